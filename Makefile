@@ -1,0 +1,37 @@
+# A thin wrapper over the CMake presets.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all release debug asan test asan-test demo fuzz bench format clean
+
+all: release
+
+release:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+debug:
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+
+asan:
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+
+test: release
+	ctest --preset release -j $(JOBS)
+
+asan-test: asan
+	ctest --preset asan -j $(JOBS)
+
+demo: release
+	bash examples/run-demo.sh build/release
+
+fuzz:
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+format:
+	find src tests fuzz bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build demo-run

@@ -1,0 +1,15 @@
+// Intake: the list VOXLIST.LST read into the assignment table, every derived value ready.
+#pragma once
+
+#include "assign/assignment_table.h"
+#include "services/channels.h"
+
+namespace brenthusk {
+
+inline constexpr int list_channel = 1;
+
+// Opens VOXLIST.LST on channel 1, fills the table record by record, closes the channel and
+// returns record_count. On a failure, table.record_count tells how many records were done.
+int load_assignments(ChannelTable& channels, AssignmentTable& table);
+
+}  // namespace brenthusk

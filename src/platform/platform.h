@@ -1,0 +1,109 @@
+// The one interface between the run and the operating system. Everything the tool needs of
+// the system (files of the current directory, the console, the clock, the environment and a
+// child process) goes through here, so that a test can stand an in-memory or failing
+// platform in its place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brenthusk::platform {
+
+// Why the system refused a request. Exactly one function per operating system turns the
+// system's own codes into this; the file channels alone turn it into a failure number.
+enum class IoError : std::uint8_t {
+  none,
+  file_missing,        // no entry of that name
+  directory_missing,   // a directory part of the name does not exist
+  access_refused,      // permissions, a read-only file, a directory where a file was meant
+  sharing_conflict,    // another holder's share mode or lock
+  write_protected,     // the medium itself refuses writes
+  directory_full,      // the directory (or the system) can take no further entry
+  disk_full,           // no room for the bytes
+  not_ready,           // the drive is not ready
+  medium_unknown,      // a medium of a type the drive does not recognise
+  device_unavailable,  // a drive or device that does not exist
+  write_fault,         // the device failed while writing
+  device_failure,      // any other failure of the device
+  not_writable,        // a write through a handle that was opened for reading only
+  out_of_memory,       // too little memory (starting a child process)
+  other,
+};
+
+using FileHandle = int;
+
+enum class FileAccess : std::uint8_t { read_only, write_only, read_write };
+
+struct OpenResult {
+  FileHandle handle = -1;
+  IoError error = IoError::none;
+};
+
+struct TransferResult {
+  std::size_t count = 0;  // bytes read or stored
+  IoError error = IoError::none;
+};
+
+struct ClockReading {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+struct StartResult {
+  bool started = false;
+  IoError error = IoError::none;  // why it could not be started
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- Files of the current directory -------------------------------------------------
+  // Opens an existing entry. The name is matched without regard to letter case: as
+  // spelled, then in upper case, then the byte-wise smallest case-insensitive match.
+  virtual OpenResult open_file(const std::string& name, FileAccess access) = 0;
+  // Creates an empty ordinary file of exactly this name and closes it again.
+  virtual IoError create_file(const std::string& name) = 0;
+  virtual IoError seek_file(FileHandle file, std::uint64_t offset) = 0;
+  virtual TransferResult read_file(FileHandle file, char* data, std::size_t size) = 0;
+  virtual TransferResult write_file(FileHandle file, const char* data, std::size_t size) = 0;
+  // Cuts the file to length zero.
+  virtual IoError truncate_file(FileHandle file) = 0;
+  virtual IoError close_file(FileHandle file) = 0;
+
+  // --- Console --------------------------------------------------------------------------
+  // True when both standard input and standard output are the console.
+  virtual bool console_is_interactive() = 0;
+  // Blanks every row of the display but the bottom one and homes the cursor. Acts on the
+  // display itself; with no display it does nothing.
+  virtual void clear_screen() = 0;
+  // Writes straight to standard output, unbuffered. False when the bytes could not go out.
+  virtual bool write_standard_output(const std::string& bytes) = 0;
+  // Discards keys already typed, then waits for one key, without echo.
+  virtual void await_key() = 0;
+
+  // --- Clock, environment, processes ------------------------------------------------------
+  virtual ClockReading read_clock() = 0;
+  // The process environment, "NAME=value" entries in their order.
+  virtual std::vector<std::string> environment() = 0;
+  virtual bool program_exists(const std::string& path) = 0;
+  // The directory that holds the running tool's own executable ("" when unknown).
+  virtual std::string own_directory() = 0;
+  // Starts the program with these arguments and the environment unchanged, and waits for it
+  // to end. Its exit status and output are not looked at.
+  virtual StartResult run_program(const std::string& path,
+                                  const std::vector<std::string>& arguments) = 0;
+
+  // --- Settings changed while the tool runs -------------------------------------------------
+  virtual void install_run_settings() = 0;
+  virtual void restore_settings() = 0;
+};
+
+}  // namespace brenthusk::platform

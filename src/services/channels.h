@@ -1,0 +1,86 @@
+// File channels: every file the run touches is reached through a numbered channel, opened
+// for reading, for writing anew or for positioned update. Each operation that fails hands
+// its number to fail_run.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace brenthusk {
+
+enum class ChannelMode : std::uint8_t { Reading, WritingAnew, PositionedUpdate };
+
+inline constexpr int lowest_channel = 1;
+inline constexpr int highest_channel = 255;
+inline constexpr std::size_t channel_block_size = 512;
+
+struct FileChannel {
+  int number = 0;
+  ChannelMode mode = ChannelMode::Reading;
+  platform::FileHandle file = -1;
+  std::string full_name;  // upper case, for the same-file test of writing anew
+  // Reading and WritingAnew: the block buffer. For reading, `block_next` is the next unread
+  // byte and `input_ended` tells that the file has no further bytes.
+  std::array<char, channel_block_size> block{};
+  std::size_t block_fill = 0;
+  std::size_t block_next = 0;
+  bool input_ended = false;
+  // WritingAnew: the first write-out cuts the file's old content.
+  bool cut_pending = false;
+};
+
+// The set of open channels, looked up by number, and the platform they reach files through.
+class ChannelTable {
+ public:
+  explicit ChannelTable(platform::Platform& system) : system_(system) {}
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
+
+  platform::Platform& system() { return system_; }
+  FileChannel* find(int number);
+  const FileChannel* find(int number) const;
+  std::array<std::optional<FileChannel>, highest_channel + 1>& slots() { return slots_; }
+
+ private:
+  platform::Platform& system_;
+  std::array<std::optional<FileChannel>, highest_channel + 1> slots_{};
+};
+
+// A text written as exactly `width` bytes, padded with blanks.
+struct FixedText {
+  std::string text;
+  int width = 0;
+};
+
+// The lowest number, from 1, that no open channel uses.
+int first_free_channel(const ChannelTable& channels);
+
+void open_channel(ChannelTable& channels, std::string_view name, int number, ChannelMode mode);
+
+// Positioned writes: position p puts the first byte at offset p - 1, at once.
+void write_at(ChannelTable& channels, int number, std::int32_t position, std::string_view text);
+void write_at(ChannelTable& channels, int number, std::int32_t position, const FixedText& text);
+void write_at(ChannelTable& channels, int number, std::int32_t position, std::int16_t value);
+
+// Appends to a WritingAnew channel through its block buffer.
+void write_text(ChannelTable& channels, int number, std::string_view bytes);
+
+// Reading channel: the next byte without consuming it, and the next byte consumed; both
+// give no value at the file's end.
+std::optional<unsigned char> peek_byte(ChannelTable& channels, int number);
+std::optional<unsigned char> read_byte(ChannelTable& channels, int number);
+
+// Closes each listed channel that is open; other numbers are passed over.
+void close_channels(ChannelTable& channels, std::initializer_list<int> numbers);
+// Closes every open channel. A channel whose close fails is dropped before the failure is
+// raised, so calling again goes on with the rest.
+void close_all_channels(ChannelTable& channels);
+
+}  // namespace brenthusk
