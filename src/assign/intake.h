@@ -1,15 +1,23 @@
 // Intake: the list VOXLIST.LST read into the assignment table, every derived value ready.
 #pragma once
 
+#include <array>
+#include <string>
+
 #include "assign/assignment_table.h"
 #include "services/channels.h"
 
 namespace brenthusk {
 
 inline constexpr int list_channel = 1;
+inline constexpr int items_per_record = 5;
 
 // Opens VOXLIST.LST on channel 1, fills the table record by record, closes the channel and
 // returns record_count. On a failure, table.record_count tells how many records were done.
 int load_assignments(ChannelTable& channels, AssignmentTable& table);
+
+// Fills one slot from a record's five items, field by field, so that the first failing
+// field decides the failure.
+void fill_assignment(VoxelAssignment& slot, const std::array<std::string, items_per_record>& items);
 
 }  // namespace brenthusk
