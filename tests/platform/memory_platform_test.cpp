@@ -1,1 +1,175 @@
-// stub
+#include "platform/memory/memory_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace brenthusk::platform {
+namespace {
+
+using Fault = MemoryPlatform::Fault;
+
+std::string read_all(MemoryPlatform& system, FileHandle file) {
+  std::string result;
+  char chunk[4];
+  for (;;) {
+    const TransferResult got = system.read_file(file, chunk, sizeof chunk);
+    EXPECT_EQ(got.error, IoError::none);
+    if (got.count == 0) return result;
+    result.append(chunk, got.count);
+  }
+}
+
+TEST(MemoryPlatform, OpensByNameWithoutRegardToCase) {
+  MemoryPlatform system;
+  system.files()["VOXLIST.LST"].bytes = "abc";
+  const OpenResult opened = system.open_file("voxlist.Lst", FileAccess::read_only);
+  ASSERT_EQ(opened.error, IoError::none);
+  EXPECT_EQ(read_all(system, opened.handle), "abc");
+  EXPECT_EQ(system.close_file(opened.handle), IoError::none);
+  EXPECT_EQ(system.open_handles(), 0);
+  EXPECT_EQ(system.names_opened(), std::vector<std::string>{"voxlist.Lst"});
+}
+
+TEST(MemoryPlatform, OpenRefusalsByEntryAndAccess) {
+  struct Case {
+    const char* label;
+    const char* name;
+    FileAccess access;
+    IoError expected;
+  };
+  const Case cases[] = {
+      {"missing", "NONE.DAT", FileAccess::read_only, IoError::file_missing},
+      {"directory part", "SUB/PLAIN.DAT", FileAccess::read_only, IoError::directory_missing},
+      {"backslash directory part", "SUB\\PLAIN.DAT", FileAccess::read_write,
+       IoError::directory_missing},
+      {"read-only file read", "LOCKED.DAT", FileAccess::read_only, IoError::none},
+      {"read-only file written", "LOCKED.DAT", FileAccess::write_only, IoError::access_refused},
+      {"read-only file updated", "locked.dat", FileAccess::read_write, IoError::access_refused},
+      {"directory read", "FOLDER", FileAccess::read_only, IoError::none},
+      {"directory written", "FOLDER", FileAccess::write_only, IoError::access_refused},
+      {"plain file updated", "plain.dat", FileAccess::read_write, IoError::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MemoryPlatform system;
+    system.files()["PLAIN.DAT"] = {};
+    system.files()["LOCKED.DAT"].read_only = true;
+    system.files()["FOLDER"].directory = true;
+    EXPECT_EQ(system.open_file(c.name, c.access).error, c.expected);
+  }
+}
+
+TEST(MemoryPlatform, ReadingADirectoryAndWritingThroughAReadOnlyHandleFail) {
+  MemoryPlatform system;
+  system.files()["FOLDER"].directory = true;
+  system.files()["PLAIN.DAT"].bytes = "xy";
+  char byte = 0;
+  const FileHandle folder = system.open_file("FOLDER", FileAccess::read_only).handle;
+  EXPECT_EQ(system.read_file(folder, &byte, 1).error, IoError::access_refused);
+  const FileHandle plain = system.open_file("PLAIN.DAT", FileAccess::read_only).handle;
+  const TransferResult written = system.write_file(plain, "z", 1);
+  EXPECT_EQ(written.error, IoError::not_writable);
+  EXPECT_EQ(written.count, 0u);
+  EXPECT_EQ(system.files()["PLAIN.DAT"].bytes, "xy");
+}
+
+TEST(MemoryPlatform, CreateMakesAnEmptyFileUnderExactlyThatName) {
+  MemoryPlatform system;
+  system.files()["OLD.DAT"].bytes = "old";
+  system.files()["LOCKED.DAT"].read_only = true;
+  system.files()["FOLDER"].directory = true;
+  EXPECT_EQ(system.create_file("SURFACE.DAT"), IoError::none);
+  EXPECT_EQ(system.files().count("SURFACE.DAT"), 1u);
+  EXPECT_EQ(system.files()["SURFACE.DAT"].bytes, "");
+  EXPECT_EQ(system.create_file("OLD.DAT"), IoError::none);
+  EXPECT_EQ(system.files()["OLD.DAT"].bytes, "");
+  EXPECT_EQ(system.create_file("LOCKED.DAT"), IoError::access_refused);
+  EXPECT_EQ(system.create_file("FOLDER"), IoError::access_refused);
+  EXPECT_EQ(system.create_file("SUB/NEW.DAT"), IoError::directory_missing);
+  EXPECT_EQ(system.open_handles(), 0);
+}
+
+TEST(MemoryPlatform, WritePastTheEndFillsTheGapWithZeroBytes) {
+  MemoryPlatform system;
+  system.files()["ART.DAT"].bytes = "ab";
+  const FileHandle file = system.open_file("ART.DAT", FileAccess::read_write).handle;
+  ASSERT_EQ(system.seek_file(file, 5), IoError::none);
+  EXPECT_EQ(system.write_file(file, "cd", 2).count, 2u);
+  EXPECT_EQ(system.files()["ART.DAT"].bytes, std::string("ab\0\0\0cd", 7));
+  ASSERT_EQ(system.seek_file(file, 1), IoError::none);
+  EXPECT_EQ(system.write_file(file, "X", 1).count, 1u);
+  EXPECT_EQ(system.files()["ART.DAT"].bytes, std::string("aX\0\0\0cd", 7));
+  EXPECT_EQ(system.truncate_file(file), IoError::none);
+  EXPECT_EQ(system.files()["ART.DAT"].bytes, "");
+}
+
+TEST(MemoryPlatform, ShortWriteFaultStoresOnlyItsBytesOnTheNamedFileOnce) {
+  MemoryPlatform system;
+  system.files()["A.DAT"] = {};
+  system.files()["B.DAT"] = {};
+  system.add_fault({Fault::Kind::write, "B.DAT", 2, IoError::disk_full, 1});
+  const FileHandle a = system.open_file("A.DAT", FileAccess::write_only).handle;
+  const FileHandle b = system.open_file("b.dat", FileAccess::write_only).handle;
+  EXPECT_EQ(system.write_file(a, "11", 2).count, 2u);  // another file's writes do not count
+  EXPECT_EQ(system.write_file(b, "22", 2).count, 2u);
+  const TransferResult short_write = system.write_file(b, "345", 3);
+  EXPECT_EQ(short_write.count, 1u);
+  EXPECT_EQ(short_write.error, IoError::disk_full);
+  const TransferResult after = system.write_file(b, "67", 2);
+  EXPECT_EQ(after.count, 2u);
+  EXPECT_EQ(after.error, IoError::none);
+  EXPECT_EQ(system.files()["B.DAT"].bytes, "22367");
+}
+
+TEST(MemoryPlatform, FaultWithoutANameCountsOperationsOnEveryFile) {
+  MemoryPlatform system;
+  system.files()["A.DAT"] = {};
+  system.add_fault({Fault::Kind::open, "", 2, IoError::sharing_conflict, 0});
+  system.add_fault({Fault::Kind::close, "", 1, IoError::device_failure, 0});
+  const OpenResult first = system.open_file("A.DAT", FileAccess::read_only);
+  EXPECT_EQ(first.error, IoError::none);
+  EXPECT_EQ(system.open_file("MISSING.DAT", FileAccess::read_only).error,
+            IoError::sharing_conflict);
+  EXPECT_EQ(system.open_file("A.DAT", FileAccess::read_only).error, IoError::none);
+  EXPECT_EQ(system.close_file(first.handle), IoError::device_failure);
+  EXPECT_EQ(system.open_handles(), 1);  // a failed close still gives the handle back
+}
+
+TEST(MemoryPlatform, RefusedWriteFaultStoresNothing) {
+  MemoryPlatform system;
+  system.files()["A.DAT"].bytes = "a";
+  system.add_fault({Fault::Kind::write, "A.DAT", 1, IoError::write_fault, 0});
+  const FileHandle file = system.open_file("A.DAT", FileAccess::read_write).handle;
+  const TransferResult refused = system.write_file(file, "bc", 2);
+  EXPECT_EQ(refused.error, IoError::write_fault);
+  EXPECT_EQ(refused.count, 0u);
+  EXPECT_EQ(system.files()["A.DAT"].bytes, "a");
+}
+
+TEST(MemoryPlatform, RunsOnlyRegisteredProgramsAndRecordsThem) {
+  MemoryPlatform system;
+  system.add_program("/bin/interp");
+  EXPECT_TRUE(system.program_exists("/bin/interp"));
+  EXPECT_FALSE(system.program_exists("/bin/other"));
+  EXPECT_EQ(system.run_program("/bin/other", {"x"}).error, IoError::file_missing);
+  const StartResult started = system.run_program("/bin/interp", {"/C", "DEL VOXLIST.lst"});
+  EXPECT_TRUE(started.started);
+  EXPECT_EQ(system.programs_run(),
+            (std::vector<std::vector<std::string>>{{"/bin/interp", "/C", "DEL VOXLIST.lst"}}));
+  system.set_start_error(IoError::out_of_memory);
+  const StartResult refused = system.run_program("/bin/interp", {});
+  EXPECT_FALSE(refused.started);
+  EXPECT_EQ(refused.error, IoError::out_of_memory);
+  EXPECT_EQ(system.programs_run().size(), 1u);
+}
+
+TEST(MemoryPlatform, KeepsWhatWasWrittenToStandardOutput) {
+  MemoryPlatform system;
+  EXPECT_TRUE(system.write_standard_output("\r\nFile"));
+  EXPECT_TRUE(system.write_standard_output(" not found"));
+  EXPECT_EQ(system.standard_output(), "\r\nFile not found");
+}
+
+}  // namespace
+}  // namespace brenthusk::platform

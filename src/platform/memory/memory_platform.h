@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -25,8 +26,8 @@ class MemoryPlatform : public Platform {
   struct Fault {
     enum class Kind : std::uint8_t { open, create, write, seek, read, truncate, close };
     Kind kind = Kind::write;
-    std::string name;      // upper-case name of the file it applies to; "" for any file
-    int occurrence = 1;    // the n-th operation of this kind (on that file), counting from 1
+    std::string name;    // upper-case name of the file it applies to; "" for any file
+    int occurrence = 1;  // the n-th operation of this kind (on that file), counting from 1
     IoError error = IoError::disk_full;
     std::size_t stored = 0;  // for a write with error disk_full: how many bytes are stored
   };
