@@ -1,1 +1,287 @@
-// stub
+#include "platform/posix/posix_platform.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <limits>
+
+#include "platform/posix/posix_errors.h"
+
+namespace brenthusk::platform {
+
+namespace {
+
+using posix::io_error_of;
+using posix::Operation;
+
+constexpr int default_display_rows = 25;
+
+int open_flags_of(FileAccess access) {
+  switch (access) {
+    case FileAccess::read_only:
+      return O_RDONLY;
+    case FileAccess::write_only:
+      return O_WRONLY;
+    case FileAccess::read_write:
+      return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+// Stores all bytes unless the system refuses; a refusal after some bytes went out still
+// reports how many did.
+TransferResult write_all(int descriptor, const char* data, std::size_t size) {
+  TransferResult result;
+  while (result.count < size) {
+    const ssize_t stored = ::write(descriptor, data + result.count, size - result.count);
+    if (stored < 0) {
+      if (errno == EINTR) continue;
+      result.error = io_error_of(errno, Operation::write);
+      return result;
+    }
+    if (stored == 0) {
+      // A regular file that takes nothing has no room left.
+      result.error = IoError::disk_full;
+      return result;
+    }
+    result.count += static_cast<std::size_t>(stored);
+  }
+  return result;
+}
+
+int display_rows(int terminal) {
+  winsize size{};
+  if (::ioctl(terminal, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return default_display_rows;
+  return size.ws_row;
+}
+
+void pause_briefly() {
+  timespec pause{0, 100'000'000};
+  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+// --- Files -------------------------------------------------------------------------------
+
+OpenResult PosixPlatform::open_file(const std::string& name, FileAccess access) {
+  const int flags = open_flags_of(access) | O_CLOEXEC | O_NOCTTY;
+  OpenResult result;
+  const int outcome = posix::attempt_by_name(name, directories_, [&](const std::string& spelling) {
+    const int descriptor = ::open(spelling.c_str(), flags);
+    if (descriptor < 0) return errno;
+    result.handle = descriptor;
+    return 0;
+  });
+  if (outcome != 0) result.error = io_error_of(outcome, Operation::open, name);
+  return result;
+}
+
+IoError PosixPlatform::create_file(const std::string& name) {
+  // The channels create only after the open found nothing, so an entry that appeared in
+  // between belongs to someone else and is not taken over.
+  const int descriptor =
+      ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (descriptor < 0) {
+    return errno == EEXIST ? IoError::other : io_error_of(errno, Operation::create, name);
+  }
+  directories_.note_created(name);
+  ::close(descriptor);
+  return IoError::none;
+}
+
+IoError PosixPlatform::seek_file(FileHandle file, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return IoError::other;
+  }
+  if (::lseek(file, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return io_error_of(errno, Operation::seek);
+  }
+  return IoError::none;
+}
+
+TransferResult PosixPlatform::read_file(FileHandle file, char* data, std::size_t size) {
+  TransferResult result;
+  while (result.count < size) {
+    const ssize_t got = ::read(file, data + result.count, size - result.count);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      result.error = io_error_of(errno, Operation::read);
+      return result;
+    }
+    if (got == 0) break;  // end of file
+    result.count += static_cast<std::size_t>(got);
+  }
+  return result;
+}
+
+TransferResult PosixPlatform::write_file(FileHandle file, const char* data, std::size_t size) {
+  return write_all(file, data, size);
+}
+
+IoError PosixPlatform::truncate_file(FileHandle file) {
+  while (::ftruncate(file, 0) != 0) {
+    if (errno != EINTR) return io_error_of(errno, Operation::write);
+  }
+  return IoError::none;
+}
+
+IoError PosixPlatform::close_file(FileHandle file) {
+  // After EINTR the descriptor is gone on Linux; closing it again could close another's.
+  if (::close(file) != 0 && errno != EINTR) return io_error_of(errno, Operation::close);
+  return IoError::none;
+}
+
+// --- Console -----------------------------------------------------------------------------
+
+bool PosixPlatform::console_is_interactive() {
+  return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
+}
+
+void PosixPlatform::clear_screen() {
+  // The display itself, so that clearing happens also when standard output is redirected.
+  const int terminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) return;
+  const int rows = display_rows(terminal);
+  std::string commands;
+  for (int row = 1; row < rows; ++row) {
+    commands += "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
+  }
+  commands += "\x1b[H";
+  write_all(terminal, commands.data(), commands.size());
+  ::close(terminal);
+}
+
+bool PosixPlatform::write_standard_output(const std::string& bytes) {
+  return write_all(STDOUT_FILENO, bytes.data(), bytes.size()).error == IoError::none;
+}
+
+void PosixPlatform::await_key() {
+  pause_briefly();
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  termios saved{};
+  const bool is_terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (is_terminal) {
+    termios single_key = saved;
+    single_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    single_key.c_cc[VMIN] = 1;
+    single_key.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &single_key);
+  }
+  char key = 0;
+  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  if (is_terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+// --- Clock, environment, processes ---------------------------------------------------------
+
+ClockReading PosixPlatform::read_clock() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  ClockReading reading;
+  if (::localtime_r(&now.tv_sec, &local) == nullptr) return reading;
+  reading.year = local.tm_year + 1900;
+  reading.month = local.tm_mon + 1;
+  reading.day = local.tm_mday;
+  reading.hour = local.tm_hour;
+  reading.minute = local.tm_min;
+  reading.second = local.tm_sec;
+  reading.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+  return reading;
+}
+
+std::vector<std::string> PosixPlatform::environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return entries;
+}
+
+bool PosixPlatform::program_exists(const std::string& path) {
+  struct stat status {};
+  return ::access(path.c_str(), X_OK) == 0 && ::stat(path.c_str(), &status) == 0 &&
+         S_ISREG(status.st_mode);
+}
+
+std::string PosixPlatform::own_directory() {
+  std::string path(PATH_MAX, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return "";
+    if (static_cast<std::size_t>(length) < path.size()) {
+      path.resize(static_cast<std::size_t>(length));
+      break;
+    }
+    path.resize(path.size() * 2);  // the link may have been cut; try with more room
+  }
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+StartResult PosixPlatform::run_program(const std::string& path,
+                                       const std::vector<std::string>& arguments) {
+  // The path as given, no search and no shell: nothing of the arguments is interpreted.
+  std::vector<std::string> words;
+  words.reserve(arguments.size() + 1);
+  words.push_back(path);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  // The tool ignores SIGPIPE; the child gets the system's default back.
+  posix_spawnattr_t attributes;
+  if (::posix_spawnattr_init(&attributes) != 0) return StartResult{false, IoError::out_of_memory};
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+  pid_t child = 0;
+  // posix_spawn reports a failed exec as its own result, so a program that could not be
+  // started is never mistaken for one that ran and exited 127.
+  const int refusal =
+      ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
+  if (refusal != 0) return StartResult{false, io_error_of(refusal, Operation::start, path)};
+
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return StartResult{true, IoError::none};
+}
+
+// --- Settings ------------------------------------------------------------------------------
+
+void PosixPlatform::install_run_settings() {
+  // A closed standard output must become a failure of the run, not a silent death.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (::sigaction(SIGPIPE, &ignore, &saved_broken_pipe_action_) == 0) {
+    broken_pipe_action_saved_ = true;
+  }
+}
+
+void PosixPlatform::restore_settings() {
+  if (!broken_pipe_action_saved_) return;
+  ::sigaction(SIGPIPE, &saved_broken_pipe_action_, nullptr);
+  broken_pipe_action_saved_ = false;
+}
+
+}  // namespace brenthusk::platform

@@ -1,0 +1,48 @@
+// The platform on a POSIX system: files of the current directory through open(2) and its
+// kin, the controlling terminal as the display, and child processes through posix_spawn.
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/posix_directory.h"
+
+namespace brenthusk::platform {
+
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform() = default;
+
+  OpenResult open_file(const std::string& name, FileAccess access) override;
+  IoError create_file(const std::string& name) override;
+  IoError seek_file(FileHandle file, std::uint64_t offset) override;
+  TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
+  TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
+  IoError truncate_file(FileHandle file) override;
+  IoError close_file(FileHandle file) override;
+
+  bool console_is_interactive() override;
+  void clear_screen() override;
+  bool write_standard_output(const std::string& bytes) override;
+  void await_key() override;
+
+  ClockReading read_clock() override;
+  std::vector<std::string> environment() override;
+  bool program_exists(const std::string& path) override;
+  std::string own_directory() override;
+  StartResult run_program(const std::string& path,
+                          const std::vector<std::string>& arguments) override;
+
+  void install_run_settings() override;
+  void restore_settings() override;
+
+ private:
+  posix::DirectoryCache directories_;
+  struct sigaction saved_broken_pipe_action_ {};
+  bool broken_pipe_action_saved_ = false;
+};
+
+}  // namespace brenthusk::platform
