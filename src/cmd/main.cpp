@@ -1,1 +1,16 @@
-int main() { return 0; }
+// brenthusk-cmd: the command interpreter the tool hands its disposal command to when the
+// environment names none.
+#include <string>
+#include <vector>
+
+#include "cmd/interpreter.h"
+#include "platform/posix/posix_platform.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string output;
+  const int status = brenthusk::cmd::run_interpreter(arguments, output);
+  brenthusk::platform::PosixPlatform platform;
+  if (!output.empty()) platform.write_standard_output(output);
+  return status;
+}
