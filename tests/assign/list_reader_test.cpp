@@ -1,1 +1,176 @@
-// stub
+#include "assign/list_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/memory/memory_platform.h"
+#include "services/channels.h"
+#include "services/failure_numbers.h"
+#include "support/failure_matchers.h"
+
+namespace brenthusk {
+namespace {
+
+using testing::failure_of;
+
+constexpr int number = 1;
+
+// A list held in memory and opened for reading on channel 1.
+struct OpenList {
+  explicit OpenList(const std::string& bytes) {
+    platform.files()["VOXLIST.LST"].bytes = bytes;
+    open_channel(channels, "VOXLIST.LST", number, ChannelMode::Reading);
+  }
+  std::string read_item() { return read_list_item(channels, number); }
+  bool at_end() { return list_at_end(channels, number); }
+
+  platform::MemoryPlatform platform;
+  ChannelTable channels{platform};
+};
+
+struct ItemsCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> items;  // read one after another
+  int next_failure;                // the read behind them fails so, or -1
+  bool ends;                       // when no failure: list_at_end behind the items
+};
+
+const std::vector<ItemsCase> items_cases = {
+    {"record with line end",
+     "BARREL.KVX,5,0,450,3\r\n",
+     {"BARREL.KVX", "5", "0", "450", "3"},
+     -1,
+     true},
+    {"record without line end", "A,1,0,2,3", {"A", "1", "0", "2", "3"}, -1, true},
+    {"quoted item keeps commas and line ends",
+     "\"a,b\r\nc\n\",2\r\n",
+     {"a,b\r\nc\n", "2"},
+     -1,
+     true},
+    {"tab behind closing quote gives an extra empty item", "\"x\"\t,5", {"x", "", "5"}, -1, true},
+    {"text behind closing quote is the next item", "\"ab\"  cd,e", {"ab", "cd", "e"}, -1, true},
+    {"closing quote then line end", "\"q\" \r\nx", {"q", "x"}, -1, true},
+    {"closing quote then spaces to the end", "\"q\"  ", {"q"}, -1, true},
+    {"quote left open runs to the end", "\"abc,d\r\n", {"abc,d\r\n"}, -1, true},
+    {"empty items between commas", "a,,b,", {"a", "", "b"}, -1, true},
+    {"line feed alone runs lines together", "a,b\nc,d\n", {"a", "bc", "d"}, -1, true},
+    {"carriage return behind line feeds is dropped", "a\n\r\nb,c", {"ab", "c"}, -1, true},
+    {"carriage return alone ends the item", "a\rb", {"a", "b"}, -1, true},
+    {"line end is consumed once", "a\r\n\r\nb", {"a", "", "b"}, -1, true},
+    {"blank line behind the last item", "a\r\n\r\n", {"a", ""}, failure::input_past_end, false},
+    {"NUL bytes are dropped", std::string("a\0b,\"c\0d\"", 9), {"ab", "cd"}, -1, true},
+    {"Ctrl-Z inside the list ends it",
+     "a,b\x1A"
+     "c,d",
+     {"a", "b"},
+     failure::input_past_end,
+     false},
+    {"Ctrl-Z behind the last line end", "a\r\n\x1A", {"a"}, -1, true},
+    {"Ctrl-Z right behind a closing quote", "\"a\x1A\"", {"a"}, -1, true},
+    {"empty list", "", {}, failure::input_past_end, false},
+    {"spaces only", "   ", {}, failure::input_past_end, false},
+    {"space behind the last line end", "a\r\n ", {"a"}, failure::input_past_end, false},
+    {"bytes behind the last line end", "a\r\nb", {"a"}, -1, false},
+};
+
+TEST(ListReader, ReadsItemsByTheItemRules) {
+  for (const ItemsCase& c : items_cases) {
+    SCOPED_TRACE(c.name);
+    OpenList list(c.bytes);
+    for (const std::string& expected : c.items) {
+      EXPECT_EQ(list.read_item(), expected);
+    }
+    if (c.next_failure != -1) {
+      EXPECT_EQ(failure_of([&] { list.read_item(); }), c.next_failure);
+    } else {
+      EXPECT_EQ(list.at_end(), c.ends);
+    }
+  }
+}
+
+struct ValueCase {
+  const char* name;
+  std::string bytes;  // one item
+  std::string value;
+};
+
+const std::vector<ValueCase> value_cases = {
+    {"plain zero", "0", "0"},
+    {"zero between blanks", " 0 ", "0"},
+    {"two zeros", "00", "00"},
+    {"zero point zero", "0.0", "0.0"},
+    {"signed zero", "+0", "+0"},
+    {"quoted zero with a blank", "\"0 \"", "0 "},
+    {"quoted blanks are kept", "\" a \"", " a "},
+    {"zero with a trailing tab", "0\t", "0\t"},
+    {"leading tabs and line feeds go, trailing tabs stay", "\t\n x \t ", "x \t"},
+    {"a quote behind a leading tab starts a quoted value", "\t\"ab\"cd", "ab"},
+    {"a quote behind a leading tab, never closed", "\t\"ab", "ab"},
+    {"a quote inside an unquoted item is kept", "a\"b", "a\"b"},
+};
+
+TEST(ListReader, FormsTheValueOfAnItem) {
+  for (const ValueCase& c : value_cases) {
+    SCOPED_TRACE(c.name);
+    OpenList list(c.bytes + ",");
+    EXPECT_EQ(list.read_item(), c.value);
+    EXPECT_TRUE(list.at_end());
+  }
+}
+
+TEST(ListReader, EndStaysReachedAtCtrlZ) {
+  OpenList list(
+      "a\x1A"
+      "b");
+  EXPECT_EQ(list.read_item(), "a");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_TRUE(list.at_end());
+    EXPECT_EQ(failure_of([&] { list.read_item(); }), failure::input_past_end);
+  }
+}
+
+TEST(ListReader, EndTestConsumesNothing) {
+  OpenList list(" x");
+  EXPECT_FALSE(list.at_end());
+  EXPECT_FALSE(list.at_end());
+  EXPECT_EQ(list.read_item(), "x");
+  EXPECT_TRUE(list.at_end());
+}
+
+struct LengthCase {
+  const char* name;
+  std::string bytes;
+  int failure;  // -1: read whole
+  std::size_t value_length;
+};
+
+const std::vector<LengthCase> length_cases = {
+    {"longest unquoted item", std::string(32767, 'x'), -1, 32767},
+    {"one character too many", std::string(32768, 'x'), failure::out_of_string_space, 0},
+    {"dropped bytes do not count",
+     std::string(32767, 'x') + std::string("\n\n", 2) + std::string(3, '\0'), -1, 32767},
+    {"the opening quote counts", "\"" + std::string(32766, 'x') + "\"", -1, 32766},
+    {"quoted one too many", "\"" + std::string(32767, 'x') + "\"", failure::out_of_string_space, 0},
+};
+
+TEST(ListReader, BoundsTheTextOfAnItem) {
+  for (const LengthCase& c : length_cases) {
+    SCOPED_TRACE(c.name);
+    OpenList list(c.bytes);
+    std::string value;
+    EXPECT_EQ(failure_of([&] { value = list.read_item(); }), c.failure);
+    EXPECT_EQ(value.size(), c.value_length);
+  }
+}
+
+TEST(ListReader, EndlessItemFailsWithoutReadingOn) {
+  OpenList list(std::string(1 << 20, 'x'));
+  EXPECT_EQ(failure_of([&] { list.read_item(); }), failure::out_of_string_space);
+  EXPECT_FALSE(list.at_end());
+}
+
+}  // namespace
+}  // namespace brenthusk
