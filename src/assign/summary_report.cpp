@@ -1,1 +1,63 @@
-// stub
+#include "assign/summary_report.h"
+
+#include <cstdint>
+
+#include "services/numeric.h"
+#include "services/text.h"
+
+namespace brenthusk {
+
+namespace {
+
+constexpr std::string_view line_end = "\r\n";
+
+void write_line(ChannelTable& channels, std::string_view text) {
+  write_text(channels, summary_channel, text);
+  write_text(channels, summary_channel, line_end);
+}
+
+}  // namespace
+
+std::string surface_column(int code) {
+  if (code < surface_name_count) return std::string(SurfaceNames[static_cast<std::size_t>(code)]);
+  // Codes without a name show their number, padded so that the columns behind still line up.
+  const std::string digits = middle_text(number_text(static_cast<std::int16_t>(code)), 2, 3);
+  return left_text(join_text(join_text("#", digits), "      "), 6);
+}
+
+void start_summary(ChannelTable& channels) {
+  open_channel(channels, "!summary.txt", summary_channel, ChannelMode::WritingAnew);
+  const std::string rule(50, '=');
+  // The date is read before the time, each from the clock at that moment.
+  const std::string date = date_text(channels.system());
+  const std::string time = time_text(channels.system());
+  write_line(channels, " " + rule);
+  write_line(channels, "  Summary generated with BRENTHUSK 1.1");
+  write_line(channels, "  Date: " + date + "  Time: " + time);
+  write_line(channels, " " + rule);
+  write_line(channels, "");
+  write_line(channels, " KVX name   ART file    pic#   surface    ID   spin");
+  write_line(channels, " " + std::string(50, '-'));
+}
+
+void write_summary_row(ChannelTable& channels, const VoxelAssignment& record,
+                       const std::string& art_name) {
+  // Piece by piece, so that a failure part-way leaves every piece before it in the report.
+  const auto piece = [&](std::string_view text) { write_text(channels, summary_channel, text); };
+  piece(" ");
+  piece(left_text(join_text(record.kvx_name, "    "), 11));
+  piece(join_text(left_text(join_text(art_name, "   "), 8), "   "));
+  const float tile = to_single(static_cast<double>(record.voxel_pos) / 2.0);
+  piece(right_text(join_text("     ", number_text(tile)), 5));
+  piece("   ");
+  piece(surface_column(code_of_first(record.surface_code)));
+  piece(right_text(join_text("       ", number_text(record.voxel_id)), 7));
+  piece(record.view_byte == still_view ? "   No" : "   Yes");
+  piece(line_end);
+}
+
+void finish_summary(ChannelTable& channels) {
+  close_channels(channels, {summary_channel});
+}
+
+}  // namespace brenthusk

@@ -1,1 +1,50 @@
-// stub
+#include "run/failure_messages.h"
+
+#include <array>
+
+namespace brenthusk {
+
+namespace {
+
+struct FailureMessage {
+  int number;
+  std::string_view message;
+};
+
+constexpr std::array<FailureMessage, 24> FailureMessages{{
+    {5, "Illegal function call"},
+    {6, "Overflow"},
+    {7, "Out of memory"},
+    {9, "Subscript out of range"},
+    {11, "Division by zero"},
+    {13, "Type mismatch"},
+    {14, "Out of string space"},
+    {25, "Device fault"},
+    {52, "Bad file name or number"},
+    {53, "File not found"},
+    {54, "Bad file mode"},
+    {55, "File already open"},
+    {57, "Device I/O error"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {63, "Bad record number"},
+    {64, "Bad file name"},
+    {67, "Too many files"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk-media error"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+}};
+
+}  // namespace
+
+std::string_view failure_message(int number) {
+  for (const FailureMessage& entry : FailureMessages) {
+    if (entry.number == number) return entry.message;
+  }
+  return "Unprintable error";
+}
+
+}  // namespace brenthusk

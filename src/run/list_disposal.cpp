@@ -1,1 +1,56 @@
-// stub
+#include "run/list_disposal.h"
+
+#include "services/failure_numbers.h"
+#include "services/run_failure.h"
+
+namespace brenthusk {
+
+namespace {
+
+constexpr std::string_view comspec_entry = "COMSPEC=";
+constexpr std::string_view root_interpreter = "/COMMAND.COM";
+constexpr std::string_view stand_in_interpreter = "brenthusk-cmd";
+
+}  // namespace
+
+std::string find_interpreter(platform::Platform& system) {
+  for (const std::string& entry : system.environment()) {
+    // Exactly as written: a "comspec=" entry is some other variable.
+    if (entry.starts_with(comspec_entry)) return entry.substr(comspec_entry.size());
+  }
+  if (system.program_exists(std::string(root_interpreter))) return std::string(root_interpreter);
+  const std::string own = system.own_directory();
+  return own.empty() ? std::string(stand_in_interpreter)
+                     : own + "/" + std::string(stand_in_interpreter);
+}
+
+std::vector<std::string> interpreter_arguments(std::string_view command) {
+  std::vector<std::string> arguments;
+  if (command.empty()) return arguments;
+  const std::string parameter = "/C " + std::string(command);
+  std::size_t start = 0;
+  while (start < parameter.size()) {
+    const std::size_t blank = parameter.find(' ', start);
+    const std::size_t end = blank == std::string::npos ? parameter.size() : blank;
+    if (end > start) arguments.push_back(parameter.substr(start, end - start));
+    start = end + 1;
+  }
+  return arguments;
+}
+
+void run_command(platform::Platform& system, std::string_view command) {
+  if (command.size() > max_command_length) fail_run(failure::illegal_function_call);
+  const std::vector<std::string> arguments = interpreter_arguments(command);
+  const std::string interpreter = find_interpreter(system);
+  // The interpreter runs with the system's own settings; the tool's come back afterwards,
+  // before any failure to start is reported.
+  system.restore_settings();
+  const platform::StartResult started = system.run_program(interpreter, arguments);
+  system.install_run_settings();
+  if (!started.started) {
+    fail_run(started.error == platform::IoError::out_of_memory ? failure::out_of_memory
+                                                               : failure::illegal_function_call);
+  }
+}
+
+}  // namespace brenthusk

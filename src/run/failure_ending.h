@@ -1,0 +1,20 @@
+// The failure ending: the numbered report on standard output, every open file closed, and a
+// key awaited only on an interactive console.
+#pragma once
+
+#include <string>
+
+#include "services/channels.h"
+#include "services/run_failure.h"
+
+namespace brenthusk {
+
+// CR LF, the message, " in module QUILTERN at address SSSS:OOOO", CR LF.
+std::string failure_report(int number, RunLocation location);
+
+// Reports the failure, closes what is still open (reporting a failing close in turn, at the
+// same location), awaits a key when interactive and puts the platform settings back.
+// Returns the exit status: the number of the first failure.
+int end_with_failure(ChannelTable& channels, RunFailure failure, RunLocation location);
+
+}  // namespace brenthusk

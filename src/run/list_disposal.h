@@ -1,0 +1,28 @@
+// Disposing of the list: a command handed to the command interpreter, which the tool waits
+// for without looking at its result.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace brenthusk {
+
+inline constexpr std::string_view disposal_command = "DEL VOXLIST.lst";
+inline constexpr std::size_t max_command_length = 124;
+
+// The interpreter: the first environment entry that begins exactly with "COMSPEC=", else
+// "/COMMAND.COM" when it exists, else the stand-in beside the tool's own executable.
+std::string find_interpreter(platform::Platform& system);
+
+// "/C " and the command, split at blanks into the interpreter's arguments; nothing for an
+// empty command.
+std::vector<std::string> interpreter_arguments(std::string_view command);
+
+// Fails with 5 for a command over 124 characters, before anything starts; with 7 when too
+// little memory is left to start the interpreter, and 5 when it cannot be started otherwise.
+void run_command(platform::Platform& system, std::string_view command);
+
+}  // namespace brenthusk

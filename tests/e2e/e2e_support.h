@@ -1,0 +1,51 @@
+// Running the real tool in a fresh temporary directory and looking at what it left.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace brenthusk::e2e {
+
+struct ToolRun {
+  int exit_status = -1;
+  std::string output;  // standard output and standard error, as the tool wrote them
+  long peak_memory_kib = 0;
+};
+
+// A fresh directory under the system's temporary directory, removed again at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // Every entry name, sorted, with the bytes of the regular files.
+  std::map<std::string, std::string> contents() const;
+
+ private:
+  std::string path_;
+};
+
+struct RunOptions {
+  // Environment entries of the child, "NAME=value"; PATH is always given.
+  std::vector<std::string> environment;
+  // Standard input: "" for /dev/null, else a file path.
+  std::string input_path;
+};
+
+// Runs the tool in `directory`, standard output and error to a pipe.
+ToolRun run_tool(const std::string& directory, const RunOptions& options = {});
+
+// The tool's failure report for a failure number and location.
+std::string failure_report_bytes(const std::string& message, const std::string& location);
+
+std::string tool_path();
+std::string interpreter_path();
+
+}  // namespace brenthusk::e2e

@@ -1,0 +1,86 @@
+// Lists that fail in intake end with their failure before anything is written.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "e2e/e2e_support.h"
+
+namespace brenthusk::e2e {
+namespace {
+
+struct IntakeCase {
+  const char* name;
+  std::string list;
+  std::string report;  // "" for a run that succeeds
+  int exit_status;
+};
+
+std::string records(int count) {
+  std::string list;
+  for (int k = 1; k <= count; ++k)
+    list += "M" + std::to_string(k) + ".KVX,1,0," + std::to_string(k) + ",1\r\n";
+  return list;
+}
+
+class IntakeEndToEnd : public ::testing::TestWithParam<IntakeCase> {};
+
+TEST_P(IntakeEndToEnd, EndsAsExpected) {
+  const IntakeCase& example = GetParam();
+  ScratchDirectory directory;
+  directory.write("VOXLIST.LST", example.list);
+
+  const ToolRun run = run_tool(directory.path());
+
+  EXPECT_EQ(run.output, example.report);
+  EXPECT_EQ(run.exit_status, example.exit_status);
+  if (example.exit_status != 0) {
+    EXPECT_EQ(directory.contents().size(), 1u) << "nothing but the list may be there";
+  } else {
+    EXPECT_FALSE(directory.exists("VOXLIST.LST"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, IntakeEndToEnd,
+    ::testing::Values(IntakeCase{"Empty", "",
+                                 failure_report_bytes("Input past end of file", "0003:0001"), 62},
+                      IntakeCase{"SpacesOnly", "    ",
+                                 failure_report_bytes("Input past end of file", "0003:0001"), 62},
+                      IntakeCase{"OneRecordWithLineEnd", "BARREL.KVX,5,0,450,3\r\n", "", 0},
+                      IntakeCase{"OneRecordWithoutLineEnd", "BARREL.KVX,5,0,450,3", "", 0},
+                      IntakeCase{"FiveHundredRecords", records(500), "", 0},
+                      IntakeCase{"FiveHundredAndOne", records(501),
+                                 failure_report_bytes("Subscript out of range", "0003:01F5"), 9},
+                      IntakeCase{"TileBeyondTheLastArtFile", "A,1,0,256000,1\r\n",
+                                 failure_report_bytes("Illegal function call", "0003:0001"), 5},
+                      IntakeCase{"FractionalTile", "A,1,0,1,1\r\nB,1,0,2.5,1\r\n",
+                                 failure_report_bytes("Illegal function call", "0003:0002"), 5},
+                      IntakeCase{"NegativeTile", "A,1,0,-1,1\r\n",
+                                 failure_report_bytes("Illegal function call", "0003:0001"), 5}),
+    [](const ::testing::TestParamInfo<IntakeCase>& info) { return info.param.name; });
+
+TEST(IntakeEndToEndLimits, AnEndlessItemFailsQuicklyInLittleMemory) {
+  ScratchDirectory directory;
+  {
+    std::ofstream list(directory.path() + "/VOXLIST.LST", std::ios::binary);
+    const std::string block(1 << 20, 'x');
+    for (int megabyte = 0; megabyte < 200; ++megabyte) list << block;
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  const ToolRun run = run_tool(directory.path());
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+
+  EXPECT_EQ(run.output, failure_report_bytes("Out of string space", "0003:0001"));
+  EXPECT_EQ(run.exit_status, 14);
+#ifndef BRENTHUSK_SANITIZED
+  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  EXPECT_LT(run.peak_memory_kib, 16 * 1024);
+#else
+  (void)elapsed;
+#endif
+}
+
+}  // namespace
+}  // namespace brenthusk::e2e
