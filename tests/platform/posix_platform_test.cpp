@@ -1,1 +1,331 @@
-// stub
+#include "platform/posix/posix_platform.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_errors.h"
+
+namespace brenthusk::platform {
+namespace {
+
+// Each test works in a fresh directory of its own, made current for the test.
+class PosixPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "posix-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(directory_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(directory_);
+  }
+
+  static void store(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string contents(const std::string& name) {
+    std::ifstream file(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  // The bytes of the file that `name` opens, or "<error>" when it opens none.
+  std::string bytes_opened_as(const std::string& name) {
+    const OpenResult opened = platform_.open_file(name, FileAccess::read_only);
+    if (opened.error != IoError::none) return "<error>";
+    char buffer[64];
+    const TransferResult read = platform_.read_file(opened.handle, buffer, sizeof buffer);
+    platform_.close_file(opened.handle);
+    return std::string(buffer, read.count);
+  }
+
+  PosixPlatform platform_;
+  std::filesystem::path directory_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(PosixPlatformTest, FindsAnEntryWhateverCaseItIsStoredIn) {
+  struct Case {
+    std::vector<std::string> stored;  // each file holds its own name
+    std::string asked;
+    std::string found;
+  };
+  const Case cases[] = {
+      {{"VOXLIST.LST"}, "VOXLIST.lst", "VOXLIST.LST"},
+      {{"VOXLIST.lst"}, "VOXLIST.LST", "VOXLIST.lst"},
+      {{"tiles003.art"}, "TILES003.art", "tiles003.art"},
+      {{"Mixed.Dat"}, "mIXED.dAT", "Mixed.Dat"},
+      // The name as spelled wins over every other spelling.
+      {{"data.bin", "DATA.BIN", "Data.bin"}, "data.bin", "data.bin"},
+      // Then the upper-case spelling, though a smaller variant exists.
+      {{"DATA.BIN", "Data.bin", "data.bin"}, "dAta.bin", "DATA.BIN"},
+      // Then the byte-wise smallest: 'D' (0x44) sorts before 'd' (0x64).
+      {{"dATA.bin", "data.BIN", "Data.bin"}, "daTa.bin", "Data.bin"},
+      {{"dATA.bin", "data.BIN"}, "daTa.bin", "dATA.bin"},
+      // Letters only: bytes outside ASCII are compared as they are.
+      {{"\xe9t\xe9.txt"}, "\xe9T\xe9.TXT", "\xe9t\xe9.txt"},
+      {{"\xe9t\xe9.txt"}, "\xc9T\xc9.TXT", "<error>"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.asked);
+    PosixPlatform platform;
+    for (const std::string& name : test.stored) store(name, name);
+    const OpenResult opened = platform.open_file(test.asked, FileAccess::read_only);
+    std::string found = "<error>";
+    if (opened.error == IoError::none) {
+      char buffer[64];
+      found.assign(buffer, platform.read_file(opened.handle, buffer, sizeof buffer).count);
+      platform.close_file(opened.handle);
+    }
+    EXPECT_EQ(found, test.found);
+    for (const std::string& name : test.stored) std::filesystem::remove(name);
+  }
+}
+
+TEST_F(PosixPlatformTest, MatchesTheLastPartOfANameInItsOwnDirectory) {
+  std::filesystem::create_directory("sub");
+  store("sub/tiles001.art", "art");
+  EXPECT_EQ(bytes_opened_as("sub/TILES001.ART"), "art");
+  // Directory parts are used as spelled.
+  EXPECT_EQ(bytes_opened_as("SUB/TILES001.ART"), "<error>");
+}
+
+TEST_F(PosixPlatformTest, FindsEntriesTheRunCreatesAfterTheListingWasRead) {
+  EXPECT_EQ(platform_.open_file("surface.dat", FileAccess::read_write).error,
+            IoError::file_missing);  // this miss reads the listing
+  ASSERT_EQ(platform_.create_file("Surface.Dat"), IoError::none);
+  EXPECT_EQ(bytes_opened_as("surface.dat"), "");
+  EXPECT_TRUE(std::filesystem::exists("Surface.Dat"));
+}
+
+TEST_F(PosixPlatformTest, ReadsTheListingOnceAndNotAgainForEachOpen) {
+  EXPECT_EQ(bytes_opened_as("voxel.dat"), "<error>");
+  store("Voxel.Dat", "made by someone else");
+  // Neither the spelled nor the upper-case name exists, and the listing is not read again.
+  EXPECT_EQ(bytes_opened_as("voxel.dat"), "<error>");
+  // A fresh platform (a fresh run) sees it.
+  PosixPlatform next_run;
+  const OpenResult opened = next_run.open_file("voxel.dat", FileAccess::read_only);
+  EXPECT_EQ(opened.error, IoError::none);
+  next_run.close_file(opened.handle);
+}
+
+TEST_F(PosixPlatformTest, ClassifiesRefusedOpens) {
+  std::filesystem::create_directory("tiles");
+  std::filesystem::create_directory("dir");
+  store("plain.txt", "x");
+  struct Case {
+    std::string name;
+    FileAccess access;
+    IoError error;
+  };
+  const Case cases[] = {
+      {"missing.txt", FileAccess::read_only, IoError::file_missing},
+      {"dir/missing.txt", FileAccess::read_write, IoError::file_missing},
+      {"nowhere/missing.txt", FileAccess::read_only, IoError::directory_missing},
+      {"nowhere/deeper/missing.txt", FileAccess::write_only, IoError::directory_missing},
+      {"plain.txt/missing.txt", FileAccess::read_only, IoError::directory_missing},
+      // A directory is an entry like any other: it opens for reading, not for writing.
+      {"TILES", FileAccess::read_write, IoError::access_refused},
+      {"Tiles", FileAccess::write_only, IoError::access_refused},
+      {"tiles", FileAccess::read_only, IoError::none},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const OpenResult opened = platform_.open_file(test.name, test.access);
+    EXPECT_EQ(opened.error, test.error);
+    if (opened.error == IoError::none) platform_.close_file(opened.handle);
+  }
+}
+
+TEST_F(PosixPlatformTest, CreatesAnEmptyFileOfExactlyThatName) {
+  ASSERT_EQ(platform_.create_file("!SUMMARY.TXT"), IoError::none);
+  EXPECT_TRUE(std::filesystem::is_regular_file("!SUMMARY.TXT"));
+  EXPECT_EQ(std::filesystem::file_size("!SUMMARY.TXT"), 0u);
+  // The channels create only after a miss, so an existing entry means a race.
+  EXPECT_EQ(platform_.create_file("!SUMMARY.TXT"), IoError::other);
+  EXPECT_EQ(platform_.create_file("nowhere/NEW.DAT"), IoError::directory_missing);
+}
+
+TEST_F(PosixPlatformTest, WriteThroughAReadOnlyHandleIsNotWritable) {
+  store("ART.DAT", "abc");
+  const OpenResult opened = platform_.open_file("art.dat", FileAccess::read_only);
+  ASSERT_EQ(opened.error, IoError::none);
+  const TransferResult written = platform_.write_file(opened.handle, "z", 1);
+  EXPECT_EQ(written.count, 0u);
+  EXPECT_EQ(written.error, IoError::not_writable);
+  platform_.close_file(opened.handle);
+  EXPECT_EQ(contents("ART.DAT"), "abc");
+}
+
+TEST_F(PosixPlatformTest, SeekPastTheEndThenWriteGrowsTheFileWithZeros) {
+  store("VOXEL.DAT", "ab");
+  const OpenResult opened = platform_.open_file("VOXEL.DAT", FileAccess::read_write);
+  ASSERT_EQ(opened.error, IoError::none);
+  ASSERT_EQ(platform_.seek_file(opened.handle, 5), IoError::none);
+  const TransferResult written = platform_.write_file(opened.handle, "\x05\x00", 2);
+  EXPECT_EQ(written.count, 2u);
+  EXPECT_EQ(written.error, IoError::none);
+  ASSERT_EQ(platform_.close_file(opened.handle), IoError::none);
+  EXPECT_EQ(contents("VOXEL.DAT"), std::string("ab\0\0\0\x05\0", 7));
+}
+
+TEST_F(PosixPlatformTest, TruncateCutsToZeroAndLaterWritesStartAtTheBeginning) {
+  store("REPORT.TXT", "an old and longer report");
+  const OpenResult opened = platform_.open_file("report.txt", FileAccess::write_only);
+  ASSERT_EQ(opened.error, IoError::none);
+  ASSERT_EQ(platform_.truncate_file(opened.handle), IoError::none);
+  EXPECT_EQ(std::filesystem::file_size("REPORT.TXT"), 0u);
+  EXPECT_EQ(platform_.write_file(opened.handle, "new", 3).count, 3u);
+  ASSERT_EQ(platform_.close_file(opened.handle), IoError::none);
+  EXPECT_EQ(contents("REPORT.TXT"), "new");
+}
+
+TEST_F(PosixPlatformTest, ReadStopsAtTheEndOfTheFile) {
+  store("LIST.LST", "12345");
+  const OpenResult opened = platform_.open_file("LIST.LST", FileAccess::read_only);
+  ASSERT_EQ(opened.error, IoError::none);
+  char buffer[512];
+  TransferResult read = platform_.read_file(opened.handle, buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, read.count), "12345");
+  EXPECT_EQ(read.error, IoError::none);
+  read = platform_.read_file(opened.handle, buffer, sizeof buffer);
+  EXPECT_EQ(read.count, 0u);
+  EXPECT_EQ(read.error, IoError::none);
+  platform_.close_file(opened.handle);
+}
+
+TEST(PosixErrors, TheSameErrorMeansDifferentThingsForDifferentRequests) {
+  using posix::io_error_of;
+  using posix::Operation;
+  struct Case {
+    int error_number;
+    Operation operation;
+    IoError error;
+  };
+  const Case cases[] = {
+      {ENOSPC, Operation::write, IoError::disk_full},
+      {ENOSPC, Operation::create, IoError::directory_full},
+      {EMFILE, Operation::create, IoError::directory_full},
+      {EMFILE, Operation::open, IoError::other},
+      {EFBIG, Operation::write, IoError::disk_full},
+      {EBADF, Operation::write, IoError::not_writable},
+      {EBADF, Operation::close, IoError::other},
+      {ETXTBSY, Operation::open, IoError::sharing_conflict},
+      {EROFS, Operation::open, IoError::write_protected},
+      {EIO, Operation::close, IoError::device_failure},
+      {ENXIO, Operation::open, IoError::device_unavailable},
+      {ENOMEM, Operation::start, IoError::out_of_memory},
+      {ENOENT, Operation::start, IoError::file_missing},
+      {ENOEXEC, Operation::start, IoError::access_refused},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::to_string(test.error_number) + " op " +
+                 std::to_string(static_cast<int>(test.operation)));
+    EXPECT_EQ(io_error_of(test.error_number, test.operation), test.error);
+  }
+}
+
+TEST_F(PosixPlatformTest, EnvironmentIsEveryEntryInOrder) {
+  std::vector<std::string> expected;
+  for (char** entry = environ; *entry != nullptr; ++entry) expected.emplace_back(*entry);
+  EXPECT_EQ(platform_.environment(), expected);
+}
+
+TEST_F(PosixPlatformTest, RunsAProgramByItsPathWithTheArgumentsAsGiven) {
+  const StartResult started = platform_.run_program("/bin/touch", {"a b*", "$HOME"});
+  EXPECT_TRUE(started.started);
+  EXPECT_EQ(started.error, IoError::none);
+  // Nothing was split, expanded or searched for.
+  EXPECT_TRUE(std::filesystem::exists("a b*"));
+  EXPECT_TRUE(std::filesystem::exists("$HOME"));
+  // A program that runs and fails has still been started.
+  EXPECT_TRUE(platform_.run_program("/bin/false", {}).started);
+}
+
+TEST_F(PosixPlatformTest, AProgramThatCannotStartIsReportedAsNotStarted) {
+  store("not-a-program", "plain text");
+  ::chmod("not-a-program", 0755);
+  std::filesystem::create_directory("folder");
+  struct Case {
+    std::string path;
+    IoError error;
+  };
+  const Case cases[] = {
+      {"/nonexistent/COMMAND.COM", IoError::file_missing},
+      {"true", IoError::file_missing},  // no search of PATH
+      {"folder", IoError::access_refused},
+      {"./not-a-program", IoError::access_refused},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.path);
+    const StartResult started = platform_.run_program(test.path, {"/C", "DEL", "VOXLIST.lst"});
+    EXPECT_FALSE(started.started);
+    EXPECT_EQ(started.error, test.error);
+  }
+}
+
+TEST_F(PosixPlatformTest, ProgramExistsOnlyForExecutableFiles) {
+  store("script", "x");
+  EXPECT_TRUE(platform_.program_exists("/bin/true"));
+  EXPECT_FALSE(platform_.program_exists("/bin"));
+  EXPECT_FALSE(platform_.program_exists("script"));
+  EXPECT_FALSE(platform_.program_exists("/nonexistent/COMMAND.COM"));
+}
+
+TEST_F(PosixPlatformTest, OwnDirectoryHoldsTheRunningProgram) {
+  const std::string own = platform_.own_directory();
+  ASSERT_FALSE(own.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(own));
+  EXPECT_TRUE(
+      std::filesystem::equivalent(own, std::filesystem::canonical("/proc/self/exe").parent_path()));
+}
+
+TEST_F(PosixPlatformTest, ClosedStandardOutputIsAFailureNotADeathWhileTheRunSettingsHold) {
+  std::fflush(stdout);
+  const int saved_output = ::dup(STDOUT_FILENO);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ::close(pipe_ends[0]);
+  ::dup2(pipe_ends[1], STDOUT_FILENO);
+  ::close(pipe_ends[1]);
+
+  platform_.install_run_settings();
+  const bool written = platform_.write_standard_output("lost");
+  platform_.restore_settings();
+
+  ::dup2(saved_output, STDOUT_FILENO);
+  ::close(saved_output);
+  EXPECT_FALSE(written);
+  struct sigaction now {};
+  ::sigaction(SIGPIPE, nullptr, &now);
+  EXPECT_NE(now.sa_handler, SIG_IGN);  // put back as it was
+}
+
+TEST_F(PosixPlatformTest, ClockReadingIsADateAndTimeOfDay) {
+  const ClockReading now = platform_.read_clock();
+  EXPECT_GE(now.year, 2020);
+  EXPECT_TRUE(now.month >= 1 && now.month <= 12);
+  EXPECT_TRUE(now.day >= 1 && now.day <= 31);
+  EXPECT_TRUE(now.hour >= 0 && now.hour <= 23);
+  EXPECT_TRUE(now.minute >= 0 && now.minute <= 59);
+  EXPECT_TRUE(now.second >= 0 && now.second <= 60);
+  EXPECT_TRUE(now.hundredths >= 0 && now.hundredths <= 99);
+}
+
+}  // namespace
+}  // namespace brenthusk::platform
