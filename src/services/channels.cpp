@@ -1,1 +1,242 @@
-// stub
+#include "services/channels.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/name_match.h"
+#include "services/channel_errors.h"
+#include "services/failure_numbers.h"
+#include "services/file_names.h"
+#include "services/run_failure.h"
+
+namespace brenthusk {
+
+namespace {
+
+using platform::FileAccess;
+using platform::FileHandle;
+using platform::IoError;
+using platform::OpenResult;
+using platform::Platform;
+
+bool is_channel_number(int number) {
+  return number >= lowest_channel && number <= highest_channel;
+}
+
+// A write that stored fewer bytes than asked, or any failure while closing, leaves the file
+// in no state worth writing more to: it is closed as it is and leaves the table before the
+// failure is raised, so the failure ending does not touch it again.
+[[noreturn]] void drop_channel(ChannelTable& channels, FileChannel& channel, int number) {
+  const FileHandle file = channel.file;
+  const auto slot = static_cast<std::size_t>(channel.number);
+  channels.system().close_file(file);  // the failure raised below is the one that counts
+  channels.slots()[slot].reset();
+  fail_run(number);
+}
+
+// Every other failure leaves the channel open, for the failure ending to close.
+[[noreturn]] void fail_channel(ChannelTable& channels, FileChannel& channel, int number,
+                               bool closing) {
+  if (closing) drop_channel(channels, channel, number);
+  fail_run(number);
+}
+
+FileChannel& open_channel_of(ChannelTable& channels, int number) {
+  FileChannel* channel = channels.find(number);
+  if (channel == nullptr) fail_run(failure::bad_file_name_or_number);
+  return *channel;
+}
+
+void write_bytes(ChannelTable& channels, FileChannel& channel, const char* data, std::size_t size,
+                 bool closing) {
+  const platform::TransferResult written = channels.system().write_file(channel.file, data, size);
+  const bool stored_short = written.error == IoError::disk_full ||
+                            (written.error == IoError::none && written.count < size);
+  if (stored_short) drop_channel(channels, channel, failure::disk_full);
+  if (written.error != IoError::none) {
+    fail_channel(channels, channel, write_failure(written.error), closing);
+  }
+}
+
+// Writes the block buffer to the file, cutting the file's old content first when the
+// channel has not written anything yet.
+void write_out(ChannelTable& channels, FileChannel& channel, bool closing) {
+  if (channel.cut_pending) {
+    const IoError cut = channels.system().truncate_file(channel.file);
+    if (cut != IoError::none) fail_channel(channels, channel, write_failure(cut), closing);
+    channel.cut_pending = false;
+  }
+  if (channel.block_fill > 0) {
+    write_bytes(channels, channel, channel.block.data(), channel.block_fill, closing);
+  }
+  channel.block_fill = 0;
+}
+
+void close_channel(ChannelTable& channels, FileChannel& channel) {
+  if (channel.mode == ChannelMode::WritingAnew) write_out(channels, channel, true);
+  const FileHandle file = channel.file;
+  channels.slots()[static_cast<std::size_t>(channel.number)].reset();
+  const IoError closed = channels.system().close_file(file);
+  if (closed != IoError::none) fail_run(close_failure(closed));
+}
+
+// Opens the file, creating it under its upper-case name when it is missing.
+OpenResult open_or_create(Platform& system, const std::string& name, const std::string& full_name,
+                          FileAccess access, ChannelMode mode) {
+  OpenResult opened = system.open_file(name, access);
+  if (opened.error != IoError::file_missing) return opened;
+  const IoError created = system.create_file(full_name);
+  if (created != IoError::none) fail_run(open_failure(created, mode, true));
+  return system.open_file(full_name, access);
+}
+
+bool access_was_refused(IoError error) {
+  return error == IoError::access_refused || error == IoError::sharing_conflict;
+}
+
+FileHandle open_file_for(Platform& system, const std::string& name, const std::string& full_name,
+                         ChannelMode mode) {
+  OpenResult opened;
+  switch (mode) {
+    case ChannelMode::Reading:
+      opened = system.open_file(name, FileAccess::read_only);
+      break;
+    case ChannelMode::WritingAnew:
+      opened = open_or_create(system, name, full_name, FileAccess::write_only, mode);
+      break;
+    case ChannelMode::PositionedUpdate:
+      opened = open_or_create(system, name, full_name, FileAccess::read_write, mode);
+      // A file that can only be read is still opened; its first write fails.
+      for (const FileAccess lesser : {FileAccess::write_only, FileAccess::read_only}) {
+        if (!access_was_refused(opened.error)) break;
+        opened = system.open_file(name, lesser);
+      }
+      break;
+  }
+  if (opened.error != IoError::none) fail_run(open_failure(opened.error, mode, false));
+  return opened.handle;
+}
+
+void write_positioned(ChannelTable& channels, int number, std::int32_t position,
+                      std::string_view bytes) {
+  if (position <= 0) fail_run(failure::bad_record_number);
+  FileChannel& channel = open_channel_of(channels, number);
+  if (channel.mode != ChannelMode::PositionedUpdate) fail_run(failure::bad_file_mode);
+  if (bytes.empty()) return;
+  const IoError sought =
+      channels.system().seek_file(channel.file, static_cast<std::uint64_t>(position) - 1);
+  if (sought != IoError::none) fail_run(seek_failure(sought));
+  write_bytes(channels, channel, bytes.data(), bytes.size(), false);
+}
+
+FileChannel& reading_channel(ChannelTable& channels, int number) {
+  FileChannel& channel = open_channel_of(channels, number);
+  if (channel.mode != ChannelMode::Reading) fail_run(failure::bad_file_mode);
+  return channel;
+}
+
+// Makes sure an unread byte is in the block, refilling it from the file; false at the end.
+bool has_unread_byte(ChannelTable& channels, FileChannel& channel) {
+  if (channel.block_next < channel.block_fill) return true;
+  if (channel.input_ended) return false;
+  const platform::TransferResult got =
+      channels.system().read_file(channel.file, channel.block.data(), channel_block_size);
+  if (got.error != IoError::none) fail_run(read_failure(got.error));
+  channel.block_fill = got.count;
+  channel.block_next = 0;
+  channel.input_ended = got.count == 0;
+  return !channel.input_ended;
+}
+
+}  // namespace
+
+FileChannel* ChannelTable::find(int number) {
+  if (!is_channel_number(number)) return nullptr;
+  auto& slot = slots_[static_cast<std::size_t>(number)];
+  return slot ? &*slot : nullptr;
+}
+
+const FileChannel* ChannelTable::find(int number) const {
+  if (!is_channel_number(number)) return nullptr;
+  const auto& slot = slots_[static_cast<std::size_t>(number)];
+  return slot ? &*slot : nullptr;
+}
+
+int first_free_channel(const ChannelTable& channels) {
+  int number = lowest_channel;
+  while (number <= highest_channel && channels.find(number) != nullptr) ++number;
+  return number;
+}
+
+void open_channel(ChannelTable& channels, std::string_view name, int number, ChannelMode mode) {
+  const std::string checked = checked_file_name(name);
+  if (!is_channel_number(number)) fail_run(failure::bad_file_name_or_number);
+  if (channels.find(number) != nullptr) fail_run(failure::file_already_open);
+  std::string full_name = platform::upper_case(checked);
+  if (mode == ChannelMode::WritingAnew) {
+    for (const auto& slot : channels.slots()) {
+      if (slot && slot->full_name == full_name) fail_run(failure::file_already_open);
+    }
+  }
+  const FileHandle file = open_file_for(channels.system(), checked, full_name, mode);
+  FileChannel& channel = channels.slots()[static_cast<std::size_t>(number)].emplace();
+  channel.number = number;
+  channel.mode = mode;
+  channel.file = file;
+  channel.full_name = std::move(full_name);
+  channel.cut_pending = mode == ChannelMode::WritingAnew;
+}
+
+void write_at(ChannelTable& channels, int number, std::int32_t position, std::string_view text) {
+  write_positioned(channels, number, position, text);
+}
+
+void write_at(ChannelTable& channels, int number, std::int32_t position, const FixedText& text) {
+  std::string bytes = text.text.substr(0, static_cast<std::size_t>(std::max(text.width, 0)));
+  bytes.resize(static_cast<std::size_t>(std::max(text.width, 0)), ' ');
+  write_positioned(channels, number, position, bytes);
+}
+
+void write_at(ChannelTable& channels, int number, std::int32_t position, std::int16_t value) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  const char bytes[2] = {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
+  write_positioned(channels, number, position, std::string_view(bytes, 2));
+}
+
+void write_text(ChannelTable& channels, int number, std::string_view bytes) {
+  FileChannel& channel = open_channel_of(channels, number);
+  if (channel.mode != ChannelMode::WritingAnew) fail_run(failure::bad_file_mode);
+  while (!bytes.empty()) {
+    if (channel.block_fill == channel_block_size) write_out(channels, channel, false);
+    const std::size_t taken = std::min(bytes.size(), channel_block_size - channel.block_fill);
+    std::copy_n(bytes.begin(), taken, channel.block.begin() + channel.block_fill);
+    channel.block_fill += taken;
+    bytes.remove_prefix(taken);
+  }
+}
+
+std::optional<unsigned char> peek_byte(ChannelTable& channels, int number) {
+  FileChannel& channel = reading_channel(channels, number);
+  if (!has_unread_byte(channels, channel)) return std::nullopt;
+  return static_cast<unsigned char>(channel.block[channel.block_next]);
+}
+
+std::optional<unsigned char> read_byte(ChannelTable& channels, int number) {
+  FileChannel& channel = reading_channel(channels, number);
+  if (!has_unread_byte(channels, channel)) return std::nullopt;
+  return static_cast<unsigned char>(channel.block[channel.block_next++]);
+}
+
+void close_channels(ChannelTable& channels, std::initializer_list<int> numbers) {
+  for (const int number : numbers) {
+    if (FileChannel* channel = channels.find(number)) close_channel(channels, *channel);
+  }
+}
+
+void close_all_channels(ChannelTable& channels) {
+  for (int number = lowest_channel; number <= highest_channel; ++number) {
+    if (FileChannel* channel = channels.find(number)) close_channel(channels, *channel);
+  }
+}
+
+}  // namespace brenthusk

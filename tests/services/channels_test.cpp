@@ -1,1 +1,507 @@
-// stub
+#include "services/channels.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/memory/memory_platform.h"
+#include "services/failure_numbers.h"
+#include "support/failure_matchers.h"
+
+namespace brenthusk {
+namespace {
+
+using platform::IoError;
+using platform::MemoryPlatform;
+using testing::failure_of;
+using Fault = MemoryPlatform::Fault;
+
+class Channels : public ::testing::Test {
+ protected:
+  std::string& bytes_of(const std::string& name) { return system.files()[name].bytes; }
+  int open_failure_of(const std::string& name, ChannelMode mode) {
+    return failure_of([&] { open_channel(channels, name, 1, mode); });
+  }
+
+  MemoryPlatform system;
+  ChannelTable channels{system};
+};
+
+TEST_F(Channels, PositionedWriteIntoANewFileGivesAFileOfTheValuesSize) {
+  struct Case {
+    const char* label;
+    void (*write)(ChannelTable&);
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"text", [](ChannelTable& c) { write_at(c, 1, 1, std::string_view("\x03")); }, "\x03"},
+      {"fixed text",
+       [](ChannelTable& c) {
+         write_at(c, 1, 1, FixedText{"`", 1});
+       },
+       "`"},
+      {"fixed text padded",
+       [](ChannelTable& c) {
+         write_at(c, 1, 1, FixedText{"ab", 4});
+       },
+       "ab  "},
+      {"fixed text cut",
+       [](ChannelTable& c) {
+         write_at(c, 1, 1, FixedText{"abc", 2});
+       },
+       "ab"},
+      {"integer -1", [](ChannelTable& c) { write_at(c, 1, 1, std::int16_t{-1}); }, "\xff\xff"},
+      {"integer 258", [](ChannelTable& c) { write_at(c, 1, 1, std::int16_t{258}); }, "\x02\x01"},
+      {"integer -32768", [](ChannelTable& c) { write_at(c, 1, 1, std::int16_t{-32768}); },
+       std::string("\x00\x80", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MemoryPlatform fresh;
+    ChannelTable table(fresh);
+    open_channel(table, "surface.dat", 1, ChannelMode::PositionedUpdate);
+    c.write(table);
+    close_all_channels(table);
+    ASSERT_EQ(fresh.files().count("SURFACE.DAT"), 1u);  // created under the upper-case name
+    EXPECT_EQ(fresh.files()["SURFACE.DAT"].bytes, c.expected);
+  }
+}
+
+TEST_F(Channels, PositionedWriteLandsAtOffsetPositionMinusOneAndGrowsTheFile) {
+  bytes_of("VOXEL.DAT") = "abcd";
+  open_channel(channels, "VOXEL.DAT", 1, ChannelMode::PositionedUpdate);
+  write_at(channels, 1, 2, std::int16_t{0x5958});
+  EXPECT_EQ(bytes_of("VOXEL.DAT"), "aXYd");  // in the file at once, before any close
+  write_at(channels, 1, 4 + 100 + 1, std::string_view("Z"));
+  EXPECT_EQ(bytes_of("VOXEL.DAT"), "aXYd" + std::string(100, '\0') + "Z");
+}
+
+TEST_F(Channels, PositionZeroOrBelowFailsFirstAndChangesNothing) {
+  bytes_of("OLD.DAT") = "old";
+  open_channel(channels, "OLD.DAT", 1, ChannelMode::PositionedUpdate);
+  open_channel(channels, "NEW.DAT", 2, ChannelMode::PositionedUpdate);
+  for (const std::int32_t position : {0, -1, -2147483647 - 1}) {
+    SCOPED_TRACE(position);
+    EXPECT_EQ(failure_of([&] { write_at(channels, 1, position, std::int16_t{7}); }),
+              failure::bad_record_number);
+    EXPECT_EQ(failure_of([&] {
+                write_at(channels, 2, position, FixedText{"x", 1});
+              }),
+              failure::bad_record_number);
+    EXPECT_EQ(failure_of([&] { write_at(channels, 2, position, std::string_view()); }),
+              failure::bad_record_number);
+    // Before the channel is even looked at.
+    EXPECT_EQ(failure_of([&] { write_at(channels, 9, position, std::string_view("x")); }),
+              failure::bad_record_number);
+  }
+  EXPECT_NE(channels.find(1), nullptr);  // the channel stays open
+  close_all_channels(channels);
+  EXPECT_EQ(bytes_of("OLD.DAT"), "old");
+  EXPECT_EQ(bytes_of("NEW.DAT"), "");  // created by the open, and left empty
+}
+
+TEST_F(Channels, EmptyTextChangesNothingNotEvenASeek) {
+  bytes_of("SURFACE.DAT") = "s";
+  system.add_fault({Fault::Kind::seek, "", 1, IoError::device_failure, 0});
+  open_channel(channels, "SURFACE.DAT", 1, ChannelMode::PositionedUpdate);
+  write_at(channels, 1, 50, std::string_view());
+  EXPECT_EQ(bytes_of("SURFACE.DAT"), "s");
+  // The seek fault is still waiting, so no seek was made.
+  EXPECT_EQ(failure_of([&] { write_at(channels, 1, 1, std::string_view("t")); }),
+            failure::device_io_error);
+}
+
+TEST_F(Channels, ReadOnlyFileOpensForUpdateAndItsFirstWriteFails) {
+  bytes_of("TILES001.ART") = "art";
+  system.files()["TILES001.ART"].read_only = true;
+  open_channel(channels, "TILES001.art", 1, ChannelMode::PositionedUpdate);
+  EXPECT_EQ(failure_of([&] {
+              write_at(channels, 1, 1, FixedText{"`", 1});
+            }),
+            failure::path_file_access_error);
+  EXPECT_NE(channels.find(1), nullptr);  // a refused write is no reason to drop the channel
+  close_all_channels(channels);
+  EXPECT_EQ(bytes_of("TILES001.ART"), "art");
+  EXPECT_EQ(system.open_handles(), 0);
+}
+
+TEST_F(Channels, WritingAnewReplacesTheOldContentOnlyAtTheFirstWriteOut) {
+  bytes_of("!SUMMARY.TXT") = "an older and longer report";
+  open_channel(channels, "!summary.txt", 2, ChannelMode::WritingAnew);
+  write_text(channels, 2, "new");
+  EXPECT_EQ(bytes_of("!SUMMARY.TXT"), "an older and longer report");
+  close_channels(channels, {2});
+  EXPECT_EQ(bytes_of("!SUMMARY.TXT"), "new");
+  EXPECT_EQ(channels.find(2), nullptr);
+}
+
+TEST_F(Channels, WritingAnewWithNothingWrittenLeavesAnEmptyFile) {
+  bytes_of("!SUMMARY.TXT") = "old";
+  open_channel(channels, "!summary.txt", 2, ChannelMode::WritingAnew);
+  open_channel(channels, "fresh.txt", 3, ChannelMode::WritingAnew);
+  close_all_channels(channels);
+  EXPECT_EQ(bytes_of("!SUMMARY.TXT"), "");
+  ASSERT_EQ(system.files().count("FRESH.TXT"), 1u);
+  EXPECT_EQ(bytes_of("FRESH.TXT"), "");
+}
+
+TEST_F(Channels, TextGoesOutInBlocksOf512WhenTheNextByteArrives) {
+  bytes_of("REPORT.TXT") = "old";
+  open_channel(channels, "REPORT.TXT", 2, ChannelMode::WritingAnew);
+  const std::string block(512, 'b');
+  write_text(channels, 2, block.substr(0, 300));
+  write_text(channels, 2, block.substr(300));
+  EXPECT_EQ(bytes_of("REPORT.TXT"), "old");  // a full buffer waits for the next byte
+  write_text(channels, 2, "c");
+  EXPECT_EQ(bytes_of("REPORT.TXT"), block);
+  write_text(channels, 2, std::string(1100, 'd'));
+  EXPECT_EQ(bytes_of("REPORT.TXT"), block + "c" + std::string(1023, 'd'));
+  close_channels(channels, {2});
+  EXPECT_EQ(bytes_of("REPORT.TXT"), block + "c" + std::string(1100, 'd'));
+}
+
+TEST_F(Channels, ClosingUnopenedNumbersDoesNothing) {
+  bytes_of("A.DAT") = "a";
+  open_channel(channels, "A.DAT", 4, ChannelMode::PositionedUpdate);
+  close_channels(channels, {0, 1, 3, 255, 256, -1});
+  EXPECT_NE(channels.find(4), nullptr);
+  close_channels(channels, {4, 4});
+  EXPECT_EQ(channels.find(4), nullptr);
+  close_all_channels(channels);
+  EXPECT_EQ(system.open_handles(), 0);
+}
+
+TEST_F(Channels, NamesAreFoundWithoutRegardToCaseBothWays) {
+  struct Case {
+    const char* stored;
+    const char* opened;
+  };
+  for (const Case& c : {Case{"VOXLIST.LST", "VOXLIST.lst"}, Case{"VOXLIST.lst", "VOXLIST.LST"}}) {
+    SCOPED_TRACE(c.opened);
+    MemoryPlatform fresh;
+    ChannelTable table(fresh);
+    fresh.files()[c.stored].bytes = "x";
+    open_channel(table, c.opened, 1, ChannelMode::Reading);
+    EXPECT_EQ(read_byte(table, 1), 'x');
+    close_all_channels(table);
+    EXPECT_EQ(fresh.files().size(), 1u);  // nothing was created beside it
+  }
+}
+
+TEST_F(Channels, ReadingGoesThroughTheBlockAndEndsForGood) {
+  std::string list;
+  for (int i = 0; i < 1300; ++i) list += static_cast<char>('A' + i % 26);
+  bytes_of("VOXLIST.LST") = list;
+  open_channel(channels, "VOXLIST.LST", 1, ChannelMode::Reading);
+  std::string read;
+  while (peek_byte(channels, 1)) read += static_cast<char>(*read_byte(channels, 1));
+  EXPECT_EQ(read, list);
+  EXPECT_EQ(read_byte(channels, 1), std::nullopt);
+  EXPECT_EQ(peek_byte(channels, 1), std::nullopt);
+}
+
+TEST_F(Channels, FailingReadIsAFailureOfTheRead) {
+  bytes_of("VOXLIST.LST") = "x";
+  system.add_fault({Fault::Kind::read, "VOXLIST.LST", 1, IoError::device_failure, 0});
+  open_channel(channels, "VOXLIST.LST", 1, ChannelMode::Reading);
+  EXPECT_EQ(failure_of([&] { peek_byte(channels, 1); }), failure::device_io_error);
+}
+
+TEST_F(Channels, FirstFreeChannelIsTheLowestUnusedNumber) {
+  EXPECT_EQ(first_free_channel(channels), 1);
+  open_channel(channels, "A.DAT", 1, ChannelMode::PositionedUpdate);
+  open_channel(channels, "B.DAT", 3, ChannelMode::PositionedUpdate);
+  EXPECT_EQ(first_free_channel(channels), 2);
+  open_channel(channels, "C.DAT", 2, ChannelMode::PositionedUpdate);
+  EXPECT_EQ(first_free_channel(channels), 4);
+}
+
+TEST_F(Channels, ShortPositionedWriteDropsTheChannel) {
+  bytes_of("VOXEL.DAT") = "vv";
+  system.add_fault({Fault::Kind::write, "VOXEL.DAT", 1, IoError::disk_full, 1});
+  open_channel(channels, "VOXEL.DAT", 1, ChannelMode::PositionedUpdate);
+  EXPECT_EQ(failure_of([&] { write_at(channels, 1, 3, std::int16_t{0x4241}); }),
+            failure::disk_full);
+  EXPECT_EQ(channels.find(1), nullptr);
+  EXPECT_EQ(system.open_handles(), 0);
+  EXPECT_EQ(bytes_of("VOXEL.DAT"), "vvA");
+  close_all_channels(channels);  // nothing left to close
+}
+
+TEST_F(Channels, ShortWriteOutDropsTheChannelWithoutWritingMore) {
+  system.add_fault({Fault::Kind::write, "REPORT.TXT", 1, IoError::disk_full, 10});
+  open_channel(channels, "report.txt", 2, ChannelMode::WritingAnew);
+  write_text(channels, 2, std::string(512, 'r'));
+  EXPECT_EQ(failure_of([&] { write_text(channels, 2, "more"); }), failure::disk_full);
+  EXPECT_EQ(channels.find(2), nullptr);
+  EXPECT_EQ(system.open_handles(), 0);
+  close_all_channels(channels);
+  EXPECT_EQ(bytes_of("REPORT.TXT"), std::string(10, 'r'));
+}
+
+TEST_F(Channels, FailingCloseDropsItsChannelAndTheRestCloseOnTheNextCall) {
+  struct Case {
+    const char* label;
+    Fault fault;
+    int expected;
+    std::string report_left;
+  };
+  const Case cases[] = {
+      {"close refused",
+       {Fault::Kind::close, "REPORT.TXT", 1, IoError::access_refused, 0},
+       failure::path_file_access_error,
+       "text"},
+      {"close in a sharing conflict",
+       {Fault::Kind::close, "REPORT.TXT", 1, IoError::sharing_conflict, 0},
+       failure::permission_denied,
+       "text"},
+      {"write-out stores part",
+       {Fault::Kind::write, "REPORT.TXT", 1, IoError::disk_full, 2},
+       failure::disk_full,
+       "te"},
+      {"write-out refused",
+       {Fault::Kind::write, "REPORT.TXT", 1, IoError::write_fault, 0},
+       failure::device_fault,
+       ""},
+      {"cut refused",
+       {Fault::Kind::truncate, "REPORT.TXT", 1, IoError::access_refused, 0},
+       failure::path_file_access_error,
+       "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MemoryPlatform fresh;
+    ChannelTable table(fresh);
+    fresh.files()["REPORT.TXT"].bytes = "old";
+    fresh.add_fault(c.fault);
+    open_channel(table, "REPORT.TXT", 1, ChannelMode::WritingAnew);
+    open_channel(table, "ART.DAT", 2, ChannelMode::PositionedUpdate);
+    write_text(table, 1, "text");
+    EXPECT_EQ(failure_of([&] { close_all_channels(table); }), c.expected);
+    EXPECT_EQ(table.find(1), nullptr);
+    EXPECT_NE(table.find(2), nullptr);
+    EXPECT_EQ(failure_of([&] { close_all_channels(table); }), -1);
+    EXPECT_EQ(table.find(2), nullptr);
+    EXPECT_EQ(fresh.open_handles(), 0);
+    EXPECT_EQ(fresh.files()["REPORT.TXT"].bytes, c.report_left);
+  }
+}
+
+TEST_F(Channels, RefusedWritesKeepTheChannelOpen) {
+  struct Case {
+    IoError error;
+    int expected;
+  };
+  const Case cases[] = {
+      {IoError::sharing_conflict, failure::permission_denied},
+      {IoError::write_protected, failure::permission_denied},
+      {IoError::access_refused, failure::path_file_access_error},
+      {IoError::not_writable, failure::path_file_access_error},
+      {IoError::other, failure::path_file_access_error},
+      {IoError::not_ready, failure::disk_not_ready},
+      {IoError::medium_unknown, failure::disk_media_error},
+      {IoError::device_unavailable, failure::device_unavailable},
+      {IoError::write_fault, failure::device_fault},
+      {IoError::device_failure, failure::device_io_error},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.error));
+    MemoryPlatform fresh;
+    ChannelTable table(fresh);
+    fresh.add_fault({Fault::Kind::write, "", 1, c.error, 0});
+    open_channel(table, "SURFACE.DAT", 1, ChannelMode::PositionedUpdate);
+    EXPECT_EQ(failure_of([&] { write_at(table, 1, 1, std::string_view("s")); }), c.expected);
+    EXPECT_NE(table.find(1), nullptr);
+  }
+}
+
+TEST_F(Channels, RefusedSeekIsABadRecordNumber) {
+  system.add_fault({Fault::Kind::seek, "SURFACE.DAT", 1, IoError::other, 0});
+  open_channel(channels, "SURFACE.DAT", 1, ChannelMode::PositionedUpdate);
+  EXPECT_EQ(failure_of([&] { write_at(channels, 1, 1, std::string_view("s")); }),
+            failure::bad_record_number);
+  EXPECT_EQ(bytes_of("SURFACE.DAT"), "");
+}
+
+// How an existing file's open refusal turns into a failure number, by mode. The positioned
+// update is refused at each of its three access levels.
+TEST_F(Channels, OpenRefusalsOfAnExistingFileByMode) {
+  struct Case {
+    IoError error;
+    int reading;
+    int writing_anew;
+    int positioned_update;
+  };
+  const Case cases[] = {
+      {IoError::directory_missing, 76, 76, 76},
+      {IoError::access_refused, 75, 75, 75},
+      {IoError::sharing_conflict, 70, 70, 70},
+      {IoError::write_protected, 70, 70, 70},
+      {IoError::directory_full, 53, 67, 75},
+      {IoError::disk_full, 53, 67, 75},
+      {IoError::not_writable, 53, 67, 75},
+      {IoError::out_of_memory, 53, 67, 75},
+      {IoError::other, 53, 67, 75},
+      {IoError::not_ready, 71, 71, 71},
+      {IoError::medium_unknown, 72, 72, 72},
+      {IoError::device_unavailable, 68, 68, 68},
+      {IoError::write_fault, 25, 25, 25},
+      {IoError::device_failure, 57, 57, 57},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.error));
+    for (const auto& [mode, expected] :
+         {std::pair{ChannelMode::Reading, c.reading},
+          std::pair{ChannelMode::WritingAnew, c.writing_anew},
+          std::pair{ChannelMode::PositionedUpdate, c.positioned_update}}) {
+      SCOPED_TRACE(static_cast<int>(mode));
+      MemoryPlatform fresh;
+      ChannelTable table(fresh);
+      fresh.files()["DATA.DAT"].bytes = "d";
+      for (int occurrence = 1; occurrence <= 3; ++occurrence) {
+        fresh.add_fault({Fault::Kind::open, "DATA.DAT", occurrence, c.error, 0});
+      }
+      EXPECT_EQ(failure_of([&] { open_channel(table, "data.dat", 1, mode); }), expected);
+      EXPECT_EQ(table.find(1), nullptr);
+      EXPECT_EQ(fresh.files()["DATA.DAT"].bytes, "d");
+    }
+  }
+}
+
+TEST_F(Channels, MissingFileFailsOnlyForReading) {
+  EXPECT_EQ(open_failure_of("VOXLIST.LST", ChannelMode::Reading), failure::file_not_found);
+  EXPECT_EQ(system.files().count("VOXLIST.LST"), 0u);  // reading never creates
+}
+
+TEST_F(Channels, PositionedUpdateFallsBackToLesserAccess) {
+  for (const IoError refusal : {IoError::access_refused, IoError::sharing_conflict}) {
+    SCOPED_TRACE(static_cast<int>(refusal));
+    for (const int refusals : {1, 2}) {
+      SCOPED_TRACE(refusals);
+      MemoryPlatform fresh;
+      ChannelTable table(fresh);
+      fresh.files()["ART.DAT"].bytes = "a";
+      for (int occurrence = 1; occurrence <= refusals; ++occurrence) {
+        fresh.add_fault({Fault::Kind::open, "ART.DAT", occurrence, refusal, 0});
+      }
+      open_channel(table, "ART.DAT", 1, ChannelMode::PositionedUpdate);
+      EXPECT_NE(table.find(1), nullptr);
+      EXPECT_EQ(fresh.names_opened().size(), static_cast<std::size_t>(refusals + 1));
+    }
+  }
+}
+
+TEST_F(Channels, CreateRefusalsByMode) {
+  struct Case {
+    IoError error;
+    int writing_anew;
+    int positioned_update;
+  };
+  const Case cases[] = {
+      {IoError::access_refused, 75, 75},
+      {IoError::directory_full, 67, 67},
+      {IoError::sharing_conflict, 70, 70},
+      {IoError::directory_missing, 76, 76},
+      {IoError::other, 67, 75},
+      {IoError::file_missing, 67, 75},
+      {IoError::write_protected, 70, 70},
+      {IoError::device_failure, 57, 57},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.error));
+    for (const auto& [mode, expected] :
+         {std::pair{ChannelMode::WritingAnew, c.writing_anew},
+          std::pair{ChannelMode::PositionedUpdate, c.positioned_update}}) {
+      SCOPED_TRACE(static_cast<int>(mode));
+      MemoryPlatform fresh;
+      ChannelTable table(fresh);
+      fresh.add_fault({Fault::Kind::create, "", 1, c.error, 0});
+      EXPECT_EQ(failure_of([&] { open_channel(table, "new.dat", 1, mode); }), expected);
+      EXPECT_TRUE(fresh.files().empty());
+    }
+  }
+}
+
+TEST_F(Channels, FileMissingAgainRightAfterItsCreationIsNotFound) {
+  for (const ChannelMode mode : {ChannelMode::WritingAnew, ChannelMode::PositionedUpdate}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    MemoryPlatform fresh;
+    ChannelTable table(fresh);
+    fresh.add_fault({Fault::Kind::open, "NEW.DAT", 2, IoError::file_missing, 0});
+    EXPECT_EQ(failure_of([&] { open_channel(table, "new.dat", 1, mode); }),
+              failure::file_not_found);
+    EXPECT_EQ(fresh.names_opened(), (std::vector<std::string>{"new.dat", "NEW.DAT", "NEW.DAT"}));
+  }
+}
+
+TEST_F(Channels, BadNumbersModesAndNames) {
+  bytes_of("LIST.LST") = "l";
+  open_channel(channels, "LIST.LST", 1, ChannelMode::Reading);
+  open_channel(channels, "report.txt", 2, ChannelMode::WritingAnew);
+  open_channel(channels, "ART.DAT", 3, ChannelMode::PositionedUpdate);
+  const std::size_t names_before = system.names_opened().size();
+  struct Case {
+    const char* label;
+    void (*action)(ChannelTable&);
+    int expected;
+  };
+  const Case cases[] = {
+      {"open number 0", [](ChannelTable& c) { open_channel(c, "X.DAT", 0, ChannelMode::Reading); },
+       52},
+      {"open number 256",
+       [](ChannelTable& c) { open_channel(c, "X.DAT", 256, ChannelMode::PositionedUpdate); }, 52},
+      {"open empty name", [](ChannelTable& c) { open_channel(c, "", 4, ChannelMode::Reading); },
+       52},
+      {"bad name before bad number",
+       [](ChannelTable& c) { open_channel(c, "X*.DAT", 0, ChannelMode::Reading); }, 64},
+      {"open number in use",
+       [](ChannelTable& c) { open_channel(c, "X.DAT", 3, ChannelMode::PositionedUpdate); }, 55},
+      {"writing anew a file another channel holds",
+       [](ChannelTable& c) { open_channel(c, "REPORT.TXT", 4, ChannelMode::WritingAnew); }, 55},
+      {"writing anew a file read on another channel",
+       [](ChannelTable& c) { open_channel(c, "list.lst", 4, ChannelMode::WritingAnew); }, 55},
+      {"positioned write to an unopened number",
+       [](ChannelTable& c) { write_at(c, 4, 1, std::int16_t{1}); }, 52},
+      {"text to an unopened number", [](ChannelTable& c) { write_text(c, 4, "x"); }, 52},
+      {"text to a number out of range", [](ChannelTable& c) { write_text(c, 300, "x"); }, 52},
+      {"read from an unopened number", [](ChannelTable& c) { read_byte(c, 4); }, 52},
+      {"positioned write to a file written anew",
+       [](ChannelTable& c) {
+         write_at(c, 2, 1, FixedText{"x", 1});
+       },
+       54},
+      {"positioned write to a file being read",
+       [](ChannelTable& c) { write_at(c, 1, 1, std::string_view("x")); }, 54},
+      {"text to a file being read", [](ChannelTable& c) { write_text(c, 1, "x"); }, 54},
+      {"text to a file open for update", [](ChannelTable& c) { write_text(c, 3, "x"); }, 54},
+      {"read from a file written anew", [](ChannelTable& c) { peek_byte(c, 2); }, 54},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(failure_of([&] { c.action(channels); }), c.expected);
+  }
+  EXPECT_EQ(system.names_opened().size(), names_before);  // no case reached the platform
+  EXPECT_EQ(channels.find(4), nullptr);
+  close_all_channels(channels);
+  EXPECT_EQ(bytes_of("LIST.LST"), "l");
+}
+
+TEST_F(Channels, DirectoryEntryOpensForReadingOnlyAndItsReadFails) {
+  system.files()["VOXLIST.LST"].directory = true;
+  open_channel(channels, "voxlist.lst", 1, ChannelMode::Reading);
+  EXPECT_EQ(failure_of([&] { read_byte(channels, 1); }), failure::path_file_access_error);
+  EXPECT_EQ(failure_of([&] { open_channel(channels, "VOXLIST.LST", 2, ChannelMode::WritingAnew); }),
+            failure::file_already_open);
+  close_all_channels(channels);
+  EXPECT_EQ(open_failure_of("VOXLIST.LST", ChannelMode::WritingAnew),
+            failure::path_file_access_error);
+}
+
+TEST_F(Channels, NameInASubdirectoryThatIsMissing) {
+  EXPECT_EQ(open_failure_of("SUB\\VOXLIST.LST", ChannelMode::Reading), failure::path_not_found);
+  EXPECT_EQ(open_failure_of("SUB/A.DAT", ChannelMode::PositionedUpdate), failure::path_not_found);
+}
+
+}  // namespace
+}  // namespace brenthusk
