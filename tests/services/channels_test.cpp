@@ -28,6 +28,11 @@ class Channels : public ::testing::Test {
   ChannelTable channels{system};
 };
 
+struct ModeExpectation {
+  ChannelMode mode;
+  int expected;
+};
+
 TEST_F(Channels, PositionedWriteIntoANewFileGivesAFileOfTheValuesSize) {
   struct Case {
     const char* label;
@@ -351,10 +356,12 @@ TEST_F(Channels, OpenRefusalsOfAnExistingFileByMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.error));
-    for (const auto& [mode, expected] :
-         {std::pair{ChannelMode::Reading, c.reading},
-          std::pair{ChannelMode::WritingAnew, c.writing_anew},
-          std::pair{ChannelMode::PositionedUpdate, c.positioned_update}}) {
+    for (const ModeExpectation& by_mode :
+         {ModeExpectation{ChannelMode::Reading, c.reading},
+          ModeExpectation{ChannelMode::WritingAnew, c.writing_anew},
+          ModeExpectation{ChannelMode::PositionedUpdate, c.positioned_update}}) {
+      const ChannelMode mode = by_mode.mode;
+      const int expected = by_mode.expected;
       SCOPED_TRACE(static_cast<int>(mode));
       MemoryPlatform fresh;
       ChannelTable table(fresh);
@@ -410,9 +417,11 @@ TEST_F(Channels, CreateRefusalsByMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.error));
-    for (const auto& [mode, expected] :
-         {std::pair{ChannelMode::WritingAnew, c.writing_anew},
-          std::pair{ChannelMode::PositionedUpdate, c.positioned_update}}) {
+    for (const ModeExpectation& by_mode :
+         {ModeExpectation{ChannelMode::WritingAnew, c.writing_anew},
+          ModeExpectation{ChannelMode::PositionedUpdate, c.positioned_update}}) {
+      const ChannelMode mode = by_mode.mode;
+      const int expected = by_mode.expected;
       SCOPED_TRACE(static_cast<int>(mode));
       MemoryPlatform fresh;
       ChannelTable table(fresh);
