@@ -1,1 +1,64 @@
-// stub
+#include "assign/art_patch.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory/memory_platform.h"
+#include "support/failure_matchers.h"
+#include "support/memory_run.h"
+
+namespace brenthusk {
+namespace {
+
+using testing::failure_of;
+using testing::file_bytes;
+
+TEST(ArtFileName, IsTilesAndThreeDigits) {
+  const struct {
+    float art_number;
+    const char* name;
+  } cases[] = {{0, "TILES000.art"},   {7, "TILES007.art"},    {42, "TILES042.art"},
+               {999, "TILES999.art"}, {1000, "TILES000.art"}, {4096, "TILES096.art"},
+               {-1, "TILES001.art"}};
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.art_number);
+    EXPECT_EQ(art_file_name(example.art_number), example.name);
+  }
+}
+
+class ArtPatchTest : public ::testing::Test {
+ protected:
+  platform::MemoryPlatform system;
+  ChannelTable channels{system};
+};
+
+TEST_F(ArtPatchTest, AMissingArtFileIsCreatedUpToTheViewByte) {
+  patch_art_view(channels, "TILES002.art", 1043, spinning_view, 1);
+
+  EXPECT_EQ(file_bytes(system, "TILES002.ART"), std::string(1043, '\0') + "\x70");
+  EXPECT_EQ(first_free_channel(channels), 1);
+}
+
+TEST_F(ArtPatchTest, EachPatchOpensWritesAndClosesItsFile) {
+  system.files()["tiles000.art"].bytes = std::string(2064, '\xAA');
+
+  patch_art_view(channels, "TILES000.art", 1043, still_view, 1);
+  patch_art_view(channels, "TILES000.art", 1047, spinning_view, 1);
+
+  std::string expected(2064, '\xAA');
+  expected[1043] = 96;
+  expected[1047] = 112;
+  EXPECT_EQ(file_bytes(system, "tiles000.art"), expected);
+  EXPECT_EQ(std::count(system.names_opened().begin(), system.names_opened().end(), "TILES000.art"),
+            2);
+  EXPECT_EQ(system.open_handles(), 0);
+}
+
+TEST_F(ArtPatchTest, AReadOnlyArtFileFailsAtItsWrite) {
+  system.files()["TILES000.ART"] = {std::string(4, 'z'), true, false};
+
+  EXPECT_EQ(failure_of([&] { patch_art_view(channels, "TILES000.art", 1043, still_view, 1); }), 75);
+  EXPECT_EQ(file_bytes(system, "TILES000.ART"), "zzzz");
+}
+
+}  // namespace
+}  // namespace brenthusk

@@ -1,1 +1,76 @@
-// stub
+#include "assign/property_files.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory/memory_platform.h"
+#include "support/failure_matchers.h"
+#include "support/memory_run.h"
+
+namespace brenthusk {
+namespace {
+
+using testing::assignment_for_tile;
+using testing::failure_of;
+using testing::file_bytes;
+
+class PropertyFilesTest : public ::testing::Test {
+ protected:
+  void add(const VoxelAssignment& record) { table.slots[++table.record_count] = record; }
+
+  platform::MemoryPlatform system;
+  ChannelTable channels{system};
+  AssignmentTable table;
+  RunLocation location;
+};
+
+TEST_F(PropertyFilesTest, MissingFilesAreCreatedWithOnlyTheListedBytesWritten) {
+  add(assignment_for_tile(5, 258, 7));
+  add(assignment_for_tile(2, -1, 9));
+
+  write_surface_file(channels, table, 1, location);
+  write_voxel_file(channels, table, 1, location);
+
+  EXPECT_EQ(file_bytes(system, "SURFACE.DAT"), std::string("\0\0\x09\0\0\x07", 6));
+  EXPECT_EQ(file_bytes(system, "VOXEL.DAT"), std::string("\0\0\0\0\xFF\xFF\0\0\0\0\x02\x01", 12));
+  EXPECT_EQ(first_free_channel(channels), 1) << "both files are closed again";
+}
+
+TEST_F(PropertyFilesTest, ExistingFilesKeepEveryOtherByteAndTheLaterRecordStands) {
+  system.files()["surface.dat"].bytes = std::string(10, 'x');
+  add(assignment_for_tile(7, 1, 3));
+  add(assignment_for_tile(7, 1, 9));
+
+  write_surface_file(channels, table, 1, location);
+
+  EXPECT_EQ(file_bytes(system, "surface.dat"), "xxxxxxx\x09xx");
+  EXPECT_EQ(system.files().count("SURFACE.DAT"), 0u);
+}
+
+TEST_F(PropertyFilesTest, APositionBelowOneStopsAtItsRecordWithTheEarlierBytesWritten) {
+  add(assignment_for_tile(3));
+  VoxelAssignment broken = assignment_for_tile(4);
+  broken.surface_pos = 0;
+  add(broken);
+  add(assignment_for_tile(6));
+
+  EXPECT_EQ(failure_of([&] { write_surface_file(channels, table, 1, location); }), 63);
+
+  EXPECT_EQ(location.record, 2);
+  EXPECT_EQ(file_bytes(system, "SURFACE.DAT"), std::string("\0\0\0\x01", 4));
+}
+
+TEST_F(PropertyFilesTest, AFullDiskStopsTheVoxelPhase) {
+  add(assignment_for_tile(1));
+  add(assignment_for_tile(2));
+  system.add_fault({platform::MemoryPlatform::Fault::Kind::write, "VOXEL.DAT", 2,
+                    platform::IoError::disk_full, 1});
+
+  write_surface_file(channels, table, 1, location);
+  EXPECT_EQ(failure_of([&] { write_voxel_file(channels, table, 1, location); }), 61);
+
+  EXPECT_EQ(location.record, 2);
+  EXPECT_EQ(file_bytes(system, "VOXEL.DAT"), std::string("\0\0\x01\0\x01", 5));
+}
+
+}  // namespace
+}  // namespace brenthusk

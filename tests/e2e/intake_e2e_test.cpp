@@ -23,6 +23,11 @@ std::string records(int count) {
   return list;
 }
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const IntakeCase& example, std::ostream* out) {
+  *out << example.name;
+}
+
 class IntakeEndToEnd : public ::testing::TestWithParam<IntakeCase> {};
 
 TEST_P(IntakeEndToEnd, EndsAsExpected) {

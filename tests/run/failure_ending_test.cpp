@@ -1,1 +1,63 @@
-// stub
+#include "run/failure_ending.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory/memory_platform.h"
+#include "run/failure_messages.h"
+
+namespace brenthusk {
+namespace {
+
+TEST(FailureReport, IsLineEndMessageModuleAndLocation) {
+  EXPECT_EQ(failure_report(53, {0x0003, 0}),
+            "\r\nFile not found in module QUILTERN at address 0003:0000\r\n");
+  EXPECT_EQ(failure_report(75, {0x0073, 0x01F4}),
+            "\r\nPath/File access error in module QUILTERN at address 0073:01F4\r\n");
+  EXPECT_EQ(failure_report(200, {0x000A, 0xFFFF}),
+            "\r\nUnprintable error in module QUILTERN at address 000A:FFFF\r\n");
+}
+
+TEST(FailureMessages, CoverEveryNumberTheRunRaises) {
+  for (int number : {5,  6,  7,  9,  11, 13, 14, 25, 52, 53, 54, 55,
+                     57, 61, 62, 63, 64, 67, 68, 70, 71, 72, 75, 76}) {
+    EXPECT_NE(failure_message(number), "Unprintable error") << number;
+  }
+  EXPECT_EQ(failure_message(0), "Unprintable error");
+  EXPECT_EQ(failure_message(9), "Subscript out of range");
+}
+
+TEST(EndWithFailure, OnAConsoleAwaitsOneKeyAfterThePrompt) {
+  platform::MemoryPlatform system;
+  system.set_interactive(true);
+  ChannelTable channels{system};
+
+  EXPECT_EQ(end_with_failure(channels, RunFailure{62}, {3, 1}), 62);
+
+  EXPECT_EQ(system.standard_output(),
+            "\r\nInput past end of file in module QUILTERN at address 0003:0001\r\n"
+            "\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(system.keys_awaited(), 1);
+}
+
+TEST(EndWithFailure, AFailingCloseGivesASecondReportAtTheSameLocation) {
+  platform::MemoryPlatform system;
+  ChannelTable channels{system};
+  open_channel(channels, "!summary.txt", 2, ChannelMode::WritingAnew);
+  write_text(channels, 2, "header\r\n");
+  open_channel(channels, "TILES000.art", 1, ChannelMode::PositionedUpdate);
+  system.add_fault({platform::MemoryPlatform::Fault::Kind::write, "!SUMMARY.TXT", 1,
+                    platform::IoError::disk_full, 3});
+
+  EXPECT_EQ(end_with_failure(channels, RunFailure{75}, {0x73, 2}), 75);
+
+  EXPECT_EQ(system.standard_output(),
+            "\r\nPath/File access error in module QUILTERN at address 0073:0002\r\n"
+            "\r\nDisk full in module QUILTERN at address 0073:0002\r\n");
+  EXPECT_EQ(system.keys_awaited(), 0);
+  EXPECT_EQ(system.open_handles(), 0);
+  EXPECT_EQ(system.files()["!SUMMARY.TXT"].bytes, "hea");
+  EXPECT_FALSE(system.settings_installed());
+}
+
+}  // namespace
+}  // namespace brenthusk

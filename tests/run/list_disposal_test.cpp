@@ -1,1 +1,72 @@
-// stub
+#include "run/list_disposal.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory/memory_platform.h"
+#include "support/failure_matchers.h"
+
+namespace brenthusk {
+namespace {
+
+using testing::failure_of;
+
+TEST(InterpreterArguments, AreSlashCAndTheCommandSplitAtBlanks) {
+  EXPECT_EQ(interpreter_arguments(disposal_command),
+            (std::vector<std::string>{"/C", "DEL", "VOXLIST.lst"}));
+  EXPECT_TRUE(interpreter_arguments("").empty());
+}
+
+TEST(FindInterpreter, TakesComspecThenTheRootInterpreterThenTheStandIn) {
+  platform::MemoryPlatform system;
+  EXPECT_EQ(find_interpreter(system), "/opt/brenthusk/brenthusk-cmd");
+
+  system.add_program("/COMMAND.COM");
+  EXPECT_EQ(find_interpreter(system), "/COMMAND.COM");
+
+  system.set_environment({"comspec=/lower", "HOME=/root", "COMSPEC=/bin/first", "COMSPEC=/x"});
+  EXPECT_EQ(find_interpreter(system), "/bin/first");
+}
+
+TEST(RunCommand, HandsTheCommandOverWithTheSystemsOwnSettings) {
+  platform::MemoryPlatform system;
+  system.set_environment({"COMSPEC=/bin/interpreter"});
+  system.add_program("/bin/interpreter");
+  system.install_run_settings();
+
+  run_command(system, disposal_command);
+
+  ASSERT_EQ(system.programs_run().size(), 1u);
+  EXPECT_EQ(system.programs_run()[0],
+            (std::vector<std::string>{"/bin/interpreter", "/C", "DEL", "VOXLIST.lst"}));
+  EXPECT_TRUE(system.settings_installed()) << "the tool's settings are back afterwards";
+}
+
+TEST(RunCommand, ACommandOverTheLimitFailsBeforeAnythingStarts) {
+  platform::MemoryPlatform system;
+  system.set_environment({"COMSPEC=/bin/interpreter"});
+  system.add_program("/bin/interpreter");
+
+  EXPECT_EQ(failure_of([&] { run_command(system, std::string(124, 'A')); }), -1);
+  EXPECT_EQ(failure_of([&] { run_command(system, std::string(125, 'A')); }), 5);
+  EXPECT_EQ(system.programs_run().size(), 1u);
+}
+
+TEST(RunCommand, AFailedStartIsReportedAfterTheSettingsAreBack) {
+  const struct {
+    platform::IoError error;
+    int failure;
+  } cases[] = {{platform::IoError::out_of_memory, 7},
+               {platform::IoError::file_missing, 5},
+               {platform::IoError::access_refused, 5}};
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.failure);
+    platform::MemoryPlatform system;
+    system.set_start_error(example.error);
+    system.install_run_settings();
+    EXPECT_EQ(failure_of([&] { run_command(system, disposal_command); }), example.failure);
+    EXPECT_TRUE(system.settings_installed());
+  }
+}
+
+}  // namespace
+}  // namespace brenthusk

@@ -1,1 +1,182 @@
-// stub
+// The whole run through an in-memory platform: the phases in order, and for a failure in
+// each of them exactly what the run leaves behind.
+#include "run/run_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory/memory_platform.h"
+#include "platform/name_match.h"
+#include "run/failure_ending.h"
+#include "support/memory_run.h"
+
+namespace brenthusk {
+namespace {
+
+using Fault = platform::MemoryPlatform::Fault;
+using platform::IoError;
+using testing::file_bytes;
+
+const std::string three_records = "A,1,0,10,1\r\nB,2,1,300,2\r\nC,3,0,20,3\r\n";
+
+// The rows of a report, behind its header; a report without a header as it is.
+std::string header_and_rows(const std::string& report) {
+  const std::size_t header_end = report.find("-\r\n");
+  return header_end == std::string::npos ? report : report.substr(header_end + 3);
+}
+
+TEST(RunSequence, RunsThePhasesInOrderAndEndsNormally) {
+  platform::MemoryPlatform system;
+  system.files()["VOXLIST.LST"].bytes = three_records;
+  system.add_program("/opt/brenthusk/brenthusk-cmd");
+
+  EXPECT_EQ(run_assignment(system), 0);
+
+  std::vector<std::string> opened;
+  for (const std::string& name : system.names_opened()) {
+    const std::string upper = platform::upper_case(name);
+    if (opened.empty() || opened.back() != upper) opened.push_back(upper);
+  }
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{"VOXLIST.LST", "SURFACE.DAT", "VOXEL.DAT", "!SUMMARY.TXT",
+                                      "TILES000.ART", "TILES001.ART", "TILES000.ART"}));
+  ASSERT_EQ(system.programs_run().size(), 1u);
+  EXPECT_EQ(system.programs_run()[0],
+            (std::vector<std::string>{"/opt/brenthusk/brenthusk-cmd", "/C", "DEL", "VOXLIST.lst"}));
+  EXPECT_EQ(system.screen_clears(), 1);
+  EXPECT_EQ(system.standard_output(), "");
+  EXPECT_EQ(system.open_handles(), 0);
+  EXPECT_FALSE(system.settings_installed()) << "the settings are put back at the end";
+  EXPECT_EQ(header_and_rows(file_bytes(system, "!SUMMARY.TXT")),
+            " A    TILES000      10   STONE       1   No\r\n"
+            " B    TILES001     300   METAL       2   Yes\r\n"
+            " C    TILES000      20   WOOD        3   No\r\n");
+}
+
+struct FaultCase {
+  const char* name;
+  Fault fault;
+  int failure;
+  RunLocation location;
+  // What the files hold afterwards; "<missing>" for a file that must not exist.
+  std::vector<std::pair<std::string, std::string>> files;
+};
+
+std::string bytes_at(std::vector<std::pair<std::size_t, unsigned char>> bytes) {
+  std::string file;
+  for (const auto& [offset, value] : bytes) {
+    if (file.size() <= offset) file.resize(offset + 1, '\0');
+    file[offset] = static_cast<char>(value);
+  }
+  return file;
+}
+
+const std::string surface_1 = bytes_at({{10, 1}});
+const std::string surface_all = bytes_at({{10, 1}, {300, 2}, {20, 3}});
+const std::string voxel_12 = bytes_at({{20, 1}, {21, 0}, {600, 2}, {601, 0}});
+const std::string voxel_all = bytes_at({{20, 1}, {21, 0}, {600, 2}, {601, 0}, {40, 3}, {41, 0}});
+const std::string tiles000_1 = bytes_at({{1083, 96}});
+const std::string tiles000_all = bytes_at({{1083, 96}, {1123, 96}});
+const std::string tiles001 = bytes_at({{1219, 112}});
+const std::string row_1 = " A    TILES000      10   STONE       1   No\r\n";
+const std::string row_2 = " B    TILES001     300   METAL       2   Yes\r\n";
+const std::string row_3 = " C    TILES000      20   WOOD        3   No\r\n";
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const FaultCase& example, std::ostream* out) {
+  *out << example.name;
+}
+
+class RunFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(RunFaults, LeaveWhatTheFailureRulesPromise) {
+  const FaultCase& example = GetParam();
+  platform::MemoryPlatform system;
+  system.files()["VOXLIST.LST"].bytes = three_records;
+  system.add_fault(example.fault);
+
+  EXPECT_EQ(run_assignment(system), example.failure);
+
+  EXPECT_EQ(system.standard_output(), failure_report(example.failure, example.location));
+  EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), three_records);
+  EXPECT_TRUE(system.programs_run().empty());
+  EXPECT_EQ(system.open_handles(), 0);
+  for (const auto& [name, bytes] : example.files) {
+    if (name == "!SUMMARY.TXT" && bytes != "<missing>") {
+      EXPECT_EQ(header_and_rows(file_bytes(system, name)), bytes) << name;
+    } else {
+      EXPECT_EQ(file_bytes(system, name), bytes) << name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPhase, RunFaults,
+    ::testing::Values(
+        FaultCase{"ListRefused",
+                  {Fault::Kind::open, "VOXLIST.LST", 1, IoError::access_refused},
+                  75,
+                  {0x0003, 0},
+                  {{"SURFACE.DAT", "<missing>"}}},
+        FaultCase{"ListUnreadable",
+                  {Fault::Kind::read, "VOXLIST.LST", 1, IoError::device_failure},
+                  57,
+                  {0x0003, 1},
+                  {{"SURFACE.DAT", "<missing>"}}},
+        FaultCase{"SurfaceDiskFull",
+                  {Fault::Kind::write, "SURFACE.DAT", 2, IoError::disk_full, 0},
+                  61,
+                  {0x0004, 2},
+                  {{"SURFACE.DAT", surface_1}, {"VOXEL.DAT", "<missing>"}}},
+        FaultCase{
+            "VoxelWriteRefused",
+            {Fault::Kind::write, "VOXEL.DAT", 3, IoError::access_refused},
+            75,
+            {0x0005, 3},
+            {{"SURFACE.DAT", surface_all}, {"VOXEL.DAT", voxel_12}, {"!SUMMARY.TXT", "<missing>"}}},
+        FaultCase{"ReportDirectoryFull",
+                  {Fault::Kind::create, "!SUMMARY.TXT", 1, IoError::directory_full},
+                  67,
+                  {0x0006, 0},
+                  {{"VOXEL.DAT", voxel_all},
+                   {"!SUMMARY.TXT", "<missing>"},
+                   {"TILES000.ART", "<missing>"}}},
+        FaultCase{
+            "ArtSharingConflict",
+            {Fault::Kind::write, "TILES001.ART", 1, IoError::sharing_conflict},
+            70,
+            {0x0073, 2},
+            {{"TILES000.ART", tiles000_1}, {"TILES001.ART", ""}, {"!SUMMARY.TXT", row_1 + row_2}}},
+        FaultCase{"ArtDirectoryMissing",
+                  {Fault::Kind::open, "TILES000.ART", 3, IoError::directory_missing},
+                  76,
+                  {0x0073, 3},
+                  {{"TILES000.ART", tiles000_1},
+                   {"TILES001.ART", tiles001},
+                   {"!SUMMARY.TXT", row_1 + row_2 + row_3}}},
+        FaultCase{"ArtCloseFails",
+                  {Fault::Kind::close, "TILES001.ART", 1, IoError::access_refused},
+                  75,
+                  {0x0073, 2},
+                  {{"TILES001.ART", tiles001}, {"!SUMMARY.TXT", row_1 + row_2}}},
+        FaultCase{
+            "ReportWriteOutDiskFull",
+            {Fault::Kind::write, "!SUMMARY.TXT", 1, IoError::disk_full, 0},
+            61,
+            {0x0008, 0},
+            {{"TILES000.ART", tiles000_all}, {"TILES001.ART", tiles001}, {"!SUMMARY.TXT", ""}}}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST(RunSequence, AnInterpreterThatCannotStartFailsWithEveryFileComplete) {
+  platform::MemoryPlatform system;
+  system.files()["VOXLIST.LST"].bytes = three_records;
+  system.set_start_error(IoError::file_missing);
+
+  EXPECT_EQ(run_assignment(system), 5);
+
+  EXPECT_EQ(system.standard_output(), failure_report(5, {0x0009, 0}));
+  EXPECT_EQ(header_and_rows(file_bytes(system, "!SUMMARY.TXT")), row_1 + row_2 + row_3);
+  EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), three_records);
+}
+
+}  // namespace
+}  // namespace brenthusk

@@ -108,6 +108,8 @@ TransferResult MemoryPlatform::write_file(FileHandle file, const char* data, std
     error = IoError::disk_full;
   }
   if (open.access == FileAccess::read_only) return {0, IoError::not_writable};
+  // A write that stores nothing leaves the file as it was, even past its end.
+  if (count == 0) return {0, error};
   std::string& bytes = files_.at(open.name).bytes;
   const std::size_t offset = static_cast<std::size_t>(open.position);
   // Bytes between the old end and the write were never written: they read as zero.

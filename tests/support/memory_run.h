@@ -1,0 +1,32 @@
+// Building assignments and reading files of an in-memory platform, for the run's tests.
+#pragma once
+
+#include <string>
+
+#include "assign/assignment_table.h"
+#include "platform/memory/memory_platform.h"
+
+namespace brenthusk::testing {
+
+// The record of a whole tile number, derived as intake derives it.
+inline VoxelAssignment assignment_for_tile(int tile, std::int16_t voxel_id = 1,
+                                           int surface_code = 1, bool spins = false,
+                                           std::string kvx_name = "MODEL.KVX") {
+  VoxelAssignment record;
+  record.kvx_name = std::move(kvx_name);
+  record.voxel_pos = static_cast<float>(2 * tile);
+  record.surface_pos = static_cast<float>(tile + 1);
+  record.art_number = static_cast<float>(tile / 256);
+  record.art_pos = static_cast<float>(1043 + 4 * (tile % 256));
+  record.voxel_id = voxel_id;
+  record.surface_code = std::string(1, static_cast<char>(surface_code));
+  record.view_byte = spins ? spinning_view : still_view;
+  return record;
+}
+
+inline std::string file_bytes(platform::MemoryPlatform& system, const std::string& name) {
+  const auto found = system.files().find(name);
+  return found == system.files().end() ? std::string("<missing>") : found->second.bytes;
+}
+
+}  // namespace brenthusk::testing
