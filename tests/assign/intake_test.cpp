@@ -191,7 +191,8 @@ TEST(Intake, ReadsListsOfEveryShape) {
       {"blank line behind the last record", record + "\r\n\r\n", failure::input_past_end, 1},
       {"five items on five lines", "A\r\n1\r\n0\r\n2\r\n3\r\n", -1, 1},
       {"ten items on one line", record + "," + record + "\r\n", -1, 2},
-      {"comma behind a fifth item", record + ",\r\n" + record + "\r\n", failure::input_past_end, 1},
+      // The empty item behind the comma begins record 2, so record 3 is cut short.
+      {"comma behind a fifth item", record + ",\r\n" + record + "\r\n", failure::input_past_end, 2},
       {"lines ended by line feeds", record + "\n" + record + "\n", failure::input_past_end, 1},
       {"failure in the third record", record + "\r\n" + record + "\r\nC,1,0,256000,3\r\n",
        failure::illegal_function_call, 2},
