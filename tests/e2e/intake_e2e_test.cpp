@@ -18,14 +18,11 @@ struct IntakeCase {
 
 std::string records(int count) {
   std::string list;
-  for (int k = 1; k <= count; ++k)
-    list += "M" + std::to_string(k) + ".KVX,1,0," + std::to_string(k) + ",1\r\n";
+  for (int k = 1; k <= count; ++k) {
+    const std::string number = std::to_string(k);
+    list.append("M").append(number).append(".KVX,1,0,").append(number).append(",1\r\n");
+  }
   return list;
-}
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const IntakeCase& example, std::ostream* out) {
-  *out << example.name;
 }
 
 class IntakeEndToEnd : public ::testing::TestWithParam<IntakeCase> {};

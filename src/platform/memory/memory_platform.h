@@ -25,6 +25,11 @@ class MemoryPlatform : public Platform {
   // One fault, applied when its trigger comes.
   struct Fault {
     enum class Kind : std::uint8_t { open, create, write, seek, read, truncate, close };
+    Fault() = default;
+    Fault(Kind kind, std::string name, int occurrence = 1, IoError error = IoError::disk_full,
+          std::size_t stored = 0)
+        : kind(kind), name(std::move(name)), occurrence(occurrence), error(error), stored(stored) {}
+
     Kind kind = Kind::write;
     std::string name;    // upper-case name of the file it applies to; "" for any file
     int occurrence = 1;  // the n-th operation of this kind (on that file), counting from 1
