@@ -37,9 +37,12 @@ struct RunOptions {
   std::vector<std::string> environment;
   // Standard input: "" for /dev/null, else a file path.
   std::string input_path;
+  // The program to run, the tool when empty, and its arguments.
+  std::string program;
+  std::vector<std::string> arguments;
 };
 
-// Runs the tool in `directory`, standard output and error to a pipe.
+// Runs the tool (or the options' program) in `directory`, standard output and error to a pipe.
 ToolRun run_tool(const std::string& directory, const RunOptions& options = {});
 
 // The tool's failure report for a failure number and location.
