@@ -1,1 +1,181 @@
-// stub
+// Every file operation of a whole run made to fail in turn, through the in-memory platform:
+// each failure must stop the run at once with its number and location, leave every file as
+// the operations before it made it, and let only the report's own close follow.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/memory/memory_platform.h"
+#include "run/failure_ending.h"
+#include "run/run_sequence.h"
+#include "support/memory_run.h"
+
+namespace brenthusk {
+namespace {
+
+using Fault = platform::MemoryPlatform::Fault;
+using Kind = Fault::Kind;
+using Operation = platform::MemoryPlatform::Operation;
+using platform::IoError;
+using testing::file_bytes;
+
+// Twelve records over three art files, with neighbours in one file, so that the report
+// passes a 512-byte block in the middle of its rows.
+std::string twelve_records() {
+  std::string list;
+  const int tiles[] = {3, 4, 300, 5, 600, 601, 7, 302, 8, 9, 10, 700};
+  int id = 1;
+  for (const int tile : tiles) {
+    list += "MODEL" + std::to_string(id) + ".KVX," + std::to_string(id * 11) + "," +
+            std::to_string(id % 2) + "," + std::to_string(tile) + "," + std::to_string(id % 15) +
+            "\r\n";
+    ++id;
+  }
+  return list;
+}
+
+const std::string list = twelve_records();
+const std::string report_name = "!SUMMARY.TXT";
+
+struct Reference {
+  std::vector<Operation> operations;
+  std::string report;
+};
+
+const Reference& reference_run() {
+  static const Reference reference = [] {
+    platform::MemoryPlatform system;
+    system.files()["VOXLIST.LST"].bytes = list;
+    system.add_program("/opt/brenthusk/brenthusk-cmd");
+    EXPECT_EQ(run_assignment(system), 0);
+    return Reference{system.operations(), file_bytes(system, report_name)};
+  }();
+  return reference;
+}
+
+// The files as the given operations leave them, starting from the list alone.
+std::map<std::string, std::string> replay(const std::vector<Operation>& operations,
+                                          std::size_t count) {
+  std::map<std::string, std::string> files;
+  for (std::size_t index = 0; index < count; ++index) {
+    const Operation& operation = operations[index];
+    if (operation.kind == Kind::create) files[operation.name];
+    if (operation.kind == Kind::truncate) files[operation.name].clear();
+    if (operation.kind == Kind::write && !operation.stored.empty()) {
+      std::string& bytes = files[operation.name];
+      const std::size_t end = operation.offset + operation.stored.size();
+      if (bytes.size() < end) bytes.resize(end, '\0');
+      bytes.replace(operation.offset, operation.stored.size(), operation.stored);
+    }
+  }
+  return files;
+}
+
+struct Injection {
+  Kind kind;
+  IoError error;
+  int failure;
+};
+
+// What each kind of operation is made to do, and the failure it must give.
+const Injection injections[] = {
+    {Kind::open, IoError::directory_missing, 76}, {Kind::create, IoError::directory_full, 67},
+    {Kind::write, IoError::disk_full, 61},        {Kind::write, IoError::access_refused, 75},
+    {Kind::truncate, IoError::disk_full, 61},     {Kind::close, IoError::access_refused, 75},
+    {Kind::read, IoError::device_failure, 57},
+};
+
+// The run step of the operation at `index`; the report's last write-out belongs to its close.
+std::uint16_t step_of(const std::vector<Operation>& operations, std::size_t index) {
+  const Operation& operation = operations[index];
+  if (operation.name == "VOXLIST.LST") return run_step::intake;
+  if (operation.name == "SURFACE.DAT") return run_step::surface_bytes;
+  if (operation.name == "VOXEL.DAT") return run_step::voxel_ids;
+  if (operation.name != report_name) return run_step::art_patch;
+  if (operation.kind == Kind::open || operation.kind == Kind::create) return run_step::open_report;
+  for (std::size_t later = index + 1; later < operations.size(); ++later) {
+    if (operations[later].name != report_name) continue;
+    return operations[later].kind == Kind::close ? run_step::close_report : run_step::report_row;
+  }
+  return run_step::close_report;
+}
+
+// The failure report up to and including the run step of its location.
+std::string report_up_to_step(int failure, std::uint16_t step) {
+  const std::string report = failure_report(failure, {step, 0});
+  return report.substr(0, report.find(':', report.find(" at address ")));
+}
+
+TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
+  const Reference& reference = reference_run();
+  ASSERT_FALSE(reference.operations.empty());
+  const std::size_t header_end = reference.report.find("-\r\n") + 3;
+
+  std::map<std::pair<int, std::string>, int> occurrences;
+  std::uint16_t art_patches_done = 0;
+  for (std::size_t index = 0; index < reference.operations.size(); ++index) {
+    const Operation& target = reference.operations[index];
+    const int occurrence = ++occurrences[{static_cast<int>(target.kind), target.name}];
+    if (target.kind == Kind::close && step_of(reference.operations, index) == run_step::art_patch) {
+      ++art_patches_done;
+    }
+
+    for (const Injection& injection : injections) {
+      if (injection.kind != target.kind) continue;
+      SCOPED_TRACE(::testing::Message() << "operation " << index << " on " << target.name
+                                        << ", failure " << injection.failure);
+      platform::MemoryPlatform system;
+      system.files()["VOXLIST.LST"].bytes = list;
+      system.add_program("/opt/brenthusk/brenthusk-cmd");
+      system.add_fault({target.kind, target.name, occurrence, injection.error, 0});
+
+      const int status = run_assignment(system);
+
+      EXPECT_EQ(status, injection.failure);
+      const std::string& output = system.standard_output();
+      EXPECT_TRUE(output.starts_with(
+          report_up_to_step(injection.failure, step_of(reference.operations, index))))
+          << output;
+      EXPECT_TRUE(system.programs_run().empty());
+      EXPECT_EQ(system.open_handles(), 0);
+      EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), list);
+
+      // Everything up to the failing operation happened exactly as in the run that worked;
+      // after it, the failure ending only closes what is open, writing out the report.
+      const std::vector<Operation>& done = system.operations();
+      ASSERT_GT(done.size(), index);
+      EXPECT_TRUE(std::equal(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(index),
+                             reference.operations.begin()));
+      for (std::size_t later = index + 1; later < done.size(); ++later) {
+        EXPECT_TRUE(done[later].kind == Kind::close || done[later].name == report_name)
+            << "operation " << later << " on " << done[later].name;
+      }
+      std::map<std::string, std::string> expected = replay(reference.operations, index);
+      for (const auto& [name, bytes] : expected) {
+        if (name != report_name) {
+          EXPECT_EQ(file_bytes(system, name), bytes) << name;
+        }
+      }
+      for (const auto& [name, file] : system.files()) {
+        if (name != "VOXLIST.LST") {
+          EXPECT_EQ(expected.count(name), 1u) << name << " appeared";
+        }
+      }
+
+      // A failed art patch comes after its record's row: the report ends with that row.
+      if (step_of(reference.operations, index) == run_step::art_patch) {
+        const std::uint16_t record =
+            static_cast<std::uint16_t>(art_patches_done + (target.kind == Kind::close ? 0 : 1));
+        EXPECT_TRUE(
+            output.starts_with(failure_report(injection.failure, {run_step::art_patch, record})));
+        std::size_t rows_end = header_end;
+        for (int row = 0; row < record; ++row)
+          rows_end = reference.report.find("\r\n", rows_end) + 2;
+        EXPECT_EQ(file_bytes(system, report_name), reference.report.substr(0, rows_end));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brenthusk

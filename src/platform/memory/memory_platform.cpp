@@ -23,6 +23,7 @@ int MemoryPlatform::open_handles() const {
 std::optional<IoError> MemoryPlatform::take_fault(Fault::Kind kind, const std::string& name,
                                                   std::size_t* stored) {
   const std::string upper = upper_case(name);
+  operations_.push_back({kind, upper, 0, {}});
   const int kind_key = static_cast<int>(kind);
   const int on_this_file = ++operation_counts_[{kind_key, upper}];
   const int on_any_file = ++operation_counts_[{kind_key, std::string()}];
@@ -115,6 +116,8 @@ TransferResult MemoryPlatform::write_file(FileHandle file, const char* data, std
   // Bytes between the old end and the write were never written: they read as zero.
   if (bytes.size() < offset + count) bytes.resize(offset + count, '\0');
   std::copy_n(data, count, bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+  operations_.back().offset = open.position;
+  operations_.back().stored.assign(data, count);
   open.position += count;
   return {count, error};
 }

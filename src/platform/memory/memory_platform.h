@@ -37,6 +37,17 @@ class MemoryPlatform : public Platform {
     std::size_t stored = 0;  // for a write with error disk_full: how many bytes are stored
   };
 
+  // One call that reached a file, in order, failed or not: its upper-case file name and, for
+  // a write, where it went and the bytes it stored.
+  struct Operation {
+    Fault::Kind kind = Fault::Kind::write;
+    std::string name;
+    std::uint64_t offset = 0;
+    std::string stored;
+
+    bool operator==(const Operation&) const = default;
+  };
+
   // --- Set-up and inspection by tests -------------------------------------------------
   std::map<std::string, File>& files() { return files_; }  // keyed by the name as stored
   void add_fault(const Fault& fault) { faults_.push_back(fault); }
@@ -51,6 +62,7 @@ class MemoryPlatform : public Platform {
   int keys_awaited() const { return keys_awaited_; }
   // Every name passed to open_file or create_file, in order.
   const std::vector<std::string>& names_opened() const { return names_opened_; }
+  const std::vector<Operation>& operations() const { return operations_; }
   // Every program run, with its arguments.
   const std::vector<std::vector<std::string>>& programs_run() const { return programs_run_; }
   int open_handles() const;
@@ -101,6 +113,7 @@ class MemoryPlatform : public Platform {
   int screen_clears_ = 0;
   int keys_awaited_ = 0;
   std::vector<std::string> names_opened_;
+  std::vector<Operation> operations_;
   std::vector<std::vector<std::string>> programs_run_;
 };
 
