@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +62,15 @@ std::map<std::string, std::string> ScratchDirectory::contents() const {
     const std::string name = entry.path().filename().string();
     result[name] = entry.is_regular_file() ? read(name) : std::string("<directory>");
   }
+  return result;
+}
+
+std::vector<std::string> ScratchDirectory::names() const {
+  std::vector<std::string> result;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    result.push_back(entry.path().filename().string());
+  }
+  std::sort(result.begin(), result.end());
   return result;
 }
 

@@ -27,6 +27,8 @@ class ScratchDirectory {
   bool exists(const std::string& name) const;
   // Every entry name, sorted, with the bytes of the regular files.
   std::map<std::string, std::string> contents() const;
+  // Every entry name, sorted, without reading any file.
+  std::vector<std::string> names() const;
 
  private:
   std::string path_;

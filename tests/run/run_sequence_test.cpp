@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
 #include "run/failure_ending.h"
@@ -176,6 +178,42 @@ TEST(RunSequence, AnInterpreterThatCannotStartFailsWithEveryFileComplete) {
   EXPECT_EQ(system.standard_output(), failure_report(5, {0x0009, 0}));
   EXPECT_EQ(header_and_rows(file_bytes(system, "!SUMMARY.TXT")), row_1 + row_2 + row_3);
   EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), three_records);
+}
+
+}  // namespace
+}  // namespace brenthusk
+
+namespace brenthusk {
+namespace {
+
+struct RunOutcome {
+  int status = 0;
+  std::string output;
+  std::map<std::string, std::string> files;  // all but the list
+
+  bool operator==(const RunOutcome&) const = default;
+};
+
+RunOutcome outcome_of(const std::string& list) {
+  platform::MemoryPlatform system;
+  system.files()["VOXLIST.LST"].bytes = list;
+  system.add_program("/opt/brenthusk/brenthusk-cmd");
+  RunOutcome outcome;
+  outcome.status = run_assignment(system);
+  outcome.output = system.standard_output();
+  for (const auto& [name, file] : system.files()) {
+    if (name != "VOXLIST.LST") outcome.files[name] = file.bytes;
+  }
+  return outcome;
+}
+
+TEST(RunSequence, ACtrlZAnywhereEndsTheListThere) {
+  const std::string list = "A,1,0,5,3\r\n\"B,C\",2,1,6,4\r\n";
+  for (std::size_t position = 0; position <= list.size(); ++position) {
+    SCOPED_TRACE(position);
+    const std::string cut = list.substr(0, position);
+    EXPECT_EQ(outcome_of(cut + '\x1A' + list.substr(position)), outcome_of(cut));
+  }
 }
 
 }  // namespace
