@@ -1,7 +1,7 @@
 #include "e2e/e2e_support.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,18 +74,51 @@ std::vector<std::string> ScratchDirectory::names() const {
   return result;
 }
 
+namespace {
+
+// What the child needs between fork and exec, all prepared beforehand: the child of a fork
+// may call only async-signal-safe functions.
+struct ChildSetup {
+  const char* input;
+  int output;
+  const char* directory;
+  long file_size_limit;
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+};
+
+// Sets up the child and execs the program; when that fails, the errno goes to `report`.
+[[noreturn]] void become_child(const ChildSetup& setup, int report) {
+  const int input = open(setup.input, O_RDONLY | O_CLOEXEC);
+  bool ready = input >= 0 && dup2(input, 0) == 0 && dup2(setup.output, 1) == 1 &&
+               dup2(setup.output, 2) == 2 && chdir(setup.directory) == 0;
+  if (ready && setup.file_size_limit > 0) {
+    const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
+                       static_cast<rlim_t>(setup.file_size_limit)};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ready = setrlimit(RLIMIT_FSIZE, &limit) == 0 && sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+  }
+  if (ready) execve(setup.program, setup.argv, setup.envp);
+  const int error = errno;
+  if (write(report, &error, sizeof error) < 0) _exit(126);
+  _exit(127);
+}
+
+}  // namespace
+
 ToolRun run_tool(const std::string& directory, const RunOptions& options) {
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int exec_report[2];
+  if (pipe2(exec_report, O_CLOEXEC) != 0) {
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    throw std::runtime_error("pipe failed");
+  }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   const std::string input = options.input_path.empty() ? "/dev/null" : options.input_path;
-  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 2);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
@@ -96,14 +129,27 @@ ToolRun run_tool(const std::string& directory, const RunOptions& options) {
   std::vector<char*> argv = {program.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  const ChildSetup setup{input.c_str(),   pipe_ends[1], directory.c_str(), options.file_size_limit,
+                         program.c_str(), argv.data(),  envp.data()};
 
-  pid_t child = 0;
-  const int spawned =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t child = fork();
+  if (child == 0) become_child(setup, exec_report[1]);
   close(pipe_ends[1]);
-  if (spawned != 0) {
+  close(exec_report[1]);
+  int exec_error = 0;
+  ssize_t reported = 0;
+  if (child > 0) {
+    while ((reported = read(exec_report[0], &exec_error, sizeof exec_error)) < 0 &&
+           errno == EINTR) {
+    }
+  }
+  close(exec_report[0]);
+  if (child < 0 || reported > 0) {
     close(pipe_ends[0]);
+    if (child > 0) {
+      while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
     throw std::runtime_error("cannot start the tool");
   }
 
