@@ -1,1 +1,278 @@
-// stub
+// The tool on a pseudo-terminal: the cleared screen, the key prompt after a failure, and no
+// waiting when either standard stream is redirected. Every wait is bounded, so a tool that
+// hangs is killed and fails its test instead of stalling the suite.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace brenthusk::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int terminal_rows = 10;
+constexpr auto patience = std::chrono::seconds(10);  // generous: the sanitized build is slow
+const std::string prompt = "Hit any key to return to system";
+
+enum class Stream { terminal, pipe, null_device };
+
+// What clearing a terminal of `terminal_rows` rows writes: every row but the bottom one blanked,
+// then the cursor home.
+std::string clearing() {
+  std::string commands;
+  for (int row = 1; row < terminal_rows; ++row) {
+    commands += "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
+  }
+  return commands + "\x1b[H";
+}
+
+const std::string missing_list_report = failure_report_bytes("File not found", "0003:0000");
+
+void set_close_on_exec(int descriptor) {
+  fcntl(descriptor, F_SETFD, fcntl(descriptor, F_GETFD) | FD_CLOEXEC);
+}
+
+// The tool running with a pseudo-terminal as its controlling terminal, and as its standard
+// input or output where asked. Standard error goes where standard output goes.
+class TerminalRun {
+ public:
+  TerminalRun(const std::string& directory, Stream input, Stream output, bool echo,
+              const std::string& early_keys) {
+    winsize size{};
+    size.ws_row = terminal_rows;
+    size.ws_col = 80;
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    set_close_on_exec(master_);
+    set_close_on_exec(slave);
+    termios settings{};
+    tcgetattr(slave, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // bytes as written: no CR before LF
+    if (!echo) settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(slave, TCSANOW, &settings);
+
+    int pipe_ends[2] = {-1, -1};
+    if (output == Stream::pipe && pipe2(pipe_ends, O_CLOEXEC) != 0) {
+      throw std::runtime_error("pipe failed");
+    }
+    pipe_ = pipe_ends[0];
+
+    // Everything the child needs is made before the fork.
+    std::string program = tool_path();
+    std::string path_entry = "PATH=/usr/bin:/bin";
+    char* argv[] = {program.data(), nullptr};
+    char* envp[] = {path_entry.data(), nullptr};
+    const int null_device = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int input_end = input == Stream::terminal ? slave : null_device;
+    const int output_end = output == Stream::terminal ? slave
+                           : output == Stream::pipe   ? pipe_ends[1]
+                                                      : null_device;
+
+    child_ = fork();
+    if (child_ == 0) {
+      const bool ready = setsid() >= 0 && ioctl(slave, TIOCSCTTY, 0) == 0 &&
+                         dup2(input_end, 0) == 0 && dup2(output_end, 1) == 1 &&
+                         dup2(output_end, 2) == 2 && chdir(directory.c_str()) == 0;
+      if (ready) execve(program.c_str(), argv, envp);
+      _exit(127);
+    }
+    close(slave);
+    close(null_device);
+    if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+    if (child_ < 0) throw std::runtime_error("fork failed");
+    type(early_keys);
+  }
+
+  ~TerminalRun() {
+    if (child_ > 0 && !exit_status_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (pipe_ >= 0) close(pipe_);
+  }
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+
+  void type(const std::string& keys) {
+    if (keys.empty()) return;
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Collects the screen until it holds `text`; false when the deadline passes first.
+  bool wait_for_screen(const std::string& text) {
+    const auto deadline = Clock::now() + patience;
+    while (screen_.find(text) == std::string::npos) {
+      if (Clock::now() > deadline || !collect(milliseconds(20))) return false;
+    }
+    return true;
+  }
+
+  // True once the tool has put its terminal into single-key mode, that is, it waits for a key.
+  // (The master of a pseudo-terminal reads the settings of its slave.)
+  bool wait_for_key_mode() {
+    const auto deadline = Clock::now() + patience;
+    for (;;) {
+      termios settings{};
+      if (tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ICANON) == 0) return true;
+      if (Clock::now() > deadline) return false;
+      collect(milliseconds(10));
+    }
+  }
+
+  bool still_running_after(milliseconds pause) {
+    const auto until = Clock::now() + pause;
+    while (Clock::now() < until) collect(milliseconds(20));
+    return waitpid(child_, nullptr, WNOHANG) == 0;
+  }
+
+  // The exit status, after all the tool wrote is collected; nothing when it had to be killed.
+  std::optional<int> wait_for_exit() {
+    const auto deadline = Clock::now() + patience;
+    int status = 0;
+    for (;;) {
+      const pid_t ended = waitpid(child_, &status, WNOHANG);
+      if (ended == child_) break;
+      if (Clock::now() > deadline) return std::nullopt;
+      collect(milliseconds(20));
+    }
+    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const auto drain_deadline = Clock::now() + std::chrono::seconds(2);
+    while (collect(milliseconds(20)) && Clock::now() < drain_deadline) {
+    }
+    return exit_status_;
+  }
+
+  const std::string& screen() const { return screen_; }
+  const std::string& piped() const { return piped_; }
+
+ private:
+  // Reads whatever arrives within `wait`; false once every source has ended.
+  bool collect(milliseconds wait) {
+    std::vector<pollfd> sources;
+    if (master_open_) sources.push_back({master_, POLLIN, 0});
+    if (pipe_ >= 0 && pipe_open_) sources.push_back({pipe_, POLLIN, 0});
+    if (sources.empty()) return false;
+    if (poll(sources.data(), sources.size(), static_cast<int>(wait.count())) <= 0) return true;
+    for (const pollfd& source : sources) {
+      if (source.revents == 0) continue;
+      char block[4096];
+      const ssize_t got = read(source.fd, block, sizeof block);
+      const bool is_master = source.fd == master_;
+      if (got > 0) {
+        (is_master ? screen_ : piped_).append(block, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        // A master reads EIO once no process holds the terminal any more.
+        (is_master ? master_open_ : pipe_open_) = false;
+      }
+    }
+    return true;
+  }
+
+  int master_ = -1;
+  int pipe_ = -1;
+  bool master_open_ = true;
+  bool pipe_open_ = true;
+  pid_t child_ = -1;
+  std::optional<int> exit_status_;
+  std::string screen_;
+  std::string piped_;
+};
+
+struct KeyWaitCase {
+  const char* name;
+  bool echo;
+  const char* early_keys;  // typed before the tool has even started
+};
+
+class FailureOnTerminal : public ::testing::TestWithParam<KeyWaitCase> {};
+
+TEST_P(FailureOnTerminal, ShowsTheReportAndWaitsForOneKey) {
+  ScratchDirectory directory;
+  TerminalRun run(directory.path(), Stream::terminal, Stream::terminal, GetParam().echo,
+                  GetParam().early_keys);
+
+  ASSERT_TRUE(run.wait_for_screen(prompt)) << run.screen();
+  ASSERT_TRUE(run.wait_for_key_mode());
+  EXPECT_TRUE(run.still_running_after(milliseconds(500))) << "ended without a key";
+  run.type("k");
+  const std::optional<int> status = run.wait_for_exit();
+
+  ASSERT_TRUE(status.has_value()) << "still waiting after one key";
+  EXPECT_EQ(*status, 53);
+  // The key itself is not echoed: after the prompt comes only the final line end.
+  EXPECT_EQ(run.screen(), clearing() + missing_list_report + "\r\n" + prompt + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, FailureOnTerminal,
+                         ::testing::Values(KeyWaitCase{"EchoingTerminal", true, ""},
+                                           KeyWaitCase{"KeysTypedEarlyAreDiscarded", false,
+                                                       "xyz\r"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RedirectedCase {
+  const char* name;
+  Stream input;
+  Stream output;
+  std::string screen;
+  std::string piped;
+};
+
+class RedirectedFailure : public ::testing::TestWithParam<RedirectedCase> {};
+
+// The screen is cleared through the controlling terminal whatever the standard streams are.
+TEST_P(RedirectedFailure, NeverWaitsForAKey) {
+  const RedirectedCase& redirected = GetParam();
+  ScratchDirectory directory;
+  TerminalRun run(directory.path(), redirected.input, redirected.output, true, "");
+
+  const std::optional<int> status = run.wait_for_exit();
+
+  ASSERT_TRUE(status.has_value()) << "waited although a stream is redirected: " << run.screen();
+  EXPECT_EQ(*status, 53);
+  EXPECT_EQ(run.screen(), redirected.screen);
+  EXPECT_EQ(run.piped(), redirected.piped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, RedirectedFailure,
+    ::testing::Values(RedirectedCase{"OutputToPipe", Stream::terminal, Stream::pipe, clearing(),
+                                     missing_list_report},
+                      RedirectedCase{"InputFromNullDevice", Stream::null_device, Stream::terminal,
+                                     clearing() + missing_list_report, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalEndToEnd, SuccessfulRunShowsOnlyTheClearedScreen) {
+  ScratchDirectory directory;
+  directory.write("VOXLIST.LST", "BARREL.KVX,5,0,450,3\r\n");
+  TerminalRun run(directory.path(), Stream::terminal, Stream::terminal, true, "");
+
+  const std::optional<int> status = run.wait_for_exit();
+
+  ASSERT_TRUE(status.has_value()) << run.screen();
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(run.screen(), clearing());
+  EXPECT_FALSE(directory.exists("VOXLIST.LST"));
+}
+
+}  // namespace
+}  // namespace brenthusk::e2e
