@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The manual page renders without a single warning, and its tables of failures and run steps
+# are those of the code.
+# Usage: manual_page_test.sh SOURCE_DIR. Exit status 77 means skipped.
+set -euo pipefail
+source=$1
+page=$source/docs/brenthusk.1
+
+if ! command -v groff >/dev/null; then
+  echo "skipped: groff is not installed"
+  exit 77
+fi
+status=0
+for device in utf8 ascii; do
+  warnings=$(groff -man -T"$device" -ww -z "$page" 2>&1)
+  if [ -n "$warnings" ]; then
+    echo "FAILED: groff -T$device warns:"
+    echo "$warnings"
+    status=1
+  fi
+done
+
+# Each failure is listed as: .BI <number> "  <message>"
+code_failures=$(sed -n 's/^ *{\([0-9]*\), "\(.*\)"},$/\1  \2/p' "$source/src/run/failure_messages.cpp")
+page_failures=$(sed -n 's/^\.BI \([0-9]*\) "  \(.*\)"$/\1  \2/p' "$page")
+[ -n "$code_failures" ] || { echo "FAILED: no failure messages found in the code"; exit 1; }
+if [ "$code_failures" != "$page_failures" ]; then
+  echo "FAILED: the page's failures differ from the code's (< code, > page):"
+  diff <(echo "$code_failures") <(echo "$page_failures") || true
+  status=1
+fi
+
+# Each run step is listed as: .IP <four hex digits> 6
+code_steps=$(sed -n 's/^inline constexpr std::uint16_t [a-z_]* = 0x\([0-9A-F]*\);$/\1/p' \
+  "$source/src/run/run_sequence.h" | sort)
+page_steps=$(sed -n 's/^\.IP \([0-9A-F]\{4\}\) 6$/\1/p' "$page" | sort)
+[ -n "$code_steps" ] || { echo "FAILED: no run steps found in the code"; exit 1; }
+if [ "$code_steps" != "$page_steps" ]; then
+  echo "FAILED: the page's run steps differ from the code's (< code, > page):"
+  diff <(echo "$code_steps") <(echo "$page_steps") || true
+  status=1
+fi
+exit $status
