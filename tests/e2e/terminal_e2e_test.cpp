@@ -204,6 +204,10 @@ struct KeyWaitCase {
   const char* early_keys;  // typed before the tool has even started
 };
 
+void PrintTo(const KeyWaitCase& key_wait, std::ostream* out) {
+  *out << key_wait.name;
+}
+
 class FailureOnTerminal : public ::testing::TestWithParam<KeyWaitCase> {};
 
 TEST_P(FailureOnTerminal, ShowsTheReportAndWaitsForOneKey) {
@@ -236,6 +240,10 @@ struct RedirectedCase {
   std::string screen;
   std::string piped;
 };
+
+void PrintTo(const RedirectedCase& redirected, std::ostream* out) {
+  *out << redirected.name;
+}
 
 class RedirectedFailure : public ::testing::TestWithParam<RedirectedCase> {};
 
