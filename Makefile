@@ -1,7 +1,7 @@
 # A thin wrapper over the CMake presets.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all release debug asan test asan-test demo fuzz bench format clean
+.PHONY: all release debug asan test asan-test demo fuzz bench format clean package
 
 all: release
 
@@ -22,6 +22,10 @@ test: release
 
 asan-test: asan
 	ctest --preset asan -j $(JOBS)
+
+# The .deb and the .tar.gz, left in build/release.
+package: release
+	cmake --build --preset release --target package
 
 demo: release
 	bash examples/run-demo.sh build/release
