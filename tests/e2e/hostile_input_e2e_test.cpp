@@ -13,6 +13,13 @@ namespace brenthusk::e2e {
 namespace {
 
 constexpr std::size_t megabyte = 1 << 20;
+#ifdef BRENTHUSK_SANITIZED
+// The sanitized build reads each byte some fifty times slower; a tenth of the size still
+// shows what the list's size does to time and memory.
+constexpr std::size_t size_divisor = 10;
+#else
+constexpr std::size_t size_divisor = 1;
+#endif
 
 struct HostileList {
   const char* name;
@@ -34,7 +41,7 @@ TEST_P(HostileInput, EndsQuicklyInLittleMemoryAndWritesNothing) {
   {
     std::ofstream list(directory.path() + "/VOXLIST.LST", std::ios::binary);
     std::string block(megabyte, '\0');
-    for (std::size_t index = 0; index < hostile.megabytes; ++index) {
+    for (std::size_t index = 0; index < hostile.megabytes / size_divisor; ++index) {
       hostile.fill(block, index);
       list << block;
     }
