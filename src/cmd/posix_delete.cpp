@@ -1,0 +1,24 @@
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "cmd/delete_entry.h"
+#include "platform/posix/posix_directory.h"
+
+namespace brenthusk::cmd {
+
+// The file is found as the tool finds it (as spelled, in upper case, then the smallest
+// case-insensitive match), so both agree on which file a name means. A name holding '/' is
+// taken as a path relative to the current directory, its last part matched that way; '\'
+// is an ordinary character of a name here.
+DeleteOutcome delete_entry(const std::string& name) {
+  platform::posix::DirectoryCache directories;
+  const int outcome = platform::posix::attempt_by_name(
+      name, directories,
+      [](const std::string& spelling) { return ::unlink(spelling.c_str()) == 0 ? 0 : errno; });
+  if (outcome == 0) return DeleteOutcome::deleted;
+  const bool missing = outcome == ENOENT || outcome == ENOTDIR || outcome == ENAMETOOLONG;
+  return missing ? DeleteOutcome::missing : DeleteOutcome::refused;
+}
+
+}  // namespace brenthusk::cmd

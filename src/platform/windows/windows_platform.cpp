@@ -1,0 +1,354 @@
+#include "platform/windows/windows_platform.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/name_match.h"
+#include "platform/windows/windows_errors.h"
+
+namespace brenthusk::platform {
+
+namespace {
+
+using windows::io_error_of;
+using windows::Operation;
+
+// The sharing a program gets when it asks for none in particular, as the C runtime's own
+// open gives it: others may read and write the file meanwhile, but not delete or rename it.
+// The tool takes no locks; another holder's stricter sharing or lock shows as a refusal.
+constexpr DWORD default_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// ReadFile and WriteFile take a 32-bit count; larger transfers go in pieces.
+constexpr std::size_t largest_transfer = 1U << 30;
+
+IoError last_error_of(Operation operation) {
+  return io_error_of(static_cast<std::uint32_t>(::GetLastError()), operation);
+}
+
+DWORD desired_access_of(FileAccess access) {
+  switch (access) {
+    case FileAccess::read_only:
+      return GENERIC_READ;
+    case FileAccess::write_only:
+      return GENERIC_WRITE;
+    case FileAccess::read_write:
+      return GENERIC_READ | GENERIC_WRITE;
+  }
+  return GENERIC_READ;
+}
+
+// Stores all bytes unless the system refuses; a refusal after some bytes went out still
+// reports how many did.
+TransferResult write_all(HANDLE handle, const char* data, std::size_t size) {
+  TransferResult result;
+  while (result.count < size) {
+    const DWORD asked = static_cast<DWORD>(std::min(size - result.count, largest_transfer));
+    DWORD stored = 0;
+    if (::WriteFile(handle, data + result.count, asked, &stored, nullptr) == 0) {
+      result.error = last_error_of(Operation::write);
+      return result;
+    }
+    if (stored == 0) {
+      // A file that takes nothing has no room left.
+      result.error = IoError::disk_full;
+      return result;
+    }
+    result.count += stored;
+  }
+  return result;
+}
+
+bool is_ordinary_file(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The file to start for `path`. A name without an extension means the program of that name,
+// as it does to the system's own command line; the run names its stand-in interpreter so.
+std::string program_file_of(const std::string& path) {
+  if (is_ordinary_file(path)) return path;
+  const std::size_t separator = path.find_last_of("\\/:");
+  const std::size_t last_part = separator == std::string::npos ? 0 : separator + 1;
+  const bool has_extension = path.find('.', last_part) != std::string::npos;
+  if (!has_extension && is_ordinary_file(path + ".exe")) return path + ".exe";
+  return path;
+}
+
+bool is_modifier_key(WORD virtual_key) {
+  switch (virtual_key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The system matches variable names without regard to case and spells its own in mixed
+// case ("ComSpec"); the run looks for them in upper case, as its names were always written.
+// A name may begin with '=' ("=C:=C:\\GAMES"), so its end is the first '=' after that.
+std::string with_upper_case_name(std::string entry) {
+  const std::size_t name_end = entry.find('=', 1);
+  const std::size_t length = name_end == std::string::npos ? entry.size() : name_end;
+  return upper_case(std::string_view(entry).substr(0, length)) + entry.substr(length);
+}
+
+}  // namespace
+
+std::string command_line_of(const std::string& path, const std::vector<std::string>& arguments) {
+  std::string line = "\"" + path + "\"";
+  for (const std::string& argument : arguments) line += " " + argument;
+  return line;
+}
+
+WindowsPlatform::~WindowsPlatform() {
+  for (void* handle : handles_) {
+    if (handle != nullptr) ::CloseHandle(handle);
+  }
+}
+
+void* WindowsPlatform::handle_of(FileHandle file) const {
+  if (file < 0 || static_cast<std::size_t>(file) >= handles_.size()) return nullptr;
+  return handles_[static_cast<std::size_t>(file)];
+}
+
+// --- Files -------------------------------------------------------------------------------
+
+OpenResult WindowsPlatform::open_file(const std::string& name, FileAccess access) {
+  // The system matches the name without regard to case itself.
+  const HANDLE handle = ::CreateFileA(name.c_str(), desired_access_of(access), default_sharing,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return OpenResult{-1, last_error_of(Operation::open)};
+  const auto free_slot = std::find(handles_.begin(), handles_.end(), nullptr);
+  if (free_slot != handles_.end()) {
+    *free_slot = handle;
+    return OpenResult{static_cast<FileHandle>(free_slot - handles_.begin()), IoError::none};
+  }
+  handles_.push_back(handle);
+  return OpenResult{static_cast<FileHandle>(handles_.size() - 1), IoError::none};
+}
+
+IoError WindowsPlatform::create_file(const std::string& name) {
+  // The channels create only after the open found nothing, so an entry that appeared in
+  // between belongs to someone else and is not taken over.
+  const HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_WRITE, default_sharing, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return IoError::other;
+    return io_error_of(static_cast<std::uint32_t>(error), Operation::create);
+  }
+  ::CloseHandle(handle);
+  return IoError::none;
+}
+
+IoError WindowsPlatform::seek_file(FileHandle file, std::uint64_t offset) {
+  const HANDLE handle = handle_of(file);
+  if (handle == nullptr) return IoError::other;
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+    return IoError::other;
+  }
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) == 0) {
+    return last_error_of(Operation::seek);
+  }
+  return IoError::none;
+}
+
+TransferResult WindowsPlatform::read_file(FileHandle file, char* data, std::size_t size) {
+  TransferResult result;
+  const HANDLE handle = handle_of(file);
+  if (handle == nullptr) return TransferResult{0, IoError::other};
+  while (result.count < size) {
+    const DWORD asked = static_cast<DWORD>(std::min(size - result.count, largest_transfer));
+    DWORD got = 0;
+    if (::ReadFile(handle, data + result.count, asked, &got, nullptr) == 0) {
+      result.error = last_error_of(Operation::read);
+      return result;
+    }
+    if (got == 0) break;  // end of file
+    result.count += got;
+  }
+  return result;
+}
+
+TransferResult WindowsPlatform::write_file(FileHandle file, const char* data, std::size_t size) {
+  const HANDLE handle = handle_of(file);
+  if (handle == nullptr) return TransferResult{0, IoError::other};
+  return write_all(handle, data, size);
+}
+
+IoError WindowsPlatform::truncate_file(FileHandle file) {
+  const HANDLE handle = handle_of(file);
+  if (handle == nullptr) return IoError::other;
+  // The end of a file is set at its pointer; the pointer itself is put back afterwards, so
+  // that cutting leaves the position alone as it does elsewhere.
+  LARGE_INTEGER start{};
+  LARGE_INTEGER kept{};
+  if (::SetFilePointerEx(handle, start, &kept, FILE_CURRENT) == 0 ||
+      ::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) == 0) {
+    return last_error_of(Operation::seek);
+  }
+  const bool cut = ::SetEndOfFile(handle) != 0;
+  const IoError error = cut ? IoError::none : last_error_of(Operation::write);
+  ::SetFilePointerEx(handle, kept, nullptr, FILE_BEGIN);
+  return error;
+}
+
+IoError WindowsPlatform::close_file(FileHandle file) {
+  const HANDLE handle = handle_of(file);
+  if (handle == nullptr) return IoError::other;
+  // The handle is gone whatever CloseHandle reports.
+  handles_[static_cast<std::size_t>(file)] = nullptr;
+  if (::CloseHandle(handle) == 0) return last_error_of(Operation::close);
+  return IoError::none;
+}
+
+// --- Console -----------------------------------------------------------------------------
+
+bool WindowsPlatform::console_is_interactive() {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 &&
+         ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+void WindowsPlatform::clear_screen() {
+  // The display itself, so that clearing happens also when standard output is redirected.
+  const HANDLE display =
+      ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (display == INVALID_HANDLE_VALUE) return;
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (::GetConsoleScreenBufferInfo(display, &screen) != 0) {
+    const SHORT rows = static_cast<SHORT>(screen.srWindow.Bottom - screen.srWindow.Top + 1);
+    const DWORD width = static_cast<DWORD>(std::max<SHORT>(screen.dwSize.X, 0));
+    // Every visible row but the bottom one, whole, in the colours now in use.
+    for (SHORT row = 1; row < rows; ++row) {
+      const COORD start{0, static_cast<SHORT>(screen.srWindow.Top + row - 1)};
+      DWORD done = 0;
+      ::FillConsoleOutputCharacterA(display, ' ', width, start, &done);
+      ::FillConsoleOutputAttribute(display, screen.wAttributes, width, start, &done);
+    }
+    ::SetConsoleCursorPosition(display, COORD{screen.srWindow.Left, screen.srWindow.Top});
+  }
+  ::CloseHandle(display);
+}
+
+bool WindowsPlatform::write_standard_output(const std::string& bytes) {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return bytes.empty();
+  return write_all(output, bytes.data(), bytes.size()).error == IoError::none;
+}
+
+void WindowsPlatform::await_key() {
+  ::Sleep(100);
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  ::FlushConsoleInputBuffer(input);
+  // Console input records are never echoed; a key is one going down that is not a shift.
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    if (::ReadConsoleInputA(input, &record, 1, &count) == 0) return;
+    if (count == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0 &&
+        !is_modifier_key(record.Event.KeyEvent.wVirtualKeyCode)) {
+      return;
+    }
+  }
+}
+
+// --- Clock, environment, processes ---------------------------------------------------------
+
+ClockReading WindowsPlatform::read_clock() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return ClockReading{
+      now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
+}
+
+std::vector<std::string> WindowsPlatform::environment() {
+  std::vector<std::string> entries;
+  char* block = ::GetEnvironmentStringsA();
+  if (block == nullptr) return entries;
+  // "NAME=value" entries, each ended by a NUL, the block by an empty one.
+  for (const char* entry = block; *entry != '\0';) {
+    std::string text(entry);
+    entry += text.size() + 1;
+    entries.push_back(with_upper_case_name(std::move(text)));
+  }
+  ::FreeEnvironmentStringsA(block);
+  return entries;
+}
+
+bool WindowsPlatform::program_exists(const std::string& path) {
+  return is_ordinary_file(path);
+}
+
+std::string WindowsPlatform::own_directory() {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return "";
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);  // the name was cut; try with more room
+  }
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return "";
+  // A program in a drive's root keeps its backslash: "C:\".
+  const bool root = separator == 0 || (separator == 2 && path[1] == ':');
+  return path.substr(0, root ? separator + 1 : separator);
+}
+
+StartResult WindowsPlatform::run_program(const std::string& path,
+                                         const std::vector<std::string>& arguments) {
+  // The file as found, with no search of other directories.
+  const std::string program = program_file_of(path);
+  std::string command_line = command_line_of(path, arguments);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION child{};
+  // The child inherits the standard handles, so that its output goes where the tool's does;
+  // the tool's own files are never inheritable.
+  if (::CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       nullptr, &startup, &child) == 0) {
+    return StartResult{false, last_error_of(Operation::start)};
+  }
+  ::CloseHandle(child.hThread);
+  ::WaitForSingleObject(child.hProcess, INFINITE);
+  ::CloseHandle(child.hProcess);
+  return StartResult{true, IoError::none};
+}
+
+// --- Settings ------------------------------------------------------------------------------
+
+void WindowsPlatform::install_run_settings() {
+  // A drive that is not ready must become a failure of the run, never a dialog that asks the
+  // user what to do.
+  saved_error_mode_ = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  error_mode_saved_ = true;
+}
+
+void WindowsPlatform::restore_settings() {
+  if (!error_mode_saved_) return;
+  ::SetErrorMode(saved_error_mode_);
+  error_mode_saved_ = false;
+}
+
+}  // namespace brenthusk::platform

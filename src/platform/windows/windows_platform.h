@@ -1,0 +1,58 @@
+// The platform on Win32: files of the current directory through CreateFileA and its kin, with
+// the system's own case-insensitive name matching; the console through the console API; the
+// environment with its names in upper case, since the system ignores their case too; and the
+// command interpreter started with CreateProcessA.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace brenthusk::platform {
+
+class WindowsPlatform final : public Platform {
+ public:
+  WindowsPlatform() = default;
+  ~WindowsPlatform() override;
+  WindowsPlatform(const WindowsPlatform&) = delete;
+  WindowsPlatform& operator=(const WindowsPlatform&) = delete;
+
+  OpenResult open_file(const std::string& name, FileAccess access) override;
+  IoError create_file(const std::string& name) override;
+  IoError seek_file(FileHandle file, std::uint64_t offset) override;
+  TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
+  TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
+  IoError truncate_file(FileHandle file) override;
+  IoError close_file(FileHandle file) override;
+
+  bool console_is_interactive() override;
+  void clear_screen() override;
+  bool write_standard_output(const std::string& bytes) override;
+  void await_key() override;
+
+  ClockReading read_clock() override;
+  std::vector<std::string> environment() override;
+  bool program_exists(const std::string& path) override;
+  std::string own_directory() override;
+  StartResult run_program(const std::string& path,
+                          const std::vector<std::string>& arguments) override;
+
+  void install_run_settings() override;
+  void restore_settings() override;
+
+ private:
+  // The system's file handles (HANDLE, kept as void* so that <windows.h> stays out of this
+  // header), indexed by the FileHandle numbers handed out; a closed slot holds nullptr.
+  void* handle_of(FileHandle file) const;
+  std::vector<void*> handles_;
+  unsigned int saved_error_mode_ = 0;
+  bool error_mode_saved_ = false;
+};
+
+// The command line that starts `path`: the path in double quotes, then the arguments, each
+// after one blank and as it is. The arguments came from splitting a parameter text at blanks,
+// so joining them gives that text back for an interpreter that reads its command line whole.
+std::string command_line_of(const std::string& path, const std::vector<std::string>& arguments);
+
+}  // namespace brenthusk::platform
