@@ -1,11 +1,7 @@
 #include "cmd/interpreter.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "cmd/delete_entry.h"
 #include "platform/name_match.h"
-#include "platform/posix/posix_directory.h"
 
 namespace brenthusk::cmd {
 
@@ -38,18 +34,10 @@ std::vector<std::string> words_of(const std::vector<std::string>& arguments) {
   return words;
 }
 
-// The file is found as the tool finds it (as spelled, in upper case, then the smallest
-// case-insensitive match), so both agree on which file a name means. A name holding '/' is
-// taken as a path relative to the current directory, its last part matched that way; '\'
-// is an ordinary character of a name here.
 int delete_file(const std::string& name, std::string& output) {
-  platform::posix::DirectoryCache directories;
-  const int outcome = platform::posix::attempt_by_name(
-      name, directories,
-      [](const std::string& spelling) { return ::unlink(spelling.c_str()) == 0 ? 0 : errno; });
-  if (outcome == 0) return 0;
-  const bool missing = outcome == ENOENT || outcome == ENOTDIR || outcome == ENAMETOOLONG;
-  output += missing ? file_not_found : access_denied;
+  const DeleteOutcome outcome = delete_entry(name);
+  if (outcome == DeleteOutcome::deleted) return 0;
+  output += outcome == DeleteOutcome::missing ? file_not_found : access_denied;
   output += "\r\n";
   return 1;
 }

@@ -4,13 +4,20 @@
 #include <vector>
 
 #include "cmd/interpreter.h"
+
+#ifdef _WIN32
+#include "platform/windows/windows_platform.h"
+using SystemPlatform = brenthusk::platform::WindowsPlatform;
+#else
 #include "platform/posix/posix_platform.h"
+using SystemPlatform = brenthusk::platform::PosixPlatform;
+#endif
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string output;
   const int status = brenthusk::cmd::run_interpreter(arguments, output);
-  brenthusk::platform::PosixPlatform platform;
+  SystemPlatform platform;
   if (!output.empty()) platform.write_standard_output(output);
   return status;
 }
