@@ -1,0 +1,261 @@
+#include "platform/windows/windows_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/name_match.h"
+#include "platform/windows/windows_errors.h"
+#include "support/windows_scratch_directory.h"
+
+namespace brenthusk::platform {
+namespace {
+
+using testing::WindowsScratchDirectory;
+
+// Holds a file open the way another program might, with its own sharing.
+class ForeignHandle {
+ public:
+  ForeignHandle(const char* name, DWORD sharing)
+      : handle_(::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~ForeignHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  ForeignHandle(const ForeignHandle&) = delete;
+  ForeignHandle& operator=(const ForeignHandle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+TEST(WindowsPlatform, PositionedWritesGrowAFileAndACutKeepsThePosition) {
+  const WindowsScratchDirectory scratch;
+  WindowsPlatform system;
+  ASSERT_EQ(system.create_file("SURFACE.DAT"), IoError::none);
+  const OpenResult opened = system.open_file("SURFACE.DAT", FileAccess::read_write);
+  ASSERT_EQ(opened.error, IoError::none);
+  ASSERT_EQ(system.write_file(opened.handle, "ab", 2).count, 2U);
+  ASSERT_EQ(system.seek_file(opened.handle, 6), IoError::none);
+  ASSERT_EQ(system.write_file(opened.handle, "z", 1).error, IoError::none);
+  ASSERT_EQ(system.seek_file(opened.handle, 0), IoError::none);
+  char bytes[16] = {};
+  const TransferResult read = system.read_file(opened.handle, bytes, sizeof bytes);
+  EXPECT_EQ(read.error, IoError::none);
+  EXPECT_EQ(std::string(bytes, read.count), std::string("ab\0\0\0\0z", 7));
+
+  // Cut to nothing at position 7: the next byte still lands at offset 7.
+  EXPECT_EQ(system.truncate_file(opened.handle), IoError::none);
+  ASSERT_EQ(system.write_file(opened.handle, "q", 1).error, IoError::none);
+  EXPECT_EQ(system.close_file(opened.handle), IoError::none);
+  EXPECT_EQ(WindowsScratchDirectory::file_bytes("SURFACE.DAT"), std::string(7, '\0') + "q");
+}
+
+TEST(WindowsPlatform, TheSystemMatchesNamesWithoutRegardToCase) {
+  const WindowsScratchDirectory scratch;
+  WindowsScratchDirectory::make_file("voxlist.lst", "list");
+  WindowsPlatform system;
+  const OpenResult opened = system.open_file("VOXLIST.LST", FileAccess::read_only);
+  ASSERT_EQ(opened.error, IoError::none);
+  char bytes[8] = {};
+  EXPECT_EQ(system.read_file(opened.handle, bytes, sizeof bytes).count, 4U);
+  EXPECT_EQ(system.close_file(opened.handle), IoError::none);
+  // A create of an existing name in another case takes nothing over.
+  EXPECT_EQ(system.create_file("VOXLIST.LST"), IoError::other);
+  EXPECT_EQ(WindowsScratchDirectory::entries(), std::set<std::string>{"voxlist.lst"});
+}
+
+TEST(WindowsPlatform, RefusedOpensAreClassified) {
+  struct Case {
+    const char* title;
+    const char* name;
+    FileAccess access;
+    IoError error;
+  };
+  const Case cases[] = {
+      {"missing file", "SURFACE.DAT", FileAccess::read_only, IoError::file_missing},
+      {"missing directory", "NODIR\\SURFACE.DAT", FileAccess::read_write,
+       IoError::directory_missing},
+      {"a directory of the name", "TILES001.ART", FileAccess::read_write, IoError::access_refused},
+      {"a read-only file for reading", "VOXEL.DAT", FileAccess::read_only, IoError::none},
+      {"a file another holder keeps to itself", "HELD.DAT", FileAccess::read_only,
+       IoError::sharing_conflict},
+  };
+  const WindowsScratchDirectory scratch;
+  std::filesystem::create_directory("TILES001.ART");
+  WindowsScratchDirectory::make_file("VOXEL.DAT");
+  WindowsScratchDirectory::make_file("HELD.DAT");
+  const ForeignHandle holder("HELD.DAT", 0);
+  ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
+
+  WindowsPlatform system;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.title);
+    const OpenResult opened = system.open_file(test.name, test.access);
+    EXPECT_EQ(opened.error, test.error);
+    if (opened.error == IoError::none) system.close_file(opened.handle);
+  }
+}
+
+TEST(WindowsPlatform, AWriteThroughAReadOnlyHandleIsRefused) {
+  const WindowsScratchDirectory scratch;
+  WindowsScratchDirectory::make_file("VOXEL.DAT", "0123456789");
+  WindowsPlatform system;
+
+  const OpenResult reading = system.open_file("VOXEL.DAT", FileAccess::read_only);
+  ASSERT_EQ(reading.error, IoError::none);
+  EXPECT_EQ(system.write_file(reading.handle, "x", 1).error, IoError::not_writable);
+  system.close_file(reading.handle);
+}
+
+// Whether the system refuses a write that these two conditions should refuse. Wine run by
+// root refuses neither (root may write a read-only file, and Wine keeps byte-range locks only
+// among its own lock calls), so there the tests below have nothing to show.
+bool system_refuses_write(const char* name) {
+  const HANDLE probe = ::CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return true;
+  DWORD stored = 0;
+  const bool refused = ::WriteFile(probe, "0", 1, &stored, nullptr) == 0;
+  ::CloseHandle(probe);
+  return refused;
+}
+
+TEST(WindowsPlatform, AReadOnlyFileIsRefusedForWriting) {
+  const WindowsScratchDirectory scratch;
+  WindowsScratchDirectory::make_file("VOXEL.DAT", "0");
+  ::SetFileAttributesA("VOXEL.DAT", FILE_ATTRIBUTE_READONLY);
+  if (!system_refuses_write("VOXEL.DAT")) GTEST_SKIP() << "read-only files are writable here";
+  WindowsPlatform system;
+  for (const FileAccess access : {FileAccess::read_write, FileAccess::write_only}) {
+    EXPECT_EQ(system.open_file("voxel.dat", access).error, IoError::access_refused);
+  }
+}
+
+TEST(WindowsPlatform, AWriteIntoAnotherHoldersLockIsAConflict) {
+  const WindowsScratchDirectory scratch;
+  WindowsScratchDirectory::make_file("VOXEL.DAT", "0123456789");
+  const ForeignHandle holder("VOXEL.DAT", FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_NE(::LockFile(holder.get(), 0, 0, 10, 0), 0);
+  if (!system_refuses_write("VOXEL.DAT")) GTEST_SKIP() << "locks do not hold off writes here";
+  WindowsPlatform system;
+  const OpenResult writing = system.open_file("VOXEL.DAT", FileAccess::read_write);
+  ASSERT_EQ(writing.error, IoError::none);
+  const TransferResult written = system.write_file(writing.handle, "x", 1);
+  EXPECT_EQ(written.count, 0U);
+  EXPECT_EQ(written.error, IoError::sharing_conflict);
+  system.close_file(writing.handle);
+  ::UnlockFile(holder.get(), 0, 0, 10, 0);
+}
+
+TEST(WindowsPlatform, ErrorCodesMeanWhatTheRequestMakesOfThem) {
+  using windows::io_error_of;
+  using windows::Operation;
+  struct Case {
+    DWORD code;
+    Operation operation;
+    IoError error;
+  };
+  const Case cases[] = {
+      {ERROR_DISK_FULL, Operation::write, IoError::disk_full},
+      {ERROR_HANDLE_DISK_FULL, Operation::write, IoError::disk_full},
+      {ERROR_DISK_FULL, Operation::create, IoError::directory_full},
+      {ERROR_CANNOT_MAKE, Operation::create, IoError::directory_full},
+      {ERROR_TOO_MANY_OPEN_FILES, Operation::create, IoError::directory_full},
+      {ERROR_TOO_MANY_OPEN_FILES, Operation::open, IoError::other},
+      {ERROR_ACCESS_DENIED, Operation::open, IoError::access_refused},
+      {ERROR_ACCESS_DENIED, Operation::write, IoError::not_writable},
+      {ERROR_LOCK_VIOLATION, Operation::close, IoError::sharing_conflict},
+      {ERROR_WRITE_PROTECT, Operation::write, IoError::write_protected},
+      {ERROR_NOT_READY, Operation::open, IoError::not_ready},
+      {ERROR_WRITE_FAULT, Operation::write, IoError::write_fault},
+      {ERROR_NOT_ENOUGH_MEMORY, Operation::start, IoError::out_of_memory},
+      {ERROR_OUTOFMEMORY, Operation::start, IoError::out_of_memory},
+      {ERROR_BAD_EXE_FORMAT, Operation::start, IoError::access_refused},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.code);
+    EXPECT_EQ(io_error_of(test.code, test.operation), test.error);
+  }
+}
+
+// The system spells its interpreter's variable "ComSpec"; the run must find it as COMSPEC.
+TEST(WindowsPlatform, TheEnvironmentComesInOrderWithNamesInUpperCase) {
+  char interpreter[MAX_PATH] = {};
+  const DWORD kept = ::GetEnvironmentVariableA("ComSpec", interpreter, sizeof interpreter);
+  ASSERT_NE(::SetEnvironmentVariableA("Brenthusk_Probe", "a=b c"), 0);
+  ASSERT_NE(::SetEnvironmentVariableA("ComSpec", "C:\\Dos\\Command.com"), 0);
+  WindowsPlatform system;
+  const std::vector<std::string> entries = system.environment();
+  std::vector<std::string> raw;
+  char* block = ::GetEnvironmentStringsA();
+  for (const char* entry = block; *entry != '\0'; entry += raw.back().size() + 1) {
+    raw.emplace_back(entry);
+  }
+  ::FreeEnvironmentStringsA(block);
+  ASSERT_EQ(entries.size(), raw.size());
+  for (std::size_t index = 0; index < raw.size(); ++index) {
+    SCOPED_TRACE(raw[index]);
+    EXPECT_TRUE(same_name_ignoring_case(entries[index], raw[index]));
+  }
+  const auto has = [&](const std::string& entry) {
+    return std::find(entries.begin(), entries.end(), entry) != entries.end();
+  };
+  EXPECT_TRUE(has("BRENTHUSK_PROBE=a=b c"));
+  EXPECT_TRUE(has("COMSPEC=C:\\Dos\\Command.com"));
+  ::SetEnvironmentVariableA("Brenthusk_Probe", nullptr);
+  ::SetEnvironmentVariableA("ComSpec",
+                            kept > 0 && kept < sizeof interpreter ? interpreter : nullptr);
+}
+
+TEST(WindowsPlatform, TheCommandLineQuotesThePathAndJoinsTheArguments) {
+  EXPECT_EQ(command_line_of("C:\\windows\\system32\\cmd.exe", {"/C", "DEL", "VOXLIST.lst"}),
+            "\"C:\\windows\\system32\\cmd.exe\" /C DEL VOXLIST.lst");
+  EXPECT_EQ(command_line_of("C:\\Program Files\\x.exe", {}), "\"C:\\Program Files\\x.exe\"");
+}
+
+TEST(WindowsPlatform, StartsTheStandInByItsNameWithoutExtensionAndWaitsForIt) {
+  WindowsPlatform system;
+  const std::string stand_in = system.own_directory() + "/brenthusk-cmd";
+  ASSERT_TRUE(system.program_exists(stand_in + ".exe"));
+  EXPECT_FALSE(system.program_exists(system.own_directory()));
+
+  const WindowsScratchDirectory scratch;
+  WindowsScratchDirectory::make_file("voxlist.lst");
+  WindowsScratchDirectory::make_file("keep.dat");
+  const StartResult started = system.run_program(stand_in, {"/C", "DEL", "VOXLIST.lst"});
+  EXPECT_TRUE(started.started);
+  // Waited for: the file is gone as soon as the call returns.
+  EXPECT_EQ(WindowsScratchDirectory::entries(), std::set<std::string>{"keep.dat"});
+}
+
+TEST(WindowsPlatform, AProgramThatCannotBeStartedIsReportedAsSuch) {
+  const WindowsScratchDirectory scratch;
+  std::filesystem::create_directory("SUB");
+  WindowsScratchDirectory::make_file("NOTEXE.EXE", "not a program");
+  struct Case {
+    const char* title;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"missing program", "C:\\NOSUCH\\COMMAND.COM"},
+      {"a directory", "SUB"},
+      {"a file that is no program", "NOTEXE.EXE"},
+  };
+  WindowsPlatform system;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.title);
+    const StartResult started = system.run_program(test.path, {"/C", "DEL", "VOXLIST.lst"});
+    EXPECT_FALSE(started.started);
+    EXPECT_NE(started.error, IoError::none);
+    EXPECT_NE(started.error, IoError::out_of_memory);
+  }
+}
+
+}  // namespace
+}  // namespace brenthusk::platform

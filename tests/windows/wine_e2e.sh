@@ -1,0 +1,244 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Windows build: brenthusk.exe run under Wine in scratch directories,
+# with Wine's own cmd.exe as the interpreter that COMSPEC names, and every byte it leaves
+# compared. Usage: wine_e2e.sh BRENTHUSK_EXE BRENTHUSK_CMD_EXE
+# Uses $WINEPREFIX when set; otherwise makes a fresh prefix of its own and removes it after.
+set -euo pipefail
+export WINEDEBUG=-all
+# Wine sets COMSPEC to its cmd.exe itself; one from the calling shell would take its place.
+unset COMSPEC
+
+own_prefix=""
+if [ -z "${WINEPREFIX:-}" ]; then
+  own_prefix=$(mktemp -d)
+  export WINEPREFIX=$own_prefix
+fi
+scratch_root=$(mktemp -d)
+# The tool alone in a directory of its own, so that only COMSPEC's interpreter can delete a
+# list; and the tool with its stand-in beside it, for a run without COMSPEC.
+mkdir "$scratch_root/alone" "$scratch_root/paired"
+cp "$1" "$scratch_root/alone/brenthusk.exe"
+cp "$1" "$2" "$scratch_root/paired/"
+tool="$scratch_root/alone/brenthusk.exe"
+cleanup() {
+  rm -rf "$scratch_root"
+  if [ -n "$own_prefix" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$own_prefix"
+  fi
+}
+trap cleanup EXIT
+
+if [ -n "$own_prefix" ]; then
+  started=$SECONDS
+  wineboot -i </dev/null >/dev/null 2>&1
+  echo "booted a fresh Wine prefix in $((SECONDS - started)) s"
+fi
+
+passed=0
+failed=0
+case_failed=0
+case_name=""
+
+begin_case() {
+  case_name=$1
+  case_failed=0
+  dir=$(mktemp -d "$scratch_root/case.XXXXXX")
+}
+
+end_case() {
+  if [ "$case_failed" -eq 0 ]; then
+    passed=$((passed + 1))
+    echo "ok: $case_name"
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $case_name"
+  fi
+}
+
+complain() {
+  case_failed=1
+  echo "  $case_name: $*"
+}
+
+# Runs the tool in the case's directory with nothing on standard input, so nothing can wait.
+# Leaves its standard output in $dir.out and its exit status in $status.
+run_tool() {
+  status=0
+  (cd "$dir" && timeout 120 wine "$tool" </dev/null >"$dir.out" 2>"$dir.err") || status=$?
+}
+
+# Runs the tool through Wine's cmd.exe, which first carries out SETTING ("set NAME=value"):
+# Wine gives every program its own COMSPEC, so this is the way to change it.
+run_tool_with() {
+  status=0
+  local program
+  program=$(winepath -w "$2")
+  (cd "$dir" && timeout 120 wine cmd.exe /C "$1&&$program" </dev/null >"$dir.out" \
+    2>"$dir.err") || status=$?
+}
+
+expect_status() {
+  [ "$status" -eq "$1" ] || complain "exit status $status, expected $1"
+}
+
+# The file's bytes equal those of the file named second.
+expect_bytes() {
+  if [ ! -f "$1" ]; then
+    complain "$(basename "$1") is missing"
+  elif ! cmp -s "$1" "$2"; then
+    complain "$(basename "$1") differs: $(cmp "$1" "$2" 2>&1 | head -n 1)"
+  fi
+}
+
+expect_entries() {
+  local actual
+  actual=$(cd "$dir" && ls -A | LC_ALL=C sort | tr '\n' ' ')
+  [ "$actual" = "$1" ] || complain "entries are '$actual', expected '$1'"
+}
+
+# Writes a file of LENGTH zero bytes, then each OFFSET VALUE pair into it.
+make_bytes() {
+  local file=$1 length=$2
+  shift 2
+  : >"$file"
+  truncate -s "$length" "$file"
+  while [ $# -gt 0 ]; do
+    printf "\\$(printf %03o "$2")" | dd of="$file" bs=1 seek="$1" conv=notrunc status=none
+    shift 2
+  done
+}
+
+failure_report() {
+  printf '\r\n%s in module QUILTERN at address %s\r\n' "$1" "$2"
+}
+
+rule_equals=" =================================================="
+rule_dashes=" --------------------------------------------------"
+
+report_header() {
+  printf '%s\r\n  Summary generated with BRENTHUSK 1.1\r\n<clock>\r\n%s\r\n\r\n' \
+    "$rule_equals" "$rule_equals"
+  printf ' KVX name   ART file    pic#   surface    ID   spin\r\n%s\r\n' "$rule_dashes"
+}
+
+# The report with the values of its date and time line taken out, once the line's form is
+# checked.
+report_without_clock() {
+  local line3
+  line3=$(sed -n '3p' "$1")
+  if ! [[ $line3 =~ ^\ \ Date:\ [01][0-9]-[0-3][0-9]-[0-9]{4}\ \ Time:\ [0-2][0-9]:[0-5][0-9]:[0-5][0-9]$'\r'$ ]]; then
+    complain "date and time line is '$line3'"
+  fi
+  sed '3s/.*/<clock>\r/' "$1"
+}
+
+# --- The worked example -----------------------------------------------------------------
+begin_case "worked example: both records applied, the report exact, the list deleted"
+printf 'BARREL.KVX,5,0,450,3\r\nLAMP,12,1,300,0\r\n' >"$dir/VOXLIST.LST"
+run_tool
+expect_status 0
+expect_bytes "$dir.out" /dev/null
+expect_entries "!SUMMARY.TXT SURFACE.DAT TILES001.ART VOXEL.DAT "
+make_bytes "$dir.surface" 451 450 3 300 0
+expect_bytes "$dir/SURFACE.DAT" "$dir.surface"
+make_bytes "$dir.voxel" 902 900 5 901 0 600 12 601 0
+expect_bytes "$dir/VOXEL.DAT" "$dir.voxel"
+make_bytes "$dir.art" $((1043 + 4 * 194 + 1)) $((1043 + 4 * 194)) 96 $((1043 + 4 * 44)) 112
+expect_bytes "$dir/TILES001.ART" "$dir.art"
+{
+  report_header
+  printf ' BARREL.KVX TILES001     450   WOOD        5   No\r\n'
+  printf ' LAMP    TILES001     300   none     12   Yes\r\n'
+} >"$dir.report"
+if [ -f "$dir/!SUMMARY.TXT" ]; then
+  report_without_clock "$dir/!SUMMARY.TXT" >"$dir.got-report"
+  expect_bytes "$dir.got-report" "$dir.report"
+else
+  complain "!SUMMARY.TXT is missing"
+fi
+end_case
+
+# --- A missing list -----------------------------------------------------------------------
+begin_case "missing list: the failure report, status 53, an old report left alone"
+printf 'an earlier report\r\n' >"$dir/!summary.txt"
+cp "$dir/!summary.txt" "$dir.old-report"
+run_tool
+expect_status 53
+failure_report "File not found" "0003:0000" >"$dir.expected-out"
+expect_bytes "$dir.out" "$dir.expected-out"
+expect_entries "!summary.txt "
+expect_bytes "$dir/!summary.txt" "$dir.old-report"
+end_case
+
+# --- Lower-case files ---------------------------------------------------------------------
+begin_case "lower-case files patched in place, the lower-case list deleted"
+printf 'BARREL.KVX,-2,7,450,3\r\n' >"$dir/voxlist.lst"
+for name in surface.dat voxel.dat tiles001.art; do
+  make_bytes "$dir/$name" 3000
+  tr '\0' '\252' <"$dir/$name" >"$dir/$name.filled" && mv "$dir/$name.filled" "$dir/$name"
+done
+cp "$dir/surface.dat" "$dir.surface"
+printf '\003' | dd of="$dir.surface" bs=1 seek=450 conv=notrunc status=none
+cp "$dir/voxel.dat" "$dir.voxel"
+printf '\376\377' | dd of="$dir.voxel" bs=1 seek=900 conv=notrunc status=none
+cp "$dir/tiles001.art" "$dir.art"
+printf 'p' | dd of="$dir.art" bs=1 seek=$((1043 + 4 * 194)) conv=notrunc status=none
+run_tool
+expect_status 0
+expect_entries "!SUMMARY.TXT surface.dat tiles001.art voxel.dat "
+expect_bytes "$dir/surface.dat" "$dir.surface"
+expect_bytes "$dir/voxel.dat" "$dir.voxel"
+expect_bytes "$dir/tiles001.art" "$dir.art"
+end_case
+
+# --- A failing art patch ------------------------------------------------------------------
+begin_case "a directory named TILES001.ART stops the second record's art patch with 75"
+printf 'A,1,0,10,1\r\nB,2,0,300,2\r\nC,3,0,600,3\r\n' >"$dir/VOXLIST.LST"
+cp "$dir/VOXLIST.LST" "$dir.list"
+mkdir "$dir/TILES001.ART"
+run_tool
+expect_status 75
+failure_report "Path/File access error" "0073:0002" >"$dir.expected-out"
+expect_bytes "$dir.out" "$dir.expected-out"
+expect_entries "!SUMMARY.TXT SURFACE.DAT TILES000.ART TILES001.ART VOXEL.DAT VOXLIST.LST "
+expect_bytes "$dir/VOXLIST.LST" "$dir.list"
+make_bytes "$dir.surface" 601 10 1 300 2 600 3
+expect_bytes "$dir/SURFACE.DAT" "$dir.surface"
+make_bytes "$dir.voxel" 1202 20 1 600 2 1200 3
+expect_bytes "$dir/VOXEL.DAT" "$dir.voxel"
+make_bytes "$dir.art" $((1043 + 40 + 1)) $((1043 + 40)) 96
+expect_bytes "$dir/TILES000.ART" "$dir.art"
+[ -z "$(ls -A "$dir/TILES001.ART")" ] || complain "TILES001.ART gained entries"
+{
+  report_header
+  printf ' A    TILES000      10   STONE       1   No\r\n'
+  printf ' B    TILES001     300   METAL       2   No\r\n'
+} >"$dir.report"
+if [ -f "$dir/!SUMMARY.TXT" ]; then
+  report_without_clock "$dir/!SUMMARY.TXT" >"$dir.got-report"
+  expect_bytes "$dir.got-report" "$dir.report"
+fi
+end_case
+
+# --- The interpreter -----------------------------------------------------------------------
+begin_case "COMSPEC naming a missing program: 5 after the report is complete, the list kept"
+printf 'LAMP,12,1,300,0\r\n' >"$dir/VOXLIST.LST"
+# Beside the stand-in: were COMSPEC passed over, the stand-in would delete the list.
+run_tool_with 'set COMSPEC=C:\no-such-directory\cmd.exe' "$scratch_root/paired/$(basename "$1")"
+expect_status 5
+failure_report "Illegal function call" "0009:0000" >"$dir.expected-out"
+expect_bytes "$dir.out" "$dir.expected-out"
+expect_entries "!SUMMARY.TXT SURFACE.DAT TILES001.ART VOXEL.DAT VOXLIST.LST "
+end_case
+
+begin_case "no COMSPEC: the stand-in beside the tool deletes the list"
+printf 'LAMP,12,1,300,0\r\n' >"$dir/voxlist.lst"
+run_tool_with 'set COMSPEC=' "$scratch_root/paired/$(basename "$1")"
+expect_status 0
+expect_bytes "$dir.out" /dev/null
+expect_entries "!SUMMARY.TXT SURFACE.DAT TILES001.ART VOXEL.DAT "
+end_case
+
+echo "wine end-to-end: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
