@@ -34,6 +34,12 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
+# Figures, not a test: never fails on timing and is not part of CI. A few seconds after the build.
+bench:
+	cmake --preset release -DBRENTHUSK_BENCH=ON
+	cmake --build --preset release -j $(JOBS)
+	build/release/brenthusk-bench
+
 format:
 	find src tests fuzz bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
