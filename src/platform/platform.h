@@ -46,6 +46,12 @@ struct TransferResult {
   IoError error = IoError::none;
 };
 
+// A write at a given offset: the seek's refusal, if any, apart from the write's outcome.
+struct PositionedTransfer {
+  IoError seek_error = IoError::none;
+  TransferResult written;  // nothing was written when the seek was refused
+};
+
 struct ClockReading {
   int year = 1980;
   int month = 1;
@@ -74,6 +80,14 @@ class Platform {
   virtual IoError seek_file(FileHandle file, std::uint64_t offset) = 0;
   virtual TransferResult read_file(FileHandle file, char* data, std::size_t size) = 0;
   virtual TransferResult write_file(FileHandle file, const char* data, std::size_t size) = 0;
+  // Seeks, then writes. A system that can write at an offset in one call does so.
+  virtual PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
+                                           std::size_t size) {
+    PositionedTransfer result;
+    result.seek_error = seek_file(file, offset);
+    if (result.seek_error == IoError::none) result.written = write_file(file, data, size);
+    return result;
+  }
   // Cuts the file to length zero.
   virtual IoError truncate_file(FileHandle file) = 0;
   virtual IoError close_file(FileHandle file) = 0;

@@ -47,15 +47,20 @@ FileChannel& open_channel_of(ChannelTable& channels, int number) {
   return *channel;
 }
 
-void write_bytes(ChannelTable& channels, FileChannel& channel, const char* data, std::size_t size,
-                 bool closing) {
-  const platform::TransferResult written = channels.system().write_file(channel.file, data, size);
+void check_written(ChannelTable& channels, FileChannel& channel,
+                   const platform::TransferResult& written, std::size_t size, bool closing) {
   const bool stored_short = written.error == IoError::disk_full ||
                             (written.error == IoError::none && written.count < size);
   if (stored_short) drop_channel(channels, channel, failure::disk_full);
   if (written.error != IoError::none) {
     fail_channel(channels, channel, write_failure(written.error), closing);
   }
+}
+
+void write_bytes(ChannelTable& channels, FileChannel& channel, const char* data, std::size_t size,
+                 bool closing) {
+  check_written(channels, channel, channels.system().write_file(channel.file, data, size), size,
+                closing);
 }
 
 // Writes the block buffer to the file, cutting the file's old content first when the
@@ -123,10 +128,10 @@ void write_positioned(ChannelTable& channels, int number, std::int32_t position,
   FileChannel& channel = open_channel_of(channels, number);
   if (channel.mode != ChannelMode::PositionedUpdate) fail_run(failure::bad_file_mode);
   if (bytes.empty()) return;
-  const IoError sought =
-      channels.system().seek_file(channel.file, static_cast<std::uint64_t>(position) - 1);
-  if (sought != IoError::none) fail_run(seek_failure(sought));
-  write_bytes(channels, channel, bytes.data(), bytes.size(), false);
+  const platform::PositionedTransfer transfer = channels.system().write_file_at(
+      channel.file, static_cast<std::uint64_t>(position) - 1, bytes.data(), bytes.size());
+  if (transfer.seek_error != IoError::none) fail_run(seek_failure(transfer.seek_error));
+  check_written(channels, channel, transfer.written, bytes.size(), false);
 }
 
 FileChannel& reading_channel(ChannelTable& channels, int number) {

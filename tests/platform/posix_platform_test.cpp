@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/directory_listing.h"
 #include "platform/posix/posix_errors.h"
 
 namespace brenthusk::platform {
@@ -124,6 +126,36 @@ TEST_F(PosixPlatformTest, ReadsTheListingOnceAndNotAgainForEachOpen) {
   next_run.close_file(opened.handle);
 }
 
+// Enough entries to grow the table many times over, among them the case variants that must
+// share one chain whatever their hash neighbours.
+TEST(DirectoryListing, FindsEveryCaseVariantAmongManyEntries) {
+  posix::DirectoryListing listing;
+  for (int number = 0; number < 5000; ++number) listing.add("EXTRA" + std::to_string(number));
+  for (const char* variant : {"tiles003.art", "TILES003.ART", "Tiles003.Art", "tiles003.art"}) {
+    listing.add(variant);
+  }
+  EXPECT_EQ(listing.size(), 5003u);  // the repeated spelling is kept once
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> spellings;
+  };
+  const Case cases[] = {
+      {"TILES003.art", {"TILES003.ART", "Tiles003.Art", "tiles003.art"}},
+      {"extra4999", {"EXTRA4999"}},
+      {"TILES004.ART", {}},
+      {"TILES003.AR", {}},
+      {"", {}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<std::string> found = listing.spellings_of(test.name);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, test.spellings);
+  }
+  EXPECT_TRUE(posix::DirectoryListing().spellings_of("TILES003.ART").empty());
+}
+
 TEST_F(PosixPlatformTest, ClassifiesRefusedOpens) {
   std::filesystem::create_directory("tiles");
   std::filesystem::create_directory("dir");
@@ -182,6 +214,27 @@ TEST_F(PosixPlatformTest, SeekPastTheEndThenWriteGrowsTheFileWithZeros) {
   EXPECT_EQ(written.error, IoError::none);
   ASSERT_EQ(platform_.close_file(opened.handle), IoError::none);
   EXPECT_EQ(contents("VOXEL.DAT"), std::string("ab\0\0\0\x05\0", 7));
+}
+
+TEST_F(PosixPlatformTest, WriteAtAnOffsetNeedsNoSeekAndFailsLikeAWrite) {
+  store("VOXEL.DAT", "ab");
+  const OpenResult updated = platform_.open_file("VOXEL.DAT", FileAccess::read_write);
+  ASSERT_EQ(updated.error, IoError::none);
+  const PositionedTransfer past_end = platform_.write_file_at(updated.handle, 5, "\x05\x00", 2);
+  EXPECT_EQ(past_end.seek_error, IoError::none);
+  EXPECT_EQ(past_end.written.count, 2u);
+  EXPECT_EQ(past_end.written.error, IoError::none);
+  EXPECT_EQ(platform_.write_file_at(updated.handle, 0, "A", 1).written.count, 1u);
+  ASSERT_EQ(platform_.close_file(updated.handle), IoError::none);
+  EXPECT_EQ(contents("VOXEL.DAT"), std::string("Ab\0\0\0\x05\0", 7));
+
+  const OpenResult read_only = platform_.open_file("VOXEL.DAT", FileAccess::read_only);
+  ASSERT_EQ(read_only.error, IoError::none);
+  const PositionedTransfer refused = platform_.write_file_at(read_only.handle, 1, "z", 1);
+  EXPECT_EQ(refused.seek_error, IoError::none);
+  EXPECT_EQ(refused.written.error, IoError::not_writable);
+  platform_.close_file(read_only.handle);
+  EXPECT_EQ(contents("VOXEL.DAT"), std::string("Ab\0\0\0\x05\0", 7));
 }
 
 TEST_F(PosixPlatformTest, TruncateCutsToZeroAndLaterWritesStartAtTheBeginning) {

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/name_match.h"
 
@@ -15,15 +17,14 @@ struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
-std::optional<std::unordered_map<std::string, std::vector<std::string>>> read_listing(
-    const std::string& directory) {
+std::optional<DirectoryListing> read_listing(const std::string& directory) {
   const std::unique_ptr<DIR, DirectoryCloser> stream(::opendir(directory.c_str()));
   if (!stream) return std::nullopt;
-  std::unordered_map<std::string, std::vector<std::string>> listing;
+  DirectoryListing listing;
   while (const dirent* item = ::readdir(stream.get())) {
     const std::string_view entry(item->d_name);
     if (entry == "." || entry == "..") continue;
-    listing[upper_case(entry)].emplace_back(entry);
+    listing.add(entry);
   }
   return listing;
 }
@@ -47,12 +48,9 @@ std::optional<std::string> DirectoryCache::other_spelling(const std::string& dir
     listing = listings_.emplace(directory, std::move(*fresh)).first;
   }
   const std::string upper = upper_case(entry);
-  const auto variants = listing->second.find(upper);
-  if (variants == listing->second.end()) return std::nullopt;
-  std::vector<std::string> others;
-  for (const std::string& variant : variants->second) {
-    if (variant != entry && variant != upper) others.push_back(variant);
-  }
+  std::vector<std::string> others = listing->second.spellings_of(entry);
+  std::erase_if(others,
+                [&](const std::string& variant) { return variant == entry || variant == upper; });
   return match_entry(entry, others);
 }
 
@@ -61,11 +59,7 @@ void DirectoryCache::note_created(const std::string& name) {
   const auto listing = listings_.find(parts.directory);
   // A directory not listed yet will show the entry when it is listed.
   if (listing == listings_.end()) return;
-  std::vector<std::string>& variants = listing->second[upper_case(parts.entry)];
-  for (const std::string& known : variants) {
-    if (known == parts.entry) return;
-  }
-  variants.push_back(parts.entry);
+  listing->second.add(parts.entry);
 }
 
 int attempt_by_name(const std::string& name, DirectoryCache& cache,

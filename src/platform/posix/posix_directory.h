@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
+
+#include "platform/posix/directory_listing.h"
 
 namespace brenthusk::platform::posix {
 
@@ -37,8 +37,7 @@ class DirectoryCache {
   void note_created(const std::string& name);
 
  private:
-  using EntriesByUpperCase = std::unordered_map<std::string, std::vector<std::string>>;
-  std::map<std::string, EntriesByUpperCase> listings_;
+  std::map<std::string, DirectoryListing> listings_;
 };
 
 // Runs `attempt` on `name` as spelled; while it reports ENOENT, again on the upper-case

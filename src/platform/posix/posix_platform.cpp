@@ -37,11 +37,12 @@ int open_flags_of(FileAccess access) {
 }
 
 // Stores all bytes unless the system refuses; a refusal after some bytes went out still
-// reports how many did.
-TransferResult write_all(int descriptor, const char* data, std::size_t size) {
+// reports how many did. `store` writes the rest from the given count on, as write or pwrite.
+template <typename Store>
+TransferResult write_all_by(std::size_t size, Store store) {
   TransferResult result;
   while (result.count < size) {
-    const ssize_t stored = ::write(descriptor, data + result.count, size - result.count);
+    const ssize_t stored = store(result.count);
     if (stored < 0) {
       if (errno == EINTR) continue;
       result.error = io_error_of(errno, Operation::write);
@@ -55,6 +56,11 @@ TransferResult write_all(int descriptor, const char* data, std::size_t size) {
     result.count += static_cast<std::size_t>(stored);
   }
   return result;
+}
+
+TransferResult write_all(int descriptor, const char* data, std::size_t size) {
+  return write_all_by(
+      size, [&](std::size_t done) { return ::write(descriptor, data + done, size - done); });
 }
 
 int display_rows(int terminal) {
@@ -126,6 +132,25 @@ TransferResult PosixPlatform::read_file(FileHandle file, char* data, std::size_t
 
 TransferResult PosixPlatform::write_file(FileHandle file, const char* data, std::size_t size) {
   return write_all(file, data, size);
+}
+
+PositionedTransfer PosixPlatform::write_file_at(FileHandle file, std::uint64_t offset,
+                                                const char* data, std::size_t size) {
+  // One pwrite instead of a seek and a write: the patches write a byte or two at a time.
+  PositionedTransfer result;
+  const auto largest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (offset > largest) {
+    result.seek_error = IoError::other;  // as seek_file refuses it
+    return result;
+  }
+  if (size > largest - offset) {
+    result.written.error = IoError::disk_full;  // the file could not grow that far
+    return result;
+  }
+  result.written = write_all_by(size, [&](std::size_t done) {
+    return ::pwrite(file, data + done, size - done, static_cast<off_t>(offset + done));
+  });
+  return result;
 }
 
 IoError PosixPlatform::truncate_file(FileHandle file) {

@@ -21,6 +21,8 @@ class PosixPlatform final : public Platform {
   IoError seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
+  PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
+                                   std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
   IoError close_file(FileHandle file) override;
 
