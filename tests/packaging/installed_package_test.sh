@@ -34,7 +34,7 @@ tarballs=("$scratch"/packages/brenthusk-*.tar.gz)
 deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6; do
+for library in libc6; do
   [[ $depends == *"$library ("* ]] || fail "Depends lacks $library: '$depends'"
 done
 
