@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -55,11 +56,27 @@ struct SpawnSettings {
   SpawnSettings& operator=(const SpawnSettings&) = delete;
 };
 
+// The launcher beside the benchmark's own executable, which measures the tool without the
+// benchmark's own memory in its figure.
+std::string launcher_path() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  std::string own(path, static_cast<std::size_t>(length));
+  own = own.substr(0, own.rfind('/') + 1) + "brenthusk-bench-launch";
+  return access(own.c_str(), X_OK) == 0 ? own : std::string();
+}
+
 }  // namespace
 
 ChildRun run_child(const std::string& directory, const std::vector<std::string>& command,
                    const std::string& output_file) {
+  static const std::string launcher = launcher_path();
+  const std::string report_file = output_file + ".peak";
   std::vector<std::string> arguments = command;
+  if (!launcher.empty()) {
+    arguments.insert(arguments.begin(), {launcher, report_file});
+  }
   std::vector<std::string> environment = environment_without_comspec();
   const std::vector<char*> argv = pointers_to(arguments);
   const std::vector<char*> envp = pointers_to(environment);
@@ -88,6 +105,15 @@ ChildRun run_child(const std::string& directory, const std::vector<std::string>&
   ChildRun run;
   run.wall_ms = std::chrono::duration<double, std::milli>(end - start).count();
   run.peak_kib = usage.ru_maxrss;
+  if (!launcher.empty()) {
+    long long elapsed_ns = 0;
+    if (std::FILE* report = std::fopen(report_file.c_str(), "r")) {
+      if (std::fscanf(report, "%ld %lld", &run.peak_kib, &elapsed_ns) == 2) {
+        run.wall_ms = static_cast<double>(elapsed_ns) / 1e6;
+      }
+      std::fclose(report);
+    }
+  }
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.output = contents_of(output_file);
   return run;
