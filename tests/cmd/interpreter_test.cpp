@@ -1,5 +1,7 @@
 #include "cmd/interpreter.h"
 
+#include "cmd/interpreter_cases.h"
+
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -44,88 +46,30 @@ class ScratchDirectory {
   std::filesystem::path previous_;
 };
 
-struct Case {
-  const char* title;
-  std::vector<std::string> files;
-  std::vector<std::string> directories;
-  std::vector<std::string> arguments;
-  int status;
-  std::string output;
-  std::set<std::string> left;
-};
+// A file system that tells case apart can hold several spellings of one name.
+std::vector<InterpreterCase> cases_on_posix() {
+  std::vector<InterpreterCase> cases = cases_on_every_system();
+  cases.push_back({"the upper-case spelling before other variants",
+                   {"VOXLIST.LST", "Voxlist.lst"},
+                   {},
+                   {},
+                   {"/C", "DEL", "voxlist.lst"},
+                   0,
+                   "",
+                   {"Voxlist.lst"}});
+  cases.push_back({"the byte-wise smallest of several variants",
+                   {"voxLIST.lst", "Voxlist.lst"},
+                   {},
+                   {},
+                   {"/C", "DEL", "VOXLIST.lst"},
+                   0,
+                   "",
+                   {"voxLIST.lst"}});
+  return cases;
+}
 
 TEST(Interpreter, CarriesOutDeleteAndRefusesEverythingElse) {
-  const Case cases[] = {
-      {"DEL of a file stored in lower case",
-       {"voxlist.lst", "keep.dat"},
-       {},
-       {"/C", "DEL", "VOXLIST.lst"},
-       0,
-       "",
-       {"keep.dat"}},
-      {"del and /c in lower case", {"voxlist.lst"}, {}, {"/c", "del", "VOXLIST.lst"}, 0, "", {}},
-      {"ERASE", {"voxlist.lst"}, {}, {"/C", "ERASE", "VOXLIST.lst"}, 0, "", {}},
-      {"the command line as one argument", {"VOXLIST.LST"}, {}, {"/C DEL VOXLIST.lst"}, 0, "", {}},
-      {"the upper-case spelling before other variants",
-       {"VOXLIST.LST", "Voxlist.lst"},
-       {},
-       {"/C", "DEL", "voxlist.lst"},
-       0,
-       "",
-       {"Voxlist.lst"}},
-      {"the byte-wise smallest of several variants",
-       {"voxLIST.lst", "Voxlist.lst"},
-       {},
-       {"/C", "DEL", "VOXLIST.lst"},
-       0,
-       "",
-       {"voxLIST.lst"}},
-      {"missing file",
-       {"other.txt"},
-       {},
-       {"/C", "DEL", "VOXLIST.lst"},
-       1,
-       "File not found\r\n",
-       {"other.txt"}},
-      {"no wildcards",
-       {"voxlist.lst"},
-       {},
-       {"/C", "DEL", "*.LST"},
-       1,
-       "File not found\r\n",
-       {"voxlist.lst"}},
-      {"a directory",
-       {},
-       {"voxlist.lst"},
-       {"/C", "DEL", "VOXLIST.lst"},
-       1,
-       "Access denied\r\n",
-       {"voxlist.lst"}},
-      {"unknown command",
-       {"voxlist.lst"},
-       {},
-       {"/C", "DIR"},
-       1,
-       "Bad command or file name\r\n",
-       {"voxlist.lst"}},
-      {"no /C",
-       {"voxlist.lst"},
-       {},
-       {"DEL", "VOXLIST.lst"},
-       1,
-       "Bad command or file name\r\n",
-       {"voxlist.lst"}},
-      {"two names",
-       {"a", "b"},
-       {},
-       {"/C", "DEL", "a", "b"},
-       1,
-       "Bad command or file name\r\n",
-       {"a", "b"}},
-      {"no name", {"a"}, {}, {"/C", "DEL"}, 1, "Bad command or file name\r\n", {"a"}},
-      {"nothing at all", {}, {}, {}, 1, "Bad command or file name\r\n", {}},
-  };
-  for (const Case& test : cases) {
+  for (const InterpreterCase& test : cases_on_posix()) {
     SCOPED_TRACE(test.title);
     const ScratchDirectory scratch;
     for (const std::string& name : test.files) std::ofstream(name) << "x";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cmd/interpreter.h"
+#include "cmd/interpreter_cases.h"
 #include "support/windows_scratch_directory.h"
 
 namespace brenthusk::cmd {
@@ -12,72 +13,19 @@ namespace {
 
 using testing::WindowsScratchDirectory;
 
-struct Case {
-  const char* title;
-  std::vector<std::string> files;
-  std::vector<std::string> directories;
-  std::vector<std::string> read_only;
-  std::vector<std::string> arguments;
-  int status;
-  std::string output;
-  std::set<std::string> left;
-};
-
 // The system finds the file without regard to case; the interpreter's own words are the
 // same as elsewhere.
 TEST(WindowsInterpreter, CarriesOutDeleteAndRefusesEverythingElse) {
-  const Case cases[] = {
-      {"DEL of a file stored in lower case",
-       {"voxlist.lst", "keep.dat"},
-       {},
-       {},
-       {"/C", "DEL", "VOXLIST.lst"},
-       0,
-       "",
-       {"keep.dat"}},
-      {"erase in lower case", {"VOXLIST.LST"}, {}, {}, {"/c", "erase", "voxlist.lst"}, 0, "", {}},
-      {"missing file",
-       {"other.txt"},
-       {},
-       {},
-       {"/C", "DEL", "VOXLIST.lst"},
-       1,
-       "File not found\r\n",
-       {"other.txt"}},
-      {"no wildcards",
-       {"voxlist.lst"},
-       {},
-       {},
-       {"/C", "DEL", "*.LST"},
-       1,
-       "File not found\r\n",
-       {"voxlist.lst"}},
-      {"a directory",
-       {},
-       {"voxlist.lst"},
-       {},
-       {"/C", "DEL", "VOXLIST.lst"},
-       1,
-       "Access denied\r\n",
-       {"voxlist.lst"}},
-      {"a read-only file",
-       {"voxlist.lst"},
-       {},
-       {"voxlist.lst"},
-       {"/C", "DEL", "VOXLIST.lst"},
-       1,
-       "Access denied\r\n",
-       {"voxlist.lst"}},
-      {"unknown command",
-       {"voxlist.lst"},
-       {},
-       {},
-       {"/C", "DIR"},
-       1,
-       "Bad command or file name\r\n",
-       {"voxlist.lst"}},
-  };
-  for (const Case& test : cases) {
+  std::vector<InterpreterCase> cases = cases_on_every_system();
+  cases.push_back({"a read-only file",
+                   {"voxlist.lst"},
+                   {},
+                   {"voxlist.lst"},
+                   {"/C", "DEL", "VOXLIST.lst"},
+                   1,
+                   "Access denied\r\n",
+                   {"voxlist.lst"}});
+  for (const InterpreterCase& test : cases) {
     SCOPED_TRACE(test.title);
     const WindowsScratchDirectory scratch;
     for (const std::string& name : test.files) WindowsScratchDirectory::make_file(name);
