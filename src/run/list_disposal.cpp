@@ -20,8 +20,10 @@ std::string find_interpreter(platform::Platform& system) {
   }
   if (system.program_exists(std::string(root_interpreter))) return std::string(root_interpreter);
   const std::string own = system.own_directory();
-  return own.empty() ? std::string(stand_in_interpreter)
-                     : own + "/" + std::string(stand_in_interpreter);
+  // Without the tool's own directory there is no stand-in to name: a bare name would start
+  // whatever program of that name the game directory holds.
+  if (own.empty()) return "";
+  return own + "/" + std::string(stand_in_interpreter);
 }
 
 std::vector<std::string> interpreter_arguments(std::string_view command) {

@@ -14,7 +14,8 @@ inline constexpr std::string_view disposal_command = "DEL VOXLIST.lst";
 inline constexpr std::size_t max_command_length = 124;
 
 // The interpreter: the first environment entry that begins exactly with "COMSPEC=", else
-// "/COMMAND.COM" when it exists, else the stand-in beside the tool's own executable.
+// "/COMMAND.COM" when it exists, else the stand-in beside the tool's own executable; "" when
+// that directory is unknown, which no program can be started by.
 std::string find_interpreter(platform::Platform& system);
 
 // "/C " and the command, split at blanks into the interpreter's arguments; nothing for an

@@ -27,6 +27,16 @@ TEST(FindInterpreter, TakesComspecThenTheRootInterpreterThenTheStandIn) {
   EXPECT_EQ(find_interpreter(system), "/bin/first");
 }
 
+TEST(FindInterpreter, NeverNamesAProgramOfTheCurrentDirectory) {
+  platform::MemoryPlatform system;
+  system.set_own_directory("");
+  system.add_program("brenthusk-cmd");
+
+  EXPECT_EQ(find_interpreter(system), "");
+  EXPECT_EQ(failure_of([&] { run_command(system, disposal_command); }), 5);
+  EXPECT_TRUE(system.programs_run().empty());
+}
+
 TEST(RunCommand, HandsTheCommandOverWithTheSystemsOwnSettings) {
   platform::MemoryPlatform system;
   system.set_environment({"COMSPEC=/bin/interpreter"});

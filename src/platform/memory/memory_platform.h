@@ -56,6 +56,7 @@ class MemoryPlatform : public Platform {
   void set_interactive(bool interactive) { interactive_ = interactive; }
   void set_start_error(IoError error) { start_error_ = error; }  // run_program's refusal
   void add_program(const std::string& path) { programs_.push_back(path); }
+  void set_own_directory(std::string directory) { own_directory_ = std::move(directory); }
 
   const std::string& standard_output() const { return standard_output_; }
   int screen_clears() const { return screen_clears_; }
@@ -83,7 +84,7 @@ class MemoryPlatform : public Platform {
   ClockReading read_clock() override { return clock_; }
   std::vector<std::string> environment() override { return environment_; }
   bool program_exists(const std::string& path) override;
-  std::string own_directory() override { return "/opt/brenthusk"; }
+  std::string own_directory() override { return own_directory_; }
   StartResult run_program(const std::string& path,
                           const std::vector<std::string>& arguments) override;
   void install_run_settings() override { settings_installed_ = true; }
@@ -106,6 +107,7 @@ class MemoryPlatform : public Platform {
   ClockReading clock_{};
   std::vector<std::string> environment_;
   std::vector<std::string> programs_;
+  std::string own_directory_ = "/opt/brenthusk";
   IoError start_error_ = IoError::none;
   bool interactive_ = false;
   bool settings_installed_ = false;
