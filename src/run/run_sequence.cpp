@@ -6,11 +6,11 @@
 #include "assign/art_patch.h"
 #include "assign/intake.h"
 #include "assign/property_files.h"
+#include "assign/record_loop.h"
 #include "assign/summary_report.h"
 #include "run/failure_ending.h"
 #include "run/list_disposal.h"
 #include "services/failure_numbers.h"
-#include "services/numeric.h"
 
 namespace brenthusk {
 
@@ -18,10 +18,7 @@ namespace {
 
 void report_and_patch_art(ChannelTable& channels, const AssignmentTable& table, int data_channel,
                           RunLocation& location) {
-  counted_loop(1.0f, table.record_count, [&](float counter) {
-    const int slot = round_to_int16(counter);
-    const VoxelAssignment& record = table.slots[static_cast<std::size_t>(slot)];
-    location.record = static_cast<std::uint16_t>(slot);
+  for_each_record(table, location, [&](const VoxelAssignment& record) {
     location.step = run_step::art_file_name;
     const std::string name = art_file_name(record.art_number);
     location.step = run_step::report_row;
@@ -29,7 +26,6 @@ void report_and_patch_art(ChannelTable& channels, const AssignmentTable& table, 
     location.step = run_step::art_patch;
     patch_art_view(channels, name, record.art_pos, record.view_byte, data_channel);
   });
-  location.record = 0;
 }
 
 void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& location) {
