@@ -30,7 +30,8 @@ std::optional<int> device_failure(IoError error) {
   }
 }
 
-int reading_open_failure(IoError error) {
+// The refusals that every open reports the same way.
+std::optional<int> refusal_of_any_open(IoError error) {
   switch (error) {
     case IoError::directory_missing:
       return failure::path_not_found;
@@ -39,19 +40,13 @@ int reading_open_failure(IoError error) {
     case IoError::sharing_conflict:
       return failure::permission_denied;
     default:
-      return failure::file_not_found;
+      return std::nullopt;
   }
 }
 
 // Writing anew and positioned update differ only in what an unlisted refusal gives.
 int writing_open_failure(IoError error, bool creating, int unlisted) {
   switch (error) {
-    case IoError::directory_missing:
-      return failure::path_not_found;
-    case IoError::access_refused:
-      return failure::path_file_access_error;
-    case IoError::sharing_conflict:
-      return failure::permission_denied;
     case IoError::directory_full:
       return creating ? failure::too_many_files : unlisted;
     case IoError::file_missing:
@@ -66,9 +61,10 @@ int writing_open_failure(IoError error, bool creating, int unlisted) {
 
 int open_failure(IoError error, ChannelMode mode, bool creating) {
   if (const auto device = device_failure(error)) return *device;
+  if (const auto refusal = refusal_of_any_open(error)) return *refusal;
   switch (mode) {
     case ChannelMode::Reading:
-      return reading_open_failure(error);
+      return failure::file_not_found;
     case ChannelMode::WritingAnew:
       return writing_open_failure(error, creating, failure::too_many_files);
     case ChannelMode::PositionedUpdate:
