@@ -15,7 +15,7 @@ std::string art_file_name(float art_number) {
 
 void patch_art_view(ChannelTable& channels, const std::string& name, float art_pos,
                     std::int16_t view_byte, int data_channel) {
-  open_channel(channels, name, data_channel, ChannelMode::PositionedUpdate);
+  open_channel(channels, name, data_channel, ChannelMode::positioned_update);
   const FixedText view{char_of_code(view_byte), 1};
   write_at(channels, data_channel, round_to_int32(static_cast<double>(art_pos) + 1.0), view);
   close_channels(channels, {data_channel});

@@ -51,7 +51,7 @@ void fill_assignment(VoxelAssignment& slot,
 }
 
 int load_assignments(ChannelTable& channels, AssignmentTable& table) {
-  open_channel(channels, "VOXLIST.LST", list_channel, ChannelMode::Reading);
+  open_channel(channels, "VOXLIST.LST", list_channel, ChannelMode::reading);
   table.record_count = 0;
   // The list is read before its end is tested, so even an empty list begins a record.
   float record_counter = 1;

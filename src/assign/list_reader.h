@@ -1,4 +1,4 @@
-// Reading the assignment list item by item from its Reading channel.
+// Reading the assignment list item by item from its reading channel.
 #pragma once
 
 #include <string>

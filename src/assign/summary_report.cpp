@@ -26,7 +26,7 @@ std::string surface_column(int code) {
 }
 
 void start_summary(ChannelTable& channels) {
-  open_channel(channels, "!summary.txt", summary_channel, ChannelMode::WritingAnew);
+  open_channel(channels, "!summary.txt", summary_channel, ChannelMode::writing_anew);
   const std::string rule(50, '=');
   // The date is read before the time, each from the clock at that moment.
   const std::string date = date_text(channels.system());

@@ -63,11 +63,11 @@ int open_failure(IoError error, ChannelMode mode, bool creating) {
   if (const auto device = device_failure(error)) return *device;
   if (const auto refusal = refusal_of_any_open(error)) return *refusal;
   switch (mode) {
-    case ChannelMode::Reading:
+    case ChannelMode::reading:
       return failure::file_not_found;
-    case ChannelMode::WritingAnew:
+    case ChannelMode::writing_anew:
       return writing_open_failure(error, creating, failure::too_many_files);
-    case ChannelMode::PositionedUpdate:
+    case ChannelMode::positioned_update:
       return writing_open_failure(error, creating, failure::path_file_access_error);
   }
   return failure::path_file_access_error;

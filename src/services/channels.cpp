@@ -78,7 +78,7 @@ void write_out(ChannelTable& channels, FileChannel& channel, bool closing) {
 }
 
 void close_channel(ChannelTable& channels, FileChannel& channel) {
-  if (channel.mode == ChannelMode::WritingAnew) write_out(channels, channel, true);
+  if (channel.mode == ChannelMode::writing_anew) write_out(channels, channel, true);
   const FileHandle file = channel.file;
   channels.slots()[static_cast<std::size_t>(channel.number)].reset();
   const IoError closed = channels.system().close_file(file);
@@ -103,13 +103,13 @@ FileHandle open_file_for(Platform& system, const std::string& name, const std::s
                          ChannelMode mode) {
   OpenResult opened;
   switch (mode) {
-    case ChannelMode::Reading:
+    case ChannelMode::reading:
       opened = system.open_file(name, FileAccess::read_only);
       break;
-    case ChannelMode::WritingAnew:
+    case ChannelMode::writing_anew:
       opened = open_or_create(system, name, full_name, FileAccess::write_only, mode);
       break;
-    case ChannelMode::PositionedUpdate:
+    case ChannelMode::positioned_update:
       opened = open_or_create(system, name, full_name, FileAccess::read_write, mode);
       // A file that can only be read is still opened; its first write fails.
       for (const FileAccess lesser : {FileAccess::write_only, FileAccess::read_only}) {
@@ -126,7 +126,7 @@ void write_positioned(ChannelTable& channels, int number, std::int32_t position,
                       std::string_view bytes) {
   if (position <= 0) fail_run(failure::bad_record_number);
   FileChannel& channel = open_channel_of(channels, number);
-  if (channel.mode != ChannelMode::PositionedUpdate) fail_run(failure::bad_file_mode);
+  if (channel.mode != ChannelMode::positioned_update) fail_run(failure::bad_file_mode);
   if (bytes.empty()) return;
   const platform::PositionedTransfer transfer = channels.system().write_file_at(
       channel.file, static_cast<std::uint64_t>(position) - 1, bytes.data(), bytes.size());
@@ -136,7 +136,7 @@ void write_positioned(ChannelTable& channels, int number, std::int32_t position,
 
 FileChannel& reading_channel(ChannelTable& channels, int number) {
   FileChannel& channel = open_channel_of(channels, number);
-  if (channel.mode != ChannelMode::Reading) fail_run(failure::bad_file_mode);
+  if (channel.mode != ChannelMode::reading) fail_run(failure::bad_file_mode);
   return channel;
 }
 
@@ -178,7 +178,7 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, Cha
   if (!is_channel_number(number)) fail_run(failure::bad_file_name_or_number);
   if (channels.find(number) != nullptr) fail_run(failure::file_already_open);
   std::string full_name = platform::upper_case(checked);
-  if (mode == ChannelMode::WritingAnew) {
+  if (mode == ChannelMode::writing_anew) {
     for (const auto& slot : channels.slots()) {
       if (slot && slot->full_name == full_name) fail_run(failure::file_already_open);
     }
@@ -189,7 +189,7 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, Cha
   channel.mode = mode;
   channel.file = file;
   channel.full_name = std::move(full_name);
-  channel.cut_pending = mode == ChannelMode::WritingAnew;
+  channel.cut_pending = mode == ChannelMode::writing_anew;
 }
 
 void write_at(ChannelTable& channels, int number, std::int32_t position, std::string_view text) {
@@ -210,7 +210,7 @@ void write_at(ChannelTable& channels, int number, std::int32_t position, std::in
 
 void write_text(ChannelTable& channels, int number, std::string_view bytes) {
   FileChannel& channel = open_channel_of(channels, number);
-  if (channel.mode != ChannelMode::WritingAnew) fail_run(failure::bad_file_mode);
+  if (channel.mode != ChannelMode::writing_anew) fail_run(failure::bad_file_mode);
   while (!bytes.empty()) {
     if (channel.block_fill == channel_block_size) write_out(channels, channel, false);
     const std::size_t taken = std::min(bytes.size(), channel_block_size - channel.block_fill);

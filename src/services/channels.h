@@ -15,7 +15,7 @@
 
 namespace brenthusk {
 
-enum class ChannelMode : std::uint8_t { Reading, WritingAnew, PositionedUpdate };
+enum class ChannelMode : std::uint8_t { reading, writing_anew, positioned_update };
 
 inline constexpr int lowest_channel = 1;
 inline constexpr int highest_channel = 255;
@@ -23,16 +23,16 @@ inline constexpr std::size_t channel_block_size = 512;
 
 struct FileChannel {
   int number = 0;
-  ChannelMode mode = ChannelMode::Reading;
+  ChannelMode mode = ChannelMode::reading;
   platform::FileHandle file = -1;
   std::string full_name;  // upper case, for the same-file test of writing anew
-  // Reading and WritingAnew: the block buffer. For reading, `block_next` is the next unread
+  // reading and writing_anew: the block buffer. For reading, `block_next` is the next unread
   // byte and `input_ended` tells that the file has no further bytes.
   std::array<char, channel_block_size> block{};
   std::size_t block_fill = 0;
   std::size_t block_next = 0;
   bool input_ended = false;
-  // WritingAnew: the first write-out cuts the file's old content.
+  // writing_anew: the first write-out cuts the file's old content.
   bool cut_pending = false;
 };
 
@@ -69,10 +69,10 @@ void write_at(ChannelTable& channels, int number, std::int32_t position, std::st
 void write_at(ChannelTable& channels, int number, std::int32_t position, const FixedText& text);
 void write_at(ChannelTable& channels, int number, std::int32_t position, std::int16_t value);
 
-// Appends to a WritingAnew channel through its block buffer.
+// Appends to a writing_anew channel through its block buffer.
 void write_text(ChannelTable& channels, int number, std::string_view bytes);
 
-// Reading channel: the next byte without consuming it, and the next byte consumed; both
+// A reading channel: the next byte without consuming it, and the next byte consumed; both
 // give no value at the file's end.
 std::optional<unsigned char> peek_byte(ChannelTable& channels, int number);
 std::optional<unsigned char> read_byte(ChannelTable& channels, int number);

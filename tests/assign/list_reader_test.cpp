@@ -21,7 +21,7 @@ constexpr int number = 1;
 struct OpenList {
   explicit OpenList(const std::string& bytes) {
     platform.files()["VOXLIST.LST"].bytes = bytes;
-    open_channel(channels, "VOXLIST.LST", number, ChannelMode::Reading);
+    open_channel(channels, "VOXLIST.LST", number, ChannelMode::reading);
   }
   std::string read_item() { return read_list_item(channels, number); }
   bool at_end() { return list_at_end(channels, number); }

@@ -42,9 +42,9 @@ TEST(EndWithFailure, OnAConsoleAwaitsOneKeyAfterThePrompt) {
 TEST(EndWithFailure, AFailingCloseGivesASecondReportAtTheSameLocation) {
   platform::MemoryPlatform system;
   ChannelTable channels{system};
-  open_channel(channels, "!summary.txt", 2, ChannelMode::WritingAnew);
+  open_channel(channels, "!summary.txt", 2, ChannelMode::writing_anew);
   write_text(channels, 2, "header\r\n");
-  open_channel(channels, "TILES000.art", 1, ChannelMode::PositionedUpdate);
+  open_channel(channels, "TILES000.art", 1, ChannelMode::positioned_update);
   system.add_fault({platform::MemoryPlatform::Fault::Kind::write, "!SUMMARY.TXT", 1,
                     platform::IoError::disk_full, 3});
 

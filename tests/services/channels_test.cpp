@@ -65,7 +65,7 @@ TEST_F(Channels, PositionedWriteIntoANewFileGivesAFileOfTheValuesSize) {
     SCOPED_TRACE(c.label);
     MemoryPlatform fresh;
     ChannelTable table(fresh);
-    open_channel(table, "surface.dat", 1, ChannelMode::PositionedUpdate);
+    open_channel(table, "surface.dat", 1, ChannelMode::positioned_update);
     c.write(table);
     close_all_channels(table);
     ASSERT_EQ(fresh.files().count("SURFACE.DAT"), 1u);  // created under the upper-case name
@@ -75,7 +75,7 @@ TEST_F(Channels, PositionedWriteIntoANewFileGivesAFileOfTheValuesSize) {
 
 TEST_F(Channels, PositionedWriteLandsAtOffsetPositionMinusOneAndGrowsTheFile) {
   bytes_of("VOXEL.DAT") = "abcd";
-  open_channel(channels, "VOXEL.DAT", 1, ChannelMode::PositionedUpdate);
+  open_channel(channels, "VOXEL.DAT", 1, ChannelMode::positioned_update);
   write_at(channels, 1, 2, std::int16_t{0x5958});
   EXPECT_EQ(bytes_of("VOXEL.DAT"), "aXYd");  // in the file at once, before any close
   write_at(channels, 1, 4 + 100 + 1, std::string_view("Z"));
@@ -84,8 +84,8 @@ TEST_F(Channels, PositionedWriteLandsAtOffsetPositionMinusOneAndGrowsTheFile) {
 
 TEST_F(Channels, PositionZeroOrBelowFailsFirstAndChangesNothing) {
   bytes_of("OLD.DAT") = "old";
-  open_channel(channels, "OLD.DAT", 1, ChannelMode::PositionedUpdate);
-  open_channel(channels, "NEW.DAT", 2, ChannelMode::PositionedUpdate);
+  open_channel(channels, "OLD.DAT", 1, ChannelMode::positioned_update);
+  open_channel(channels, "NEW.DAT", 2, ChannelMode::positioned_update);
   for (const std::int32_t position : {0, -1, -2147483647 - 1}) {
     SCOPED_TRACE(position);
     EXPECT_EQ(failure_of([&] { write_at(channels, 1, position, std::int16_t{7}); }),
@@ -109,7 +109,7 @@ TEST_F(Channels, PositionZeroOrBelowFailsFirstAndChangesNothing) {
 TEST_F(Channels, EmptyTextChangesNothingNotEvenASeek) {
   bytes_of("SURFACE.DAT") = "s";
   system.add_fault({Fault::Kind::seek, "", 1, IoError::device_failure, 0});
-  open_channel(channels, "SURFACE.DAT", 1, ChannelMode::PositionedUpdate);
+  open_channel(channels, "SURFACE.DAT", 1, ChannelMode::positioned_update);
   write_at(channels, 1, 50, std::string_view());
   EXPECT_EQ(bytes_of("SURFACE.DAT"), "s");
   // The seek fault is still waiting, so no seek was made.
@@ -120,7 +120,7 @@ TEST_F(Channels, EmptyTextChangesNothingNotEvenASeek) {
 TEST_F(Channels, ReadOnlyFileOpensForUpdateAndItsFirstWriteFails) {
   bytes_of("TILES001.ART") = "art";
   system.files()["TILES001.ART"].read_only = true;
-  open_channel(channels, "TILES001.art", 1, ChannelMode::PositionedUpdate);
+  open_channel(channels, "TILES001.art", 1, ChannelMode::positioned_update);
   EXPECT_EQ(failure_of([&] {
               write_at(channels, 1, 1, FixedText{"`", 1});
             }),
@@ -133,7 +133,7 @@ TEST_F(Channels, ReadOnlyFileOpensForUpdateAndItsFirstWriteFails) {
 
 TEST_F(Channels, WritingAnewReplacesTheOldContentOnlyAtTheFirstWriteOut) {
   bytes_of("!SUMMARY.TXT") = "an older and longer report";
-  open_channel(channels, "!summary.txt", 2, ChannelMode::WritingAnew);
+  open_channel(channels, "!summary.txt", 2, ChannelMode::writing_anew);
   write_text(channels, 2, "new");
   EXPECT_EQ(bytes_of("!SUMMARY.TXT"), "an older and longer report");
   close_channels(channels, {2});
@@ -143,8 +143,8 @@ TEST_F(Channels, WritingAnewReplacesTheOldContentOnlyAtTheFirstWriteOut) {
 
 TEST_F(Channels, WritingAnewWithNothingWrittenLeavesAnEmptyFile) {
   bytes_of("!SUMMARY.TXT") = "old";
-  open_channel(channels, "!summary.txt", 2, ChannelMode::WritingAnew);
-  open_channel(channels, "fresh.txt", 3, ChannelMode::WritingAnew);
+  open_channel(channels, "!summary.txt", 2, ChannelMode::writing_anew);
+  open_channel(channels, "fresh.txt", 3, ChannelMode::writing_anew);
   close_all_channels(channels);
   EXPECT_EQ(bytes_of("!SUMMARY.TXT"), "");
   ASSERT_EQ(system.files().count("FRESH.TXT"), 1u);
@@ -153,7 +153,7 @@ TEST_F(Channels, WritingAnewWithNothingWrittenLeavesAnEmptyFile) {
 
 TEST_F(Channels, TextGoesOutInBlocksOf512WhenTheNextByteArrives) {
   bytes_of("REPORT.TXT") = "old";
-  open_channel(channels, "REPORT.TXT", 2, ChannelMode::WritingAnew);
+  open_channel(channels, "REPORT.TXT", 2, ChannelMode::writing_anew);
   const std::string block(512, 'b');
   write_text(channels, 2, block.substr(0, 300));
   write_text(channels, 2, block.substr(300));
@@ -168,7 +168,7 @@ TEST_F(Channels, TextGoesOutInBlocksOf512WhenTheNextByteArrives) {
 
 TEST_F(Channels, ClosingUnopenedNumbersDoesNothing) {
   bytes_of("A.DAT") = "a";
-  open_channel(channels, "A.DAT", 4, ChannelMode::PositionedUpdate);
+  open_channel(channels, "A.DAT", 4, ChannelMode::positioned_update);
   close_channels(channels, {0, 1, 3, 255, 256, -1});
   EXPECT_NE(channels.find(4), nullptr);
   close_channels(channels, {4, 4});
@@ -187,7 +187,7 @@ TEST_F(Channels, NamesAreFoundWithoutRegardToCaseBothWays) {
     MemoryPlatform fresh;
     ChannelTable table(fresh);
     fresh.files()[c.stored].bytes = "x";
-    open_channel(table, c.opened, 1, ChannelMode::Reading);
+    open_channel(table, c.opened, 1, ChannelMode::reading);
     EXPECT_EQ(read_byte(table, 1), 'x');
     close_all_channels(table);
     EXPECT_EQ(fresh.files().size(), 1u);  // nothing was created beside it
@@ -198,7 +198,7 @@ TEST_F(Channels, ReadingGoesThroughTheBlockAndEndsForGood) {
   std::string list;
   for (int i = 0; i < 1300; ++i) list += static_cast<char>('A' + i % 26);
   bytes_of("VOXLIST.LST") = list;
-  open_channel(channels, "VOXLIST.LST", 1, ChannelMode::Reading);
+  open_channel(channels, "VOXLIST.LST", 1, ChannelMode::reading);
   std::string read;
   while (peek_byte(channels, 1)) read += static_cast<char>(*read_byte(channels, 1));
   EXPECT_EQ(read, list);
@@ -209,23 +209,23 @@ TEST_F(Channels, ReadingGoesThroughTheBlockAndEndsForGood) {
 TEST_F(Channels, FailingReadIsAFailureOfTheRead) {
   bytes_of("VOXLIST.LST") = "x";
   system.add_fault({Fault::Kind::read, "VOXLIST.LST", 1, IoError::device_failure, 0});
-  open_channel(channels, "VOXLIST.LST", 1, ChannelMode::Reading);
+  open_channel(channels, "VOXLIST.LST", 1, ChannelMode::reading);
   EXPECT_EQ(failure_of([&] { peek_byte(channels, 1); }), failure::device_io_error);
 }
 
 TEST_F(Channels, FirstFreeChannelIsTheLowestUnusedNumber) {
   EXPECT_EQ(first_free_channel(channels), 1);
-  open_channel(channels, "A.DAT", 1, ChannelMode::PositionedUpdate);
-  open_channel(channels, "B.DAT", 3, ChannelMode::PositionedUpdate);
+  open_channel(channels, "A.DAT", 1, ChannelMode::positioned_update);
+  open_channel(channels, "B.DAT", 3, ChannelMode::positioned_update);
   EXPECT_EQ(first_free_channel(channels), 2);
-  open_channel(channels, "C.DAT", 2, ChannelMode::PositionedUpdate);
+  open_channel(channels, "C.DAT", 2, ChannelMode::positioned_update);
   EXPECT_EQ(first_free_channel(channels), 4);
 }
 
 TEST_F(Channels, ShortPositionedWriteDropsTheChannel) {
   bytes_of("VOXEL.DAT") = "vv";
   system.add_fault({Fault::Kind::write, "VOXEL.DAT", 1, IoError::disk_full, 1});
-  open_channel(channels, "VOXEL.DAT", 1, ChannelMode::PositionedUpdate);
+  open_channel(channels, "VOXEL.DAT", 1, ChannelMode::positioned_update);
   EXPECT_EQ(failure_of([&] { write_at(channels, 1, 3, std::int16_t{0x4241}); }),
             failure::disk_full);
   EXPECT_EQ(channels.find(1), nullptr);
@@ -236,7 +236,7 @@ TEST_F(Channels, ShortPositionedWriteDropsTheChannel) {
 
 TEST_F(Channels, ShortWriteOutDropsTheChannelWithoutWritingMore) {
   system.add_fault({Fault::Kind::write, "REPORT.TXT", 1, IoError::disk_full, 10});
-  open_channel(channels, "report.txt", 2, ChannelMode::WritingAnew);
+  open_channel(channels, "report.txt", 2, ChannelMode::writing_anew);
   write_text(channels, 2, std::string(512, 'r'));
   EXPECT_EQ(failure_of([&] { write_text(channels, 2, "more"); }), failure::disk_full);
   EXPECT_EQ(channels.find(2), nullptr);
@@ -280,8 +280,8 @@ TEST_F(Channels, FailingCloseDropsItsChannelAndTheRestCloseOnTheNextCall) {
     ChannelTable table(fresh);
     fresh.files()["REPORT.TXT"].bytes = "old";
     fresh.add_fault(c.fault);
-    open_channel(table, "REPORT.TXT", 1, ChannelMode::WritingAnew);
-    open_channel(table, "ART.DAT", 2, ChannelMode::PositionedUpdate);
+    open_channel(table, "REPORT.TXT", 1, ChannelMode::writing_anew);
+    open_channel(table, "ART.DAT", 2, ChannelMode::positioned_update);
     write_text(table, 1, "text");
     EXPECT_EQ(failure_of([&] { close_all_channels(table); }), c.expected);
     EXPECT_EQ(table.find(1), nullptr);
@@ -315,7 +315,7 @@ TEST_F(Channels, RefusedWritesKeepTheChannelOpen) {
     MemoryPlatform fresh;
     ChannelTable table(fresh);
     fresh.add_fault({Fault::Kind::write, "", 1, c.error, 0});
-    open_channel(table, "SURFACE.DAT", 1, ChannelMode::PositionedUpdate);
+    open_channel(table, "SURFACE.DAT", 1, ChannelMode::positioned_update);
     EXPECT_EQ(failure_of([&] { write_at(table, 1, 1, std::string_view("s")); }), c.expected);
     EXPECT_NE(table.find(1), nullptr);
   }
@@ -323,7 +323,7 @@ TEST_F(Channels, RefusedWritesKeepTheChannelOpen) {
 
 TEST_F(Channels, RefusedSeekIsABadRecordNumber) {
   system.add_fault({Fault::Kind::seek, "SURFACE.DAT", 1, IoError::other, 0});
-  open_channel(channels, "SURFACE.DAT", 1, ChannelMode::PositionedUpdate);
+  open_channel(channels, "SURFACE.DAT", 1, ChannelMode::positioned_update);
   EXPECT_EQ(failure_of([&] { write_at(channels, 1, 1, std::string_view("s")); }),
             failure::bad_record_number);
   EXPECT_EQ(bytes_of("SURFACE.DAT"), "");
@@ -370,9 +370,9 @@ TEST_F(Channels, OpenRefusalsOfAnExistingFileByMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.error));
     for (const ModeExpectation& by_mode :
-         {ModeExpectation{ChannelMode::Reading, c.reading},
-          ModeExpectation{ChannelMode::WritingAnew, c.writing_anew},
-          ModeExpectation{ChannelMode::PositionedUpdate, c.positioned_update}}) {
+         {ModeExpectation{ChannelMode::reading, c.reading},
+          ModeExpectation{ChannelMode::writing_anew, c.writing_anew},
+          ModeExpectation{ChannelMode::positioned_update, c.positioned_update}}) {
       const ChannelMode mode = by_mode.mode;
       const int expected = by_mode.expected;
       SCOPED_TRACE(static_cast<int>(mode));
@@ -390,7 +390,7 @@ TEST_F(Channels, OpenRefusalsOfAnExistingFileByMode) {
 }
 
 TEST_F(Channels, MissingFileFailsOnlyForReading) {
-  EXPECT_EQ(open_failure_of("VOXLIST.LST", ChannelMode::Reading), failure::file_not_found);
+  EXPECT_EQ(open_failure_of("VOXLIST.LST", ChannelMode::reading), failure::file_not_found);
   EXPECT_EQ(system.files().count("VOXLIST.LST"), 0u);  // reading never creates
 }
 
@@ -405,7 +405,7 @@ TEST_F(Channels, PositionedUpdateFallsBackToLesserAccess) {
       for (int occurrence = 1; occurrence <= refusals; ++occurrence) {
         fresh.add_fault({Fault::Kind::open, "ART.DAT", occurrence, refusal, 0});
       }
-      open_channel(table, "ART.DAT", 1, ChannelMode::PositionedUpdate);
+      open_channel(table, "ART.DAT", 1, ChannelMode::positioned_update);
       EXPECT_NE(table.find(1), nullptr);
       EXPECT_EQ(fresh.names_opened().size(), static_cast<std::size_t>(refusals + 1));
     }
@@ -431,8 +431,8 @@ TEST_F(Channels, CreateRefusalsByMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.error));
     for (const ModeExpectation& by_mode :
-         {ModeExpectation{ChannelMode::WritingAnew, c.writing_anew},
-          ModeExpectation{ChannelMode::PositionedUpdate, c.positioned_update}}) {
+         {ModeExpectation{ChannelMode::writing_anew, c.writing_anew},
+          ModeExpectation{ChannelMode::positioned_update, c.positioned_update}}) {
       const ChannelMode mode = by_mode.mode;
       const int expected = by_mode.expected;
       SCOPED_TRACE(static_cast<int>(mode));
@@ -446,7 +446,7 @@ TEST_F(Channels, CreateRefusalsByMode) {
 }
 
 TEST_F(Channels, FileMissingAgainRightAfterItsCreationIsNotFound) {
-  for (const ChannelMode mode : {ChannelMode::WritingAnew, ChannelMode::PositionedUpdate}) {
+  for (const ChannelMode mode : {ChannelMode::writing_anew, ChannelMode::positioned_update}) {
     SCOPED_TRACE(static_cast<int>(mode));
     MemoryPlatform fresh;
     ChannelTable table(fresh);
@@ -459,9 +459,9 @@ TEST_F(Channels, FileMissingAgainRightAfterItsCreationIsNotFound) {
 
 TEST_F(Channels, BadNumbersModesAndNames) {
   bytes_of("LIST.LST") = "l";
-  open_channel(channels, "LIST.LST", 1, ChannelMode::Reading);
-  open_channel(channels, "report.txt", 2, ChannelMode::WritingAnew);
-  open_channel(channels, "ART.DAT", 3, ChannelMode::PositionedUpdate);
+  open_channel(channels, "LIST.LST", 1, ChannelMode::reading);
+  open_channel(channels, "report.txt", 2, ChannelMode::writing_anew);
+  open_channel(channels, "ART.DAT", 3, ChannelMode::positioned_update);
   const std::size_t names_before = system.names_opened().size();
   struct Case {
     const char* label;
@@ -469,24 +469,24 @@ TEST_F(Channels, BadNumbersModesAndNames) {
     int expected;
   };
   const Case cases[] = {
-      {"open number 0", [](ChannelTable& c) { open_channel(c, "X.DAT", 0, ChannelMode::Reading); },
+      {"open number 0", [](ChannelTable& c) { open_channel(c, "X.DAT", 0, ChannelMode::reading); },
        failure::bad_file_name_or_number},
       {"open number 256",
-       [](ChannelTable& c) { open_channel(c, "X.DAT", 256, ChannelMode::PositionedUpdate); },
+       [](ChannelTable& c) { open_channel(c, "X.DAT", 256, ChannelMode::positioned_update); },
        failure::bad_file_name_or_number},
-      {"open empty name", [](ChannelTable& c) { open_channel(c, "", 4, ChannelMode::Reading); },
+      {"open empty name", [](ChannelTable& c) { open_channel(c, "", 4, ChannelMode::reading); },
        failure::bad_file_name_or_number},
       {"bad name before bad number",
-       [](ChannelTable& c) { open_channel(c, "X*.DAT", 0, ChannelMode::Reading); },
+       [](ChannelTable& c) { open_channel(c, "X*.DAT", 0, ChannelMode::reading); },
        failure::bad_file_name},
       {"open number in use",
-       [](ChannelTable& c) { open_channel(c, "X.DAT", 3, ChannelMode::PositionedUpdate); },
+       [](ChannelTable& c) { open_channel(c, "X.DAT", 3, ChannelMode::positioned_update); },
        failure::file_already_open},
       {"writing anew a file another channel holds",
-       [](ChannelTable& c) { open_channel(c, "REPORT.TXT", 4, ChannelMode::WritingAnew); },
+       [](ChannelTable& c) { open_channel(c, "REPORT.TXT", 4, ChannelMode::writing_anew); },
        failure::file_already_open},
       {"writing anew a file read on another channel",
-       [](ChannelTable& c) { open_channel(c, "list.lst", 4, ChannelMode::WritingAnew); },
+       [](ChannelTable& c) { open_channel(c, "list.lst", 4, ChannelMode::writing_anew); },
        failure::file_already_open},
       {"positioned write to an unopened number",
        [](ChannelTable& c) { write_at(c, 4, 1, std::int16_t{1}); },
@@ -523,18 +523,19 @@ TEST_F(Channels, BadNumbersModesAndNames) {
 
 TEST_F(Channels, DirectoryEntryOpensForReadingOnlyAndItsReadFails) {
   system.files()["VOXLIST.LST"].directory = true;
-  open_channel(channels, "voxlist.lst", 1, ChannelMode::Reading);
+  open_channel(channels, "voxlist.lst", 1, ChannelMode::reading);
   EXPECT_EQ(failure_of([&] { read_byte(channels, 1); }), failure::path_file_access_error);
-  EXPECT_EQ(failure_of([&] { open_channel(channels, "VOXLIST.LST", 2, ChannelMode::WritingAnew); }),
-            failure::file_already_open);
+  EXPECT_EQ(
+      failure_of([&] { open_channel(channels, "VOXLIST.LST", 2, ChannelMode::writing_anew); }),
+      failure::file_already_open);
   close_all_channels(channels);
-  EXPECT_EQ(open_failure_of("VOXLIST.LST", ChannelMode::WritingAnew),
+  EXPECT_EQ(open_failure_of("VOXLIST.LST", ChannelMode::writing_anew),
             failure::path_file_access_error);
 }
 
 TEST_F(Channels, NameInASubdirectoryThatIsMissing) {
-  EXPECT_EQ(open_failure_of("SUB\\VOXLIST.LST", ChannelMode::Reading), failure::path_not_found);
-  EXPECT_EQ(open_failure_of("SUB/A.DAT", ChannelMode::PositionedUpdate), failure::path_not_found);
+  EXPECT_EQ(open_failure_of("SUB\\VOXLIST.LST", ChannelMode::reading), failure::path_not_found);
+  EXPECT_EQ(open_failure_of("SUB/A.DAT", ChannelMode::positioned_update), failure::path_not_found);
 }
 
 }  // namespace
