@@ -9,21 +9,21 @@
 #include "assign/intake.h"
 #include "platform/memory/memory_platform.h"
 #include "services/channels.h"
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "services/run_failure.h"
 
 namespace {
 
 using namespace brenthusk;
 
-bool is_intake_failure(int number) {
-  switch (number) {
-    case failure::illegal_function_call:
-    case failure::overflow:
-    case failure::subscript_out_of_range:
-    case failure::type_mismatch:
-    case failure::out_of_string_space:
-    case failure::input_past_end:
+bool is_intake_failure(Failure failure) {
+  switch (failure) {
+    case Failure::illegal_function_call:
+    case Failure::overflow:
+    case Failure::subscript_out_of_range:
+    case Failure::type_mismatch:
+    case Failure::out_of_string_space:
+    case Failure::input_past_end:
       return true;
     default:
       return false;
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     load_assignments(channels, *table);
   } catch (const RunFailure& failure) {
-    if (!is_intake_failure(failure.number)) std::abort();
+    if (!is_intake_failure(failure.failure)) std::abort();
     if (table->record_count < 0 || table->record_count > max_records) std::abort();
     return 0;
   }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "services/numeric.h"
 #include "services/run_failure.h"
 
@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::isfinite(value)) std::abort();
     if (value == 0.0 && std::signbit(value)) std::abort();
   } catch (const brenthusk::RunFailure& failure) {
-    if (failure.number != brenthusk::failure::overflow &&
-        failure.number != brenthusk::failure::type_mismatch) {
+    if (failure.failure != brenthusk::Failure::overflow &&
+        failure.failure != brenthusk::Failure::type_mismatch) {
       std::abort();
     }
   }

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "assign/list_reader.h"
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "services/numeric.h"
 #include "services/run_failure.h"
 
@@ -23,14 +23,14 @@ enum Item { name_item, voxel_id_item, spin_item, tile_item, surface_item };
 double tile_number_of(const std::string& item) {
   const double tile = numeric_value(item);
   if (floor_value(tile) != tile || tile < 0 || tile > highest_tile) {
-    fail_run(failure::illegal_function_call);
+    fail_run(Failure::illegal_function_call);
   }
   return tile;
 }
 
 std::string surface_code_of(const std::string& item) {
   const std::int16_t code = round_to_int16(numeric_value(item));
-  if (code < 0 || code > highest_surface_code) fail_run(failure::illegal_function_call);
+  if (code < 0 || code > highest_surface_code) fail_run(Failure::illegal_function_call);
   return std::string(1, static_cast<char>(static_cast<unsigned char>(code)));
 }
 
@@ -59,7 +59,7 @@ int load_assignments(ChannelTable& channels, AssignmentTable& table) {
     std::array<std::string, items_per_record> items;
     for (std::string& item : items) item = read_list_item(channels, list_channel);
     const int slot = round_to_int16(record_counter);
-    if (slot > max_records) fail_run(failure::subscript_out_of_range);
+    if (slot > max_records) fail_run(Failure::subscript_out_of_range);
     fill_assignment(table.slots[slot], items);
     table.record_count = slot;
     record_counter = to_single(static_cast<double>(record_counter) + 1);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "services/run_failure.h"
 #include "services/text.h"
 
@@ -35,7 +35,7 @@ void skip_spaces(ChannelTable& channels, int number) {
 
 // Text storage is bounded: an item never grows to more than the longest text.
 void collect(std::string& collected, unsigned char byte) {
-  if (collected.size() >= max_text_length) fail_run(failure::out_of_string_space);
+  if (collected.size() >= max_text_length) fail_run(Failure::out_of_string_space);
   collected.push_back(static_cast<char>(byte));
 }
 
@@ -102,7 +102,7 @@ std::string value_of(std::string_view collected) {
 std::string read_list_item(ChannelTable& channels, int number) {
   skip_spaces(channels, number);
   const std::optional<unsigned char> first = peek_list_byte(channels, number);
-  if (!first) fail_run(failure::input_past_end);
+  if (!first) fail_run(Failure::input_past_end);
 
   std::string collected;
   if (*first == double_quote) {

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "run/failure_messages.h"
-
 namespace brenthusk {
 
 namespace {
@@ -19,9 +17,9 @@ std::string four_hex_digits(std::uint16_t value) {
 
 }  // namespace
 
-std::string failure_report(int number, RunLocation location) {
+std::string failure_report(Failure failure, RunLocation location) {
   std::string report(line_end);
-  report += failure_message(number);
+  report += failure_message(failure);
   report += " in ";
   report += "module ";
   report += module_name;
@@ -36,14 +34,14 @@ std::string failure_report(int number, RunLocation location) {
 int end_with_failure(ChannelTable& channels, RunFailure failure, RunLocation location) {
   platform::Platform& system = channels.system();
   // Nothing can be done about a standard output that refuses the report.
-  (void)system.write_standard_output(failure_report(failure.number, location));
+  (void)system.write_standard_output(failure_report(failure.failure, location));
   // A close that fails drops its channel, so each retry goes on with the rest.
   for (int attempt = lowest_channel; attempt <= highest_channel + 1; ++attempt) {
     try {
       close_all_channels(channels);
       break;
     } catch (const RunFailure& close_failure) {
-      (void)system.write_standard_output(failure_report(close_failure.number, location));
+      (void)system.write_standard_output(failure_report(close_failure.failure, location));
     }
   }
   if (system.console_is_interactive()) {
@@ -52,7 +50,7 @@ int end_with_failure(ChannelTable& channels, RunFailure failure, RunLocation loc
     (void)system.write_standard_output(std::string(line_end));
   }
   system.restore_settings();
-  return failure.number;
+  return failure_number(failure.failure);
 }
 
 }  // namespace brenthusk

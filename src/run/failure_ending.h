@@ -10,7 +10,7 @@
 namespace brenthusk {
 
 // CR LF, the message, " in module QUILTERN at address SSSS:OOOO", CR LF.
-std::string failure_report(int number, RunLocation location);
+std::string failure_report(Failure failure, RunLocation location);
 
 // Reports the failure, closes what is still open (reporting a failing close in turn, at the
 // same location), awaits a key when interactive and puts the platform settings back.

@@ -1,6 +1,6 @@
 #include "run/list_disposal.h"
 
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "services/run_failure.h"
 
 namespace brenthusk {
@@ -41,7 +41,7 @@ std::vector<std::string> interpreter_arguments(std::string_view command) {
 }
 
 void run_command(platform::Platform& system, std::string_view command) {
-  if (command.size() > max_command_length) fail_run(failure::illegal_function_call);
+  if (command.size() > max_command_length) fail_run(Failure::illegal_function_call);
   const std::vector<std::string> arguments = interpreter_arguments(command);
   const std::string interpreter = find_interpreter(system);
   // The interpreter runs with the system's own settings; the tool's come back afterwards,
@@ -50,8 +50,8 @@ void run_command(platform::Platform& system, std::string_view command) {
   const platform::StartResult started = system.run_program(interpreter, arguments);
   system.install_run_settings();
   if (!started.started) {
-    fail_run(started.error == platform::IoError::out_of_memory ? failure::out_of_memory
-                                                               : failure::illegal_function_call);
+    fail_run(started.error == platform::IoError::out_of_memory ? Failure::out_of_memory
+                                                               : Failure::illegal_function_call);
   }
 }
 

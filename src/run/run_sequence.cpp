@@ -10,7 +10,7 @@
 #include "assign/summary_report.h"
 #include "run/failure_ending.h"
 #include "run/list_disposal.h"
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 
 namespace brenthusk {
 
@@ -78,7 +78,7 @@ int run_assignment(platform::Platform& system) {
     return end_with_failure(channels, failure, location);
   } catch (const std::bad_alloc&) {
     // Texts are all the run keeps that can grow; running out of room for them is this.
-    return end_with_failure(channels, RunFailure{failure::out_of_string_space}, location);
+    return end_with_failure(channels, RunFailure{Failure::out_of_string_space}, location);
   }
   return 0;
 }

@@ -3,14 +3,15 @@
 
 #include "platform/platform.h"
 #include "services/channels.h"
+#include "services/failures.h"
 
 namespace brenthusk {
 
 // An open (or the create behind it) refused, in the given mode.
-int open_failure(platform::IoError error, ChannelMode mode, bool creating);
-int read_failure(platform::IoError error);
-int write_failure(platform::IoError error);
-int seek_failure(platform::IoError error);
-int close_failure(platform::IoError error);
+Failure open_failure(platform::IoError error, ChannelMode mode, bool creating);
+Failure read_failure(platform::IoError error);
+Failure write_failure(platform::IoError error);
+Failure seek_failure(platform::IoError error);
+Failure close_failure(platform::IoError error);
 
 }  // namespace brenthusk

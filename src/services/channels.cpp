@@ -5,7 +5,7 @@
 
 #include "platform/name_match.h"
 #include "services/channel_errors.h"
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "services/file_names.h"
 #include "services/run_failure.h"
 
@@ -26,24 +26,24 @@ bool is_channel_number(int number) {
 // A write that stored fewer bytes than asked, or any failure while closing, leaves the file
 // in no state worth writing more to: it is closed as it is and leaves the table before the
 // failure is raised, so the failure ending does not touch it again.
-[[noreturn]] void drop_channel(ChannelTable& channels, FileChannel& channel, int number) {
+[[noreturn]] void drop_channel(ChannelTable& channels, FileChannel& channel, Failure failure) {
   const FileHandle file = channel.file;
   const auto slot = static_cast<std::size_t>(channel.number);
   channels.system().close_file(file);  // the failure raised below is the one that counts
   channels.slots()[slot].reset();
-  fail_run(number);
+  fail_run(failure);
 }
 
 // Every other failure leaves the channel open, for the failure ending to close.
-[[noreturn]] void fail_channel(ChannelTable& channels, FileChannel& channel, int number,
+[[noreturn]] void fail_channel(ChannelTable& channels, FileChannel& channel, Failure failure,
                                bool closing) {
-  if (closing) drop_channel(channels, channel, number);
-  fail_run(number);
+  if (closing) drop_channel(channels, channel, failure);
+  fail_run(failure);
 }
 
 FileChannel& open_channel_of(ChannelTable& channels, int number) {
   FileChannel* channel = channels.find(number);
-  if (channel == nullptr) fail_run(failure::bad_file_name_or_number);
+  if (channel == nullptr) fail_run(Failure::bad_file_name_or_number);
   return *channel;
 }
 
@@ -51,7 +51,7 @@ void check_written(ChannelTable& channels, FileChannel& channel,
                    const platform::TransferResult& written, std::size_t size, bool closing) {
   const bool stored_short = written.error == IoError::disk_full ||
                             (written.error == IoError::none && written.count < size);
-  if (stored_short) drop_channel(channels, channel, failure::disk_full);
+  if (stored_short) drop_channel(channels, channel, Failure::disk_full);
   if (written.error != IoError::none) {
     fail_channel(channels, channel, write_failure(written.error), closing);
   }
@@ -124,9 +124,9 @@ FileHandle open_file_for(Platform& system, const std::string& name, const std::s
 
 void write_positioned(ChannelTable& channels, int number, std::int32_t position,
                       std::string_view bytes) {
-  if (position <= 0) fail_run(failure::bad_record_number);
+  if (position <= 0) fail_run(Failure::bad_record_number);
   FileChannel& channel = open_channel_of(channels, number);
-  if (channel.mode != ChannelMode::positioned_update) fail_run(failure::bad_file_mode);
+  if (channel.mode != ChannelMode::positioned_update) fail_run(Failure::bad_file_mode);
   if (bytes.empty()) return;
   const platform::PositionedTransfer transfer = channels.system().write_file_at(
       channel.file, static_cast<std::uint64_t>(position) - 1, bytes.data(), bytes.size());
@@ -136,7 +136,7 @@ void write_positioned(ChannelTable& channels, int number, std::int32_t position,
 
 FileChannel& reading_channel(ChannelTable& channels, int number) {
   FileChannel& channel = open_channel_of(channels, number);
-  if (channel.mode != ChannelMode::reading) fail_run(failure::bad_file_mode);
+  if (channel.mode != ChannelMode::reading) fail_run(Failure::bad_file_mode);
   return channel;
 }
 
@@ -175,12 +175,12 @@ int first_free_channel(const ChannelTable& channels) {
 
 void open_channel(ChannelTable& channels, std::string_view name, int number, ChannelMode mode) {
   const std::string checked = checked_file_name(name);
-  if (!is_channel_number(number)) fail_run(failure::bad_file_name_or_number);
-  if (channels.find(number) != nullptr) fail_run(failure::file_already_open);
+  if (!is_channel_number(number)) fail_run(Failure::bad_file_name_or_number);
+  if (channels.find(number) != nullptr) fail_run(Failure::file_already_open);
   std::string full_name = platform::upper_case(checked);
   if (mode == ChannelMode::writing_anew) {
     for (const auto& slot : channels.slots()) {
-      if (slot && slot->full_name == full_name) fail_run(failure::file_already_open);
+      if (slot && slot->full_name == full_name) fail_run(Failure::file_already_open);
     }
   }
   const FileHandle file = open_file_for(channels.system(), checked, full_name, mode);
@@ -210,7 +210,7 @@ void write_at(ChannelTable& channels, int number, std::int32_t position, std::in
 
 void write_text(ChannelTable& channels, int number, std::string_view bytes) {
   FileChannel& channel = open_channel_of(channels, number);
-  if (channel.mode != ChannelMode::writing_anew) fail_run(failure::bad_file_mode);
+  if (channel.mode != ChannelMode::writing_anew) fail_run(Failure::bad_file_mode);
   while (!bytes.empty()) {
     if (channel.block_fill == channel_block_size) write_out(channels, channel, false);
     const std::size_t taken = std::min(bytes.size(), channel_block_size - channel.block_fill);

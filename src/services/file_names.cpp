@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "services/run_failure.h"
 
 namespace brenthusk {
@@ -36,7 +36,7 @@ std::string fitted_part(std::string_view part) {
   if (part == "." || part == "..") return std::string(part);
   std::size_t dots = 0;
   for (char c : part) dots += (c == '.') ? 1 : 0;
-  if (dots > 1 || (!part.empty() && part.front() == '.')) fail_run(failure::bad_file_name);
+  if (dots > 1 || (!part.empty() && part.front() == '.')) fail_run(Failure::bad_file_name);
 
   std::string result;
   bool in_extension = false;
@@ -66,8 +66,8 @@ std::string fitted_part(std::string_view part) {
 }  // namespace
 
 std::string checked_file_name(std::string_view name) {
-  if (name.empty()) fail_run(failure::bad_file_name_or_number);
-  if (name.size() > longest_name) fail_run(failure::bad_file_name);
+  if (name.empty()) fail_run(Failure::bad_file_name_or_number);
+  if (name.size() > longest_name) fail_run(Failure::bad_file_name);
 
   std::string result;
   std::string_view rest = name;
@@ -76,7 +76,7 @@ std::string checked_file_name(std::string_view name) {
     rest.remove_prefix(2);
   }
   for (char c : rest) {
-    if (is_forbidden(c)) fail_run(failure::bad_file_name);
+    if (is_forbidden(c)) fail_run(Failure::bad_file_name);
   }
   std::size_t start = 0;
   for (;;) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "services/numeric.h"
 #include "services/run_failure.h"
 
@@ -20,7 +20,7 @@ constexpr double single_overflow_threshold = 0x1.ffffffp127;
 double rounded_within(double value, double lowest, double highest) {
   const double rounded = std::nearbyint(value);
   // A NaN fails both comparisons, so it is caught here as well.
-  if (!(rounded >= lowest && rounded <= highest)) fail_run(failure::overflow);
+  if (!(rounded >= lowest && rounded <= highest)) fail_run(Failure::overflow);
   return rounded;
 }
 
@@ -40,7 +40,7 @@ double floor_value(double value) {
 
 float to_single(double value) {
   const double magnitude = std::fabs(value);
-  if (!(magnitude < single_overflow_threshold)) fail_run(failure::overflow);
+  if (!(magnitude < single_overflow_threshold)) fail_run(Failure::overflow);
   // Above the largest single but below the threshold still rounds down to it; said
   // outright so that no conversion ever meets a value outside the single range.
   if (magnitude > FLT_MAX) return value < 0 ? -FLT_MAX : FLT_MAX;
@@ -48,7 +48,7 @@ float to_single(double value) {
 }
 
 std::int32_t remainder32(std::int32_t dividend, std::int32_t divisor) {
-  if (divisor == 0) fail_run(failure::division_by_zero);
+  if (divisor == 0) fail_run(Failure::division_by_zero);
   // Every remainder by -1 is 0; asking the machine for INT32_MIN % -1 would trap.
   if (divisor == -1) return 0;
   return dividend % divisor;

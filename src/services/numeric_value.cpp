@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "services/numeric.h"
 #include "services/run_failure.h"
 
@@ -128,7 +128,7 @@ double decimal_magnitude(const WrittenDecimal& number) {
   const std::string& digits = number.significant_digits;
   if (digits.empty()) return 0.0;
   const int leading_power = number.power_of_ten + static_cast<int>(digits.size()) - 1;
-  if (reaches_largest_double(digits, leading_power)) fail_run(failure::overflow);
+  if (reaches_largest_double(digits, leading_power)) fail_run(Failure::overflow);
 
   std::array<char, 48> text{};
   char* end = text.data();
@@ -141,7 +141,7 @@ double decimal_magnitude(const WrittenDecimal& number) {
   if (result.ec == std::errc::result_out_of_range) {
     // Too small for even the least subnormal; too large was ruled out above.
     if (leading_power < 0) return 0.0;
-    fail_run(failure::overflow);
+    fail_run(Failure::overflow);
   }
   return magnitude;
 }
@@ -151,7 +151,7 @@ void check_decimal_type_mark(int mark, const WrittenDecimal& number, double valu
   const bool written_whole = number.has_digit && !number.has_point && !number.has_exponent_letter;
   const double lowest = mark == '%' ? -32768.0 : -2147483648.0;
   const double highest = mark == '%' ? 32767.0 : 2147483647.0;
-  if (!written_whole || value < lowest || value > highest) fail_run(failure::type_mismatch);
+  if (!written_whole || value < lowest || value > highest) fail_run(Failure::type_mismatch);
 }
 
 double decimal_value(std::string_view from_first_character) {
@@ -211,11 +211,11 @@ double radix_value(std::string_view text) {
   const int mark =
       position < text.size() ? static_cast<unsigned char>(text[position]) : no_character;
   if (mark == '%' && (!has_digit || as_int32 < -32768 || as_int32 > 32767)) {
-    fail_run(failure::type_mismatch);
+    fail_run(Failure::type_mismatch);
   }
   if (mark == '&') {
     const std::uint64_t most = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
-    if (!has_digit || magnitude > most) fail_run(failure::type_mismatch);
+    if (!has_digit || magnitude > most) fail_run(Failure::type_mismatch);
   }
 
   if ((bits >> 16) == 0 && mark != '&') {

@@ -2,6 +2,8 @@
 
 namespace brenthusk {
 
-void fail_run(int number) { throw RunFailure{static_cast<std::uint8_t>(number)}; }
+void fail_run(Failure failure) {
+  throw RunFailure{failure};
+}
 
 }  // namespace brenthusk

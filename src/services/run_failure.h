@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "services/failures.h"
+
 namespace brenthusk {
 
 // Where in the run sequence a failure arose: the run step of the failing call, and the
@@ -15,9 +17,9 @@ struct RunLocation {
 
 // Thrown by fail_run; only the entry catches it. The entry adds the location it was keeping.
 struct RunFailure {
-  std::uint8_t number = 0;
+  Failure failure = Failure::illegal_function_call;
 };
 
-[[noreturn]] void fail_run(int number);
+[[noreturn]] void fail_run(Failure failure);
 
 }  // namespace brenthusk

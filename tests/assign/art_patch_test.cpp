@@ -56,7 +56,8 @@ TEST_F(ArtPatchTest, EachPatchOpensWritesAndClosesItsFile) {
 TEST_F(ArtPatchTest, AReadOnlyArtFileFailsAtItsWrite) {
   system.files()["TILES000.ART"] = {std::string(4, 'z'), true, false};
 
-  EXPECT_EQ(failure_of([&] { patch_art_view(channels, "TILES000.art", 1043, still_view, 1); }), 75);
+  EXPECT_EQ(failure_of([&] { patch_art_view(channels, "TILES000.art", 1043, still_view, 1); }),
+            Failure::path_file_access_error);
   EXPECT_EQ(file_bytes(system, "TILES000.ART"), "zzzz");
 }
 

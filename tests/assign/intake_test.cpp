@@ -9,7 +9,7 @@
 
 #include "platform/memory/memory_platform.h"
 #include "services/channels.h"
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "support/failure_matchers.h"
 
 namespace brenthusk {
@@ -121,26 +121,26 @@ TEST(Intake, TakesTheSurfaceCodeAsOneCharacter) {
 struct FieldFailureCase {
   const char* name;
   Items items;
-  int failure;
+  Failure failure;
 };
 
 TEST(Intake, FailsOnTheFirstBadField) {
   const std::vector<FieldFailureCase> cases = {
       {"tile beyond the last art file",
        {"M", "1", "0", "256000", "1"},
-       failure::illegal_function_call},
-      {"fractional tile", {"M", "1", "0", "2.5", "1"}, failure::illegal_function_call},
-      {"negative tile", {"M", "1", "0", "-1", "1"}, failure::illegal_function_call},
-      {"tile type mark comes first", {"M", "32768", "0", "2.5%", "256"}, failure::type_mismatch},
-      {"tile too large to read", {"M", "1", "0", "1E400", "1"}, failure::overflow},
-      {"tile before voxel id", {"M", "32768", "0", "-1", "1"}, failure::illegal_function_call},
-      {"voxel id rounds past the range", {"M", "32767.5", "0", "1", "1"}, failure::overflow},
-      {"voxel id too large", {"M", "32768", "0", "1", "1"}, failure::overflow},
-      {"voxel id before surface", {"M", "32768", "0", "1", "256"}, failure::overflow},
-      {"surface code above 255", {"M", "1", "0", "1", "256"}, failure::illegal_function_call},
-      {"negative surface code", {"M", "1", "0", "1", "-1"}, failure::illegal_function_call},
-      {"surface code out of 16 bits", {"M", "1", "0", "1", "32768"}, failure::overflow},
-      {"surface type mark", {"M", "1", "0", "1", "1.5%"}, failure::type_mismatch},
+       Failure::illegal_function_call},
+      {"fractional tile", {"M", "1", "0", "2.5", "1"}, Failure::illegal_function_call},
+      {"negative tile", {"M", "1", "0", "-1", "1"}, Failure::illegal_function_call},
+      {"tile type mark comes first", {"M", "32768", "0", "2.5%", "256"}, Failure::type_mismatch},
+      {"tile too large to read", {"M", "1", "0", "1E400", "1"}, Failure::overflow},
+      {"tile before voxel id", {"M", "32768", "0", "-1", "1"}, Failure::illegal_function_call},
+      {"voxel id rounds past the range", {"M", "32767.5", "0", "1", "1"}, Failure::overflow},
+      {"voxel id too large", {"M", "32768", "0", "1", "1"}, Failure::overflow},
+      {"voxel id before surface", {"M", "32768", "0", "1", "256"}, Failure::overflow},
+      {"surface code above 255", {"M", "1", "0", "1", "256"}, Failure::illegal_function_call},
+      {"negative surface code", {"M", "1", "0", "1", "-1"}, Failure::illegal_function_call},
+      {"surface code out of 16 bits", {"M", "1", "0", "1", "32768"}, Failure::overflow},
+      {"surface type mark", {"M", "1", "0", "1", "1.5%"}, Failure::type_mismatch},
   };
   for (const FieldFailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,30 +172,30 @@ TEST(Intake, OnlyTheTextZeroStandsStill) {
 struct ListCase {
   const char* name;
   std::string list;
-  int failure;       // -1: read whole
-  int record_count;  // records done, also when failing
+  std::optional<Failure> failure;  // none: read whole
+  int record_count;                // records done, also when failing
 };
 
 TEST(Intake, ReadsListsOfEveryShape) {
   const std::string record = "A,1,0,2,3";
   const std::vector<ListCase> cases = {
-      {"empty list", "", failure::input_past_end, 0},
-      {"spaces only", "   ", failure::input_past_end, 0},
-      {"one record with line end", record + "\r\n", -1, 1},
-      {"one record without line end", record, -1, 1},
-      {"Ctrl-Z behind the list", record + "\r\n\x1A junk", -1, 1},
+      {"empty list", "", Failure::input_past_end, 0},
+      {"spaces only", "   ", Failure::input_past_end, 0},
+      {"one record with line end", record + "\r\n", std::nullopt, 1},
+      {"one record without line end", record, std::nullopt, 1},
+      {"Ctrl-Z behind the list", record + "\r\n\x1A junk", std::nullopt, 1},
       {"Ctrl-Z inside the second record",
        record + "\r\nB,1,\x1A"
                 "0,2,3\r\n",
-       failure::input_past_end, 1},
-      {"blank line behind the last record", record + "\r\n\r\n", failure::input_past_end, 1},
-      {"five items on five lines", "A\r\n1\r\n0\r\n2\r\n3\r\n", -1, 1},
-      {"ten items on one line", record + "," + record + "\r\n", -1, 2},
+       Failure::input_past_end, 1},
+      {"blank line behind the last record", record + "\r\n\r\n", Failure::input_past_end, 1},
+      {"five items on five lines", "A\r\n1\r\n0\r\n2\r\n3\r\n", std::nullopt, 1},
+      {"ten items on one line", record + "," + record + "\r\n", std::nullopt, 2},
       // The empty item behind the comma begins record 2, so record 3 is cut short.
-      {"comma behind a fifth item", record + ",\r\n" + record + "\r\n", failure::input_past_end, 2},
-      {"lines ended by line feeds", record + "\n" + record + "\n", failure::input_past_end, 1},
+      {"comma behind a fifth item", record + ",\r\n" + record + "\r\n", Failure::input_past_end, 2},
+      {"lines ended by line feeds", record + "\n" + record + "\n", Failure::input_past_end, 1},
       {"failure in the third record", record + "\r\n" + record + "\r\nC,1,0,256000,3\r\n",
-       failure::illegal_function_call, 2},
+       Failure::illegal_function_call, 2},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,7 +208,7 @@ TEST(Intake, ReadsListsOfEveryShape) {
 
 TEST(Intake, LineFeedLinesRunItemsTogether) {
   Intake intake("A,1,0,2,3\nB,4,0,5,6\n");
-  EXPECT_EQ(failure_of([&] { intake.load(); }), failure::input_past_end);
+  EXPECT_EQ(failure_of([&] { intake.load(); }), Failure::input_past_end);
   EXPECT_EQ(intake.table->slots[1].surface_code, "\x03");  // "3B" reads as 3
 }
 
@@ -223,9 +223,9 @@ TEST(Intake, FillsFiveHundredSlots) {
 
 TEST(Intake, StopsAtAFiveHundredAndFirstRecord) {
   const std::vector<ListCase> cases = {
-      {"whole record", lines_of(max_records) + record_line(501), failure::subscript_out_of_range,
+      {"whole record", lines_of(max_records) + record_line(501), Failure::subscript_out_of_range,
        max_records},
-      {"cut short", lines_of(max_records) + "M.KVX,1,0", failure::input_past_end, max_records},
+      {"cut short", lines_of(max_records) + "M.KVX,1,0", Failure::input_past_end, max_records},
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,7 +239,7 @@ TEST(Intake, MissingListIsNotFound) {
   platform::MemoryPlatform platform;
   ChannelTable channels{platform};
   AssignmentTable table;
-  EXPECT_EQ(failure_of([&] { load_assignments(channels, table); }), failure::file_not_found);
+  EXPECT_EQ(failure_of([&] { load_assignments(channels, table); }), Failure::file_not_found);
 }
 
 }  // namespace

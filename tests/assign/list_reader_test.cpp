@@ -7,7 +7,7 @@
 
 #include "platform/memory/memory_platform.h"
 #include "services/channels.h"
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "support/failure_matchers.h"
 
 namespace brenthusk {
@@ -33,47 +33,55 @@ struct OpenList {
 struct ItemsCase {
   const char* name;
   std::string bytes;
-  std::vector<std::string> items;  // read one after another
-  int next_failure;                // the read behind them fails so, or -1
-  bool ends;                       // when no failure: list_at_end behind the items
+  std::vector<std::string> items;       // read one after another
+  std::optional<Failure> next_failure;  // the read behind them fails so, or reads whole
+  bool ends;                            // when no failure: list_at_end behind the items
 };
 
 const std::vector<ItemsCase> items_cases = {
     {"record with line end",
      "BARREL.KVX,5,0,450,3\r\n",
      {"BARREL.KVX", "5", "0", "450", "3"},
-     -1,
+     std::nullopt,
      true},
-    {"record without line end", "A,1,0,2,3", {"A", "1", "0", "2", "3"}, -1, true},
+    {"record without line end", "A,1,0,2,3", {"A", "1", "0", "2", "3"}, std::nullopt, true},
     {"quoted item keeps commas and line ends",
      "\"a,b\r\nc\n\",2\r\n",
      {"a,b\r\nc\n", "2"},
-     -1,
+     std::nullopt,
      true},
-    {"tab behind closing quote gives an extra empty item", "\"x\"\t,5", {"x", "", "5"}, -1, true},
-    {"text behind closing quote is the next item", "\"ab\"  cd,e", {"ab", "cd", "e"}, -1, true},
-    {"closing quote then line end", "\"q\" \r\nx", {"q", "x"}, -1, true},
-    {"closing quote then spaces to the end", "\"q\"  ", {"q"}, -1, true},
-    {"quote left open runs to the end", "\"abc,d\r\n", {"abc,d\r\n"}, -1, true},
-    {"empty items between commas", "a,,b,", {"a", "", "b"}, -1, true},
-    {"line feed alone runs lines together", "a,b\nc,d\n", {"a", "bc", "d"}, -1, true},
-    {"carriage return behind line feeds is dropped", "a\n\r\nb,c", {"ab", "c"}, -1, true},
-    {"carriage return alone ends the item", "a\rb", {"a", "b"}, -1, true},
-    {"line end is consumed once", "a\r\n\r\nb", {"a", "", "b"}, -1, true},
-    {"blank line behind the last item", "a\r\n\r\n", {"a", ""}, failure::input_past_end, false},
-    {"NUL bytes are dropped", std::string("a\0b,\"c\0d\"", 9), {"ab", "cd"}, -1, true},
+    {"tab behind closing quote gives an extra empty item",
+     "\"x\"\t,5",
+     {"x", "", "5"},
+     std::nullopt,
+     true},
+    {"text behind closing quote is the next item",
+     "\"ab\"  cd,e",
+     {"ab", "cd", "e"},
+     std::nullopt,
+     true},
+    {"closing quote then line end", "\"q\" \r\nx", {"q", "x"}, std::nullopt, true},
+    {"closing quote then spaces to the end", "\"q\"  ", {"q"}, std::nullopt, true},
+    {"quote left open runs to the end", "\"abc,d\r\n", {"abc,d\r\n"}, std::nullopt, true},
+    {"empty items between commas", "a,,b,", {"a", "", "b"}, std::nullopt, true},
+    {"line feed alone runs lines together", "a,b\nc,d\n", {"a", "bc", "d"}, std::nullopt, true},
+    {"carriage return behind line feeds is dropped", "a\n\r\nb,c", {"ab", "c"}, std::nullopt, true},
+    {"carriage return alone ends the item", "a\rb", {"a", "b"}, std::nullopt, true},
+    {"line end is consumed once", "a\r\n\r\nb", {"a", "", "b"}, std::nullopt, true},
+    {"blank line behind the last item", "a\r\n\r\n", {"a", ""}, Failure::input_past_end, false},
+    {"NUL bytes are dropped", std::string("a\0b,\"c\0d\"", 9), {"ab", "cd"}, std::nullopt, true},
     {"Ctrl-Z inside the list ends it",
      "a,b\x1A"
      "c,d",
      {"a", "b"},
-     failure::input_past_end,
+     Failure::input_past_end,
      false},
-    {"Ctrl-Z behind the last line end", "a\r\n\x1A", {"a"}, -1, true},
-    {"Ctrl-Z right behind a closing quote", "\"a\x1A\"", {"a"}, -1, true},
-    {"empty list", "", {}, failure::input_past_end, false},
-    {"spaces only", "   ", {}, failure::input_past_end, false},
-    {"space behind the last line end", "a\r\n ", {"a"}, failure::input_past_end, false},
-    {"bytes behind the last line end", "a\r\nb", {"a"}, -1, false},
+    {"Ctrl-Z behind the last line end", "a\r\n\x1A", {"a"}, std::nullopt, true},
+    {"Ctrl-Z right behind a closing quote", "\"a\x1A\"", {"a"}, std::nullopt, true},
+    {"empty list", "", {}, Failure::input_past_end, false},
+    {"spaces only", "   ", {}, Failure::input_past_end, false},
+    {"space behind the last line end", "a\r\n ", {"a"}, Failure::input_past_end, false},
+    {"bytes behind the last line end", "a\r\nb", {"a"}, std::nullopt, false},
 };
 
 TEST(ListReader, ReadsItemsByTheItemRules) {
@@ -83,7 +91,7 @@ TEST(ListReader, ReadsItemsByTheItemRules) {
     for (const std::string& expected : c.items) {
       EXPECT_EQ(list.read_item(), expected);
     }
-    if (c.next_failure != -1) {
+    if (c.next_failure) {
       EXPECT_EQ(failure_of([&] { list.read_item(); }), c.next_failure);
     } else {
       EXPECT_EQ(list.at_end(), c.ends);
@@ -128,7 +136,7 @@ TEST(ListReader, EndStaysReachedAtCtrlZ) {
   EXPECT_EQ(list.read_item(), "a");
   for (int attempt = 0; attempt < 2; ++attempt) {
     EXPECT_TRUE(list.at_end());
-    EXPECT_EQ(failure_of([&] { list.read_item(); }), failure::input_past_end);
+    EXPECT_EQ(failure_of([&] { list.read_item(); }), Failure::input_past_end);
   }
 }
 
@@ -143,17 +151,17 @@ TEST(ListReader, EndTestConsumesNothing) {
 struct LengthCase {
   const char* name;
   std::string bytes;
-  int failure;  // -1: read whole
+  std::optional<Failure> failure;  // none: read whole
   std::size_t value_length;
 };
 
 const std::vector<LengthCase> length_cases = {
-    {"longest unquoted item", std::string(32767, 'x'), -1, 32767},
-    {"one character too many", std::string(32768, 'x'), failure::out_of_string_space, 0},
+    {"longest unquoted item", std::string(32767, 'x'), std::nullopt, 32767},
+    {"one character too many", std::string(32768, 'x'), Failure::out_of_string_space, 0},
     {"dropped bytes do not count",
-     std::string(32767, 'x') + std::string("\n\n", 2) + std::string(3, '\0'), -1, 32767},
-    {"the opening quote counts", "\"" + std::string(32766, 'x') + "\"", -1, 32766},
-    {"quoted one too many", "\"" + std::string(32767, 'x') + "\"", failure::out_of_string_space, 0},
+     std::string(32767, 'x') + std::string("\n\n", 2) + std::string(3, '\0'), std::nullopt, 32767},
+    {"the opening quote counts", "\"" + std::string(32766, 'x') + "\"", std::nullopt, 32766},
+    {"quoted one too many", "\"" + std::string(32767, 'x') + "\"", Failure::out_of_string_space, 0},
 };
 
 TEST(ListReader, BoundsTheTextOfAnItem) {
@@ -168,7 +176,7 @@ TEST(ListReader, BoundsTheTextOfAnItem) {
 
 TEST(ListReader, EndlessItemFailsWithoutReadingOn) {
   OpenList list(std::string(1 << 20, 'x'));
-  EXPECT_EQ(failure_of([&] { list.read_item(); }), failure::out_of_string_space);
+  EXPECT_EQ(failure_of([&] { list.read_item(); }), Failure::out_of_string_space);
   EXPECT_FALSE(list.at_end());
 }
 

@@ -53,7 +53,8 @@ TEST_F(PropertyFilesTest, APositionBelowOneStopsAtItsRecordWithTheEarlierBytesWr
   add(broken);
   add(assignment_for_tile(6));
 
-  EXPECT_EQ(failure_of([&] { write_surface_file(channels, table, 1, location); }), 63);
+  EXPECT_EQ(failure_of([&] { write_surface_file(channels, table, 1, location); }),
+            Failure::bad_record_number);
 
   EXPECT_EQ(location.record, 2);
   EXPECT_EQ(file_bytes(system, "SURFACE.DAT"), std::string("\0\0\0\x01", 4));
@@ -66,7 +67,8 @@ TEST_F(PropertyFilesTest, AFullDiskStopsTheVoxelPhase) {
                     platform::IoError::disk_full, 1});
 
   write_surface_file(channels, table, 1, location);
-  EXPECT_EQ(failure_of([&] { write_voxel_file(channels, table, 1, location); }), 61);
+  EXPECT_EQ(failure_of([&] { write_voxel_file(channels, table, 1, location); }),
+            Failure::disk_full);
 
   EXPECT_EQ(location.record, 2);
   EXPECT_EQ(file_bytes(system, "VOXEL.DAT"), std::string("\0\0\x01\0\x01", 5));

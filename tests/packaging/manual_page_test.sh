@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The manual page renders without a single warning, and its tables of failures and run steps
-# are those of the code.
+# The manual page renders without a single warning, and its table of run steps is the code's.
+# Its list of failures is checked against the failure table by the failures test.
 # Usage: manual_page_test.sh SOURCE_DIR. Exit status 77 means skipped.
 set -euo pipefail
 source=$1
@@ -19,16 +19,6 @@ for device in utf8 ascii; do
     status=1
   fi
 done
-
-# Each failure is listed as: .BI <number> "  <message>"
-code_failures=$(sed -n 's/^ *{\([0-9]*\), "\(.*\)"},$/\1  \2/p' "$source/src/run/failure_messages.cpp")
-page_failures=$(sed -n 's/^\.BI \([0-9]*\) "  \(.*\)"$/\1  \2/p' "$page")
-[ -n "$code_failures" ] || { echo "FAILED: no failure messages found in the code"; exit 1; }
-if [ "$code_failures" != "$page_failures" ]; then
-  echo "FAILED: the page's failures differ from the code's (< code, > page):"
-  diff <(echo "$code_failures") <(echo "$page_failures") || true
-  status=1
-fi
 
 # Each run step is listed as: .IP <four hex digits> 6
 code_steps=$(sed -n 's/^inline constexpr std::uint16_t [a-z_]* = 0x\([0-9A-F]*\);$/\1/p' \

@@ -3,27 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/memory/memory_platform.h"
-#include "run/failure_messages.h"
 
 namespace brenthusk {
 namespace {
 
 TEST(FailureReport, IsLineEndMessageModuleAndLocation) {
-  EXPECT_EQ(failure_report(53, {0x0003, 0}),
+  EXPECT_EQ(failure_report(Failure::file_not_found, {0x0003, 0}),
             "\r\nFile not found in module QUILTERN at address 0003:0000\r\n");
-  EXPECT_EQ(failure_report(75, {0x0073, 0x01F4}),
+  EXPECT_EQ(failure_report(Failure::path_file_access_error, {0x0073, 0x01F4}),
             "\r\nPath/File access error in module QUILTERN at address 0073:01F4\r\n");
-  EXPECT_EQ(failure_report(200, {0x000A, 0xFFFF}),
+  EXPECT_EQ(failure_report(static_cast<Failure>(200), {0x000A, 0xFFFF}),
             "\r\nUnprintable error in module QUILTERN at address 000A:FFFF\r\n");
-}
-
-TEST(FailureMessages, CoverEveryNumberTheRunRaises) {
-  for (int number : {5,  6,  7,  9,  11, 13, 14, 25, 52, 53, 54, 55,
-                     57, 61, 62, 63, 64, 67, 68, 70, 71, 72, 75, 76}) {
-    EXPECT_NE(failure_message(number), "Unprintable error") << number;
-  }
-  EXPECT_EQ(failure_message(0), "Unprintable error");
-  EXPECT_EQ(failure_message(9), "Subscript out of range");
 }
 
 TEST(EndWithFailure, OnAConsoleAwaitsOneKeyAfterThePrompt) {
@@ -31,7 +21,7 @@ TEST(EndWithFailure, OnAConsoleAwaitsOneKeyAfterThePrompt) {
   system.set_interactive(true);
   ChannelTable channels{system};
 
-  EXPECT_EQ(end_with_failure(channels, RunFailure{62}, {3, 1}), 62);
+  EXPECT_EQ(end_with_failure(channels, RunFailure{Failure::input_past_end}, {3, 1}), 62);
 
   EXPECT_EQ(system.standard_output(),
             "\r\nInput past end of file in module QUILTERN at address 0003:0001\r\n"
@@ -48,7 +38,7 @@ TEST(EndWithFailure, AFailingCloseGivesASecondReportAtTheSameLocation) {
   system.add_fault({platform::MemoryPlatform::Fault::Kind::write, "!SUMMARY.TXT", 1,
                     platform::IoError::disk_full, 3});
 
-  EXPECT_EQ(end_with_failure(channels, RunFailure{75}, {0x73, 2}), 75);
+  EXPECT_EQ(end_with_failure(channels, RunFailure{Failure::path_file_access_error}, {0x73, 2}), 75);
 
   EXPECT_EQ(system.standard_output(),
             "\r\nPath/File access error in module QUILTERN at address 0073:0002\r\n"

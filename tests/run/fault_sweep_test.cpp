@@ -74,15 +74,18 @@ std::map<std::string, std::string> replay(const std::vector<Operation>& operatio
 struct Injection {
   Kind kind;
   IoError error;
-  int failure;
+  Failure failure;
 };
 
 // What each kind of operation is made to do, and the failure it must give.
 const Injection injections[] = {
-    {Kind::open, IoError::directory_missing, 76}, {Kind::create, IoError::directory_full, 67},
-    {Kind::write, IoError::disk_full, 61},        {Kind::write, IoError::access_refused, 75},
-    {Kind::truncate, IoError::disk_full, 61},     {Kind::close, IoError::access_refused, 75},
-    {Kind::read, IoError::device_failure, 57},
+    {Kind::open, IoError::directory_missing, Failure::path_not_found},
+    {Kind::create, IoError::directory_full, Failure::too_many_files},
+    {Kind::write, IoError::disk_full, Failure::disk_full},
+    {Kind::write, IoError::access_refused, Failure::path_file_access_error},
+    {Kind::truncate, IoError::disk_full, Failure::disk_full},
+    {Kind::close, IoError::access_refused, Failure::path_file_access_error},
+    {Kind::read, IoError::device_failure, Failure::device_io_error},
 };
 
 // The run step of the operation at `index`; the report's last write-out belongs to its close.
@@ -101,7 +104,7 @@ std::uint16_t step_of(const std::vector<Operation>& operations, std::size_t inde
 }
 
 // The failure report up to and including the run step of its location.
-std::string report_up_to_step(int failure, std::uint16_t step) {
+std::string report_up_to_step(Failure failure, std::uint16_t step) {
   const std::string report = failure_report(failure, {step, 0});
   return report.substr(0, report.find(':', report.find(" at address ")));
 }
@@ -123,7 +126,7 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
     for (const Injection& injection : injections) {
       if (injection.kind != target.kind) continue;
       SCOPED_TRACE(::testing::Message() << "operation " << index << " on " << target.name
-                                        << ", failure " << injection.failure);
+                                        << ", failure " << failure_number(injection.failure));
       platform::MemoryPlatform system;
       system.files()["VOXLIST.LST"].bytes = list;
       system.add_program("/opt/brenthusk/brenthusk-cmd");
@@ -131,7 +134,7 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
 
       const int status = run_assignment(system);
 
-      EXPECT_EQ(status, injection.failure);
+      EXPECT_EQ(status, failure_number(injection.failure));
       const std::string& output = system.standard_output();
       EXPECT_TRUE(output.starts_with(
           report_up_to_step(injection.failure, step_of(reference.operations, index))))

@@ -33,7 +33,8 @@ TEST(FindInterpreter, NeverNamesAProgramOfTheCurrentDirectory) {
   system.add_program("brenthusk-cmd");
 
   EXPECT_EQ(find_interpreter(system), "");
-  EXPECT_EQ(failure_of([&] { run_command(system, disposal_command); }), 5);
+  EXPECT_EQ(failure_of([&] { run_command(system, disposal_command); }),
+            Failure::illegal_function_call);
   EXPECT_TRUE(system.programs_run().empty());
 }
 
@@ -56,20 +57,21 @@ TEST(RunCommand, ACommandOverTheLimitFailsBeforeAnythingStarts) {
   system.set_environment({"COMSPEC=/bin/interpreter"});
   system.add_program("/bin/interpreter");
 
-  EXPECT_EQ(failure_of([&] { run_command(system, std::string(124, 'A')); }), -1);
-  EXPECT_EQ(failure_of([&] { run_command(system, std::string(125, 'A')); }), 5);
+  EXPECT_EQ(failure_of([&] { run_command(system, std::string(124, 'A')); }), std::nullopt);
+  EXPECT_EQ(failure_of([&] { run_command(system, std::string(125, 'A')); }),
+            Failure::illegal_function_call);
   EXPECT_EQ(system.programs_run().size(), 1u);
 }
 
 TEST(RunCommand, AFailedStartIsReportedAfterTheSettingsAreBack) {
   const struct {
     platform::IoError error;
-    int failure;
-  } cases[] = {{platform::IoError::out_of_memory, 7},
-               {platform::IoError::file_missing, 5},
-               {platform::IoError::access_refused, 5}};
+    Failure failure;
+  } cases[] = {{platform::IoError::out_of_memory, Failure::out_of_memory},
+               {platform::IoError::file_missing, Failure::illegal_function_call},
+               {platform::IoError::access_refused, Failure::illegal_function_call}};
   for (const auto& example : cases) {
-    SCOPED_TRACE(example.failure);
+    SCOPED_TRACE(failure_number(example.failure));
     platform::MemoryPlatform system;
     system.set_start_error(example.error);
     system.install_run_settings();

@@ -57,7 +57,7 @@ TEST(RunSequence, RunsThePhasesInOrderAndEndsNormally) {
 struct FaultCase {
   const char* name;
   Fault fault;
-  int failure;
+  Failure failure;
   RunLocation location;
   // What the files hold afterwards; "<missing>" for a file that must not exist.
   std::vector<std::pair<std::string, std::string>> files;
@@ -96,7 +96,7 @@ TEST_P(RunFaults, LeaveWhatTheFailureRulesPromise) {
   system.files()["VOXLIST.LST"].bytes = three_records;
   system.add_fault(example.fault);
 
-  EXPECT_EQ(run_assignment(system), example.failure);
+  EXPECT_EQ(run_assignment(system), failure_number(example.failure));
 
   EXPECT_EQ(system.standard_output(), failure_report(example.failure, example.location));
   EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), three_records);
@@ -116,28 +116,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"ListRefused",
                   {Fault::Kind::open, "VOXLIST.LST", 1, IoError::access_refused},
-                  75,
+                  Failure::path_file_access_error,
                   {0x0003, 0},
                   {{"SURFACE.DAT", "<missing>"}}},
         FaultCase{"ListUnreadable",
                   {Fault::Kind::read, "VOXLIST.LST", 1, IoError::device_failure},
-                  57,
+                  Failure::device_io_error,
                   {0x0003, 1},
                   {{"SURFACE.DAT", "<missing>"}}},
         FaultCase{"SurfaceDiskFull",
                   {Fault::Kind::write, "SURFACE.DAT", 2, IoError::disk_full, 0},
-                  61,
+                  Failure::disk_full,
                   {0x0004, 2},
                   {{"SURFACE.DAT", surface_1}, {"VOXEL.DAT", "<missing>"}}},
         FaultCase{
             "VoxelWriteRefused",
             {Fault::Kind::write, "VOXEL.DAT", 3, IoError::access_refused},
-            75,
+            Failure::path_file_access_error,
             {0x0005, 3},
             {{"SURFACE.DAT", surface_all}, {"VOXEL.DAT", voxel_12}, {"!SUMMARY.TXT", "<missing>"}}},
         FaultCase{"ReportDirectoryFull",
                   {Fault::Kind::create, "!SUMMARY.TXT", 1, IoError::directory_full},
-                  67,
+                  Failure::too_many_files,
                   {0x0006, 0},
                   {{"VOXEL.DAT", voxel_all},
                    {"!SUMMARY.TXT", "<missing>"},
@@ -145,25 +145,25 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{
             "ArtSharingConflict",
             {Fault::Kind::write, "TILES001.ART", 1, IoError::sharing_conflict},
-            70,
+            Failure::permission_denied,
             {0x0073, 2},
             {{"TILES000.ART", tiles000_1}, {"TILES001.ART", ""}, {"!SUMMARY.TXT", row_1 + row_2}}},
         FaultCase{"ArtDirectoryMissing",
                   {Fault::Kind::open, "TILES000.ART", 3, IoError::directory_missing},
-                  76,
+                  Failure::path_not_found,
                   {0x0073, 3},
                   {{"TILES000.ART", tiles000_1},
                    {"TILES001.ART", tiles001},
                    {"!SUMMARY.TXT", row_1 + row_2 + row_3}}},
         FaultCase{"ArtCloseFails",
                   {Fault::Kind::close, "TILES001.ART", 1, IoError::access_refused},
-                  75,
+                  Failure::path_file_access_error,
                   {0x0073, 2},
                   {{"TILES001.ART", tiles001}, {"!SUMMARY.TXT", row_1 + row_2}}},
         FaultCase{
             "ReportWriteOutDiskFull",
             {Fault::Kind::write, "!SUMMARY.TXT", 1, IoError::disk_full, 0},
-            61,
+            Failure::disk_full,
             {0x0008, 0},
             {{"TILES000.ART", tiles000_all}, {"TILES001.ART", tiles001}, {"!SUMMARY.TXT", ""}}}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
@@ -175,7 +175,7 @@ TEST(RunSequence, AnInterpreterThatCannotStartFailsWithEveryFileComplete) {
 
   EXPECT_EQ(run_assignment(system), 5);
 
-  EXPECT_EQ(system.standard_output(), failure_report(5, {0x0009, 0}));
+  EXPECT_EQ(system.standard_output(), failure_report(Failure::illegal_function_call, {0x0009, 0}));
   EXPECT_EQ(header_and_rows(file_bytes(system, "!SUMMARY.TXT")), row_1 + row_2 + row_3);
   EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), three_records);
 }

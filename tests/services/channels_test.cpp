@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/memory/memory_platform.h"
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "support/failure_matchers.h"
 
 namespace brenthusk {
@@ -20,7 +20,7 @@ using Fault = MemoryPlatform::Fault;
 class Channels : public ::testing::Test {
  protected:
   std::string& bytes_of(const std::string& name) { return system.files()[name].bytes; }
-  int open_failure_of(const std::string& name, ChannelMode mode) {
+  std::optional<Failure> open_failure_of(const std::string& name, ChannelMode mode) {
     return failure_of([&] { open_channel(channels, name, 1, mode); });
   }
 
@@ -30,7 +30,7 @@ class Channels : public ::testing::Test {
 
 struct ModeExpectation {
   ChannelMode mode;
-  int expected;
+  Failure expected;
 };
 
 TEST_F(Channels, PositionedWriteIntoANewFileGivesAFileOfTheValuesSize) {
@@ -89,16 +89,16 @@ TEST_F(Channels, PositionZeroOrBelowFailsFirstAndChangesNothing) {
   for (const std::int32_t position : {0, -1, -2147483647 - 1}) {
     SCOPED_TRACE(position);
     EXPECT_EQ(failure_of([&] { write_at(channels, 1, position, std::int16_t{7}); }),
-              failure::bad_record_number);
+              Failure::bad_record_number);
     EXPECT_EQ(failure_of([&] {
                 write_at(channels, 2, position, FixedText{"x", 1});
               }),
-              failure::bad_record_number);
+              Failure::bad_record_number);
     EXPECT_EQ(failure_of([&] { write_at(channels, 2, position, std::string_view()); }),
-              failure::bad_record_number);
+              Failure::bad_record_number);
     // Before the channel is even looked at.
     EXPECT_EQ(failure_of([&] { write_at(channels, 9, position, std::string_view("x")); }),
-              failure::bad_record_number);
+              Failure::bad_record_number);
   }
   EXPECT_NE(channels.find(1), nullptr);  // the channel stays open
   close_all_channels(channels);
@@ -114,7 +114,7 @@ TEST_F(Channels, EmptyTextChangesNothingNotEvenASeek) {
   EXPECT_EQ(bytes_of("SURFACE.DAT"), "s");
   // The seek fault is still waiting, so no seek was made.
   EXPECT_EQ(failure_of([&] { write_at(channels, 1, 1, std::string_view("t")); }),
-            failure::device_io_error);
+            Failure::device_io_error);
 }
 
 TEST_F(Channels, ReadOnlyFileOpensForUpdateAndItsFirstWriteFails) {
@@ -124,7 +124,7 @@ TEST_F(Channels, ReadOnlyFileOpensForUpdateAndItsFirstWriteFails) {
   EXPECT_EQ(failure_of([&] {
               write_at(channels, 1, 1, FixedText{"`", 1});
             }),
-            failure::path_file_access_error);
+            Failure::path_file_access_error);
   EXPECT_NE(channels.find(1), nullptr);  // a refused write is no reason to drop the channel
   close_all_channels(channels);
   EXPECT_EQ(bytes_of("TILES001.ART"), "art");
@@ -210,7 +210,7 @@ TEST_F(Channels, FailingReadIsAFailureOfTheRead) {
   bytes_of("VOXLIST.LST") = "x";
   system.add_fault({Fault::Kind::read, "VOXLIST.LST", 1, IoError::device_failure, 0});
   open_channel(channels, "VOXLIST.LST", 1, ChannelMode::reading);
-  EXPECT_EQ(failure_of([&] { peek_byte(channels, 1); }), failure::device_io_error);
+  EXPECT_EQ(failure_of([&] { peek_byte(channels, 1); }), Failure::device_io_error);
 }
 
 TEST_F(Channels, FirstFreeChannelIsTheLowestUnusedNumber) {
@@ -227,7 +227,7 @@ TEST_F(Channels, ShortPositionedWriteDropsTheChannel) {
   system.add_fault({Fault::Kind::write, "VOXEL.DAT", 1, IoError::disk_full, 1});
   open_channel(channels, "VOXEL.DAT", 1, ChannelMode::positioned_update);
   EXPECT_EQ(failure_of([&] { write_at(channels, 1, 3, std::int16_t{0x4241}); }),
-            failure::disk_full);
+            Failure::disk_full);
   EXPECT_EQ(channels.find(1), nullptr);
   EXPECT_EQ(system.open_handles(), 0);
   EXPECT_EQ(bytes_of("VOXEL.DAT"), "vvA");
@@ -238,7 +238,7 @@ TEST_F(Channels, ShortWriteOutDropsTheChannelWithoutWritingMore) {
   system.add_fault({Fault::Kind::write, "REPORT.TXT", 1, IoError::disk_full, 10});
   open_channel(channels, "report.txt", 2, ChannelMode::writing_anew);
   write_text(channels, 2, std::string(512, 'r'));
-  EXPECT_EQ(failure_of([&] { write_text(channels, 2, "more"); }), failure::disk_full);
+  EXPECT_EQ(failure_of([&] { write_text(channels, 2, "more"); }), Failure::disk_full);
   EXPECT_EQ(channels.find(2), nullptr);
   EXPECT_EQ(system.open_handles(), 0);
   close_all_channels(channels);
@@ -249,29 +249,29 @@ TEST_F(Channels, FailingCloseDropsItsChannelAndTheRestCloseOnTheNextCall) {
   struct Case {
     const char* label;
     Fault fault;
-    int expected;
+    Failure expected;
     std::string report_left;
   };
   const Case cases[] = {
       {"close refused",
        {Fault::Kind::close, "REPORT.TXT", 1, IoError::access_refused, 0},
-       failure::path_file_access_error,
+       Failure::path_file_access_error,
        "text"},
       {"close in a sharing conflict",
        {Fault::Kind::close, "REPORT.TXT", 1, IoError::sharing_conflict, 0},
-       failure::permission_denied,
+       Failure::permission_denied,
        "text"},
       {"write-out stores part",
        {Fault::Kind::write, "REPORT.TXT", 1, IoError::disk_full, 2},
-       failure::disk_full,
+       Failure::disk_full,
        "te"},
       {"write-out refused",
        {Fault::Kind::write, "REPORT.TXT", 1, IoError::write_fault, 0},
-       failure::device_fault,
+       Failure::device_fault,
        ""},
       {"cut refused",
        {Fault::Kind::truncate, "REPORT.TXT", 1, IoError::access_refused, 0},
-       failure::path_file_access_error,
+       Failure::path_file_access_error,
        "old"},
   };
   for (const Case& c : cases) {
@@ -286,7 +286,7 @@ TEST_F(Channels, FailingCloseDropsItsChannelAndTheRestCloseOnTheNextCall) {
     EXPECT_EQ(failure_of([&] { close_all_channels(table); }), c.expected);
     EXPECT_EQ(table.find(1), nullptr);
     EXPECT_NE(table.find(2), nullptr);
-    EXPECT_EQ(failure_of([&] { close_all_channels(table); }), -1);
+    EXPECT_EQ(failure_of([&] { close_all_channels(table); }), std::nullopt);
     EXPECT_EQ(table.find(2), nullptr);
     EXPECT_EQ(fresh.open_handles(), 0);
     EXPECT_EQ(fresh.files()["REPORT.TXT"].bytes, c.report_left);
@@ -296,19 +296,19 @@ TEST_F(Channels, FailingCloseDropsItsChannelAndTheRestCloseOnTheNextCall) {
 TEST_F(Channels, RefusedWritesKeepTheChannelOpen) {
   struct Case {
     IoError error;
-    int expected;
+    Failure expected;
   };
   const Case cases[] = {
-      {IoError::sharing_conflict, failure::permission_denied},
-      {IoError::write_protected, failure::permission_denied},
-      {IoError::access_refused, failure::path_file_access_error},
-      {IoError::not_writable, failure::path_file_access_error},
-      {IoError::other, failure::path_file_access_error},
-      {IoError::not_ready, failure::disk_not_ready},
-      {IoError::medium_unknown, failure::disk_media_error},
-      {IoError::device_unavailable, failure::device_unavailable},
-      {IoError::write_fault, failure::device_fault},
-      {IoError::device_failure, failure::device_io_error},
+      {IoError::sharing_conflict, Failure::permission_denied},
+      {IoError::write_protected, Failure::permission_denied},
+      {IoError::access_refused, Failure::path_file_access_error},
+      {IoError::not_writable, Failure::path_file_access_error},
+      {IoError::other, Failure::path_file_access_error},
+      {IoError::not_ready, Failure::disk_not_ready},
+      {IoError::medium_unknown, Failure::disk_media_error},
+      {IoError::device_unavailable, Failure::device_unavailable},
+      {IoError::write_fault, Failure::device_fault},
+      {IoError::device_failure, Failure::device_io_error},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.error));
@@ -325,7 +325,7 @@ TEST_F(Channels, RefusedSeekIsABadRecordNumber) {
   system.add_fault({Fault::Kind::seek, "SURFACE.DAT", 1, IoError::other, 0});
   open_channel(channels, "SURFACE.DAT", 1, ChannelMode::positioned_update);
   EXPECT_EQ(failure_of([&] { write_at(channels, 1, 1, std::string_view("s")); }),
-            failure::bad_record_number);
+            Failure::bad_record_number);
   EXPECT_EQ(bytes_of("SURFACE.DAT"), "");
 }
 
@@ -334,38 +334,38 @@ TEST_F(Channels, RefusedSeekIsABadRecordNumber) {
 TEST_F(Channels, OpenRefusalsOfAnExistingFileByMode) {
   struct Case {
     IoError error;
-    int reading;
-    int writing_anew;
-    int positioned_update;
+    Failure reading;
+    Failure writing_anew;
+    Failure positioned_update;
   };
   const Case cases[] = {
-      {IoError::directory_missing, failure::path_not_found, failure::path_not_found,
-       failure::path_not_found},
-      {IoError::access_refused, failure::path_file_access_error, failure::path_file_access_error,
-       failure::path_file_access_error},
-      {IoError::sharing_conflict, failure::permission_denied, failure::permission_denied,
-       failure::permission_denied},
-      {IoError::write_protected, failure::permission_denied, failure::permission_denied,
-       failure::permission_denied},
-      {IoError::directory_full, failure::file_not_found, failure::too_many_files,
-       failure::path_file_access_error},
-      {IoError::disk_full, failure::file_not_found, failure::too_many_files,
-       failure::path_file_access_error},
-      {IoError::not_writable, failure::file_not_found, failure::too_many_files,
-       failure::path_file_access_error},
-      {IoError::out_of_memory, failure::file_not_found, failure::too_many_files,
-       failure::path_file_access_error},
-      {IoError::other, failure::file_not_found, failure::too_many_files,
-       failure::path_file_access_error},
-      {IoError::not_ready, failure::disk_not_ready, failure::disk_not_ready,
-       failure::disk_not_ready},
-      {IoError::medium_unknown, failure::disk_media_error, failure::disk_media_error,
-       failure::disk_media_error},
-      {IoError::device_unavailable, failure::device_unavailable, failure::device_unavailable,
-       failure::device_unavailable},
-      {IoError::write_fault, failure::device_fault, failure::device_fault, failure::device_fault},
-      {IoError::device_failure, failure::device_io_error, failure::device_io_error,
-       failure::device_io_error},
+      {IoError::directory_missing, Failure::path_not_found, Failure::path_not_found,
+       Failure::path_not_found},
+      {IoError::access_refused, Failure::path_file_access_error, Failure::path_file_access_error,
+       Failure::path_file_access_error},
+      {IoError::sharing_conflict, Failure::permission_denied, Failure::permission_denied,
+       Failure::permission_denied},
+      {IoError::write_protected, Failure::permission_denied, Failure::permission_denied,
+       Failure::permission_denied},
+      {IoError::directory_full, Failure::file_not_found, Failure::too_many_files,
+       Failure::path_file_access_error},
+      {IoError::disk_full, Failure::file_not_found, Failure::too_many_files,
+       Failure::path_file_access_error},
+      {IoError::not_writable, Failure::file_not_found, Failure::too_many_files,
+       Failure::path_file_access_error},
+      {IoError::out_of_memory, Failure::file_not_found, Failure::too_many_files,
+       Failure::path_file_access_error},
+      {IoError::other, Failure::file_not_found, Failure::too_many_files,
+       Failure::path_file_access_error},
+      {IoError::not_ready, Failure::disk_not_ready, Failure::disk_not_ready,
+       Failure::disk_not_ready},
+      {IoError::medium_unknown, Failure::disk_media_error, Failure::disk_media_error,
+       Failure::disk_media_error},
+      {IoError::device_unavailable, Failure::device_unavailable, Failure::device_unavailable,
+       Failure::device_unavailable},
+      {IoError::write_fault, Failure::device_fault, Failure::device_fault, Failure::device_fault},
+      {IoError::device_failure, Failure::device_io_error, Failure::device_io_error,
+       Failure::device_io_error},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.error));
@@ -374,7 +374,7 @@ TEST_F(Channels, OpenRefusalsOfAnExistingFileByMode) {
           ModeExpectation{ChannelMode::writing_anew, c.writing_anew},
           ModeExpectation{ChannelMode::positioned_update, c.positioned_update}}) {
       const ChannelMode mode = by_mode.mode;
-      const int expected = by_mode.expected;
+      const Failure expected = by_mode.expected;
       SCOPED_TRACE(static_cast<int>(mode));
       MemoryPlatform fresh;
       ChannelTable table(fresh);
@@ -390,7 +390,7 @@ TEST_F(Channels, OpenRefusalsOfAnExistingFileByMode) {
 }
 
 TEST_F(Channels, MissingFileFailsOnlyForReading) {
-  EXPECT_EQ(open_failure_of("VOXLIST.LST", ChannelMode::reading), failure::file_not_found);
+  EXPECT_EQ(open_failure_of("VOXLIST.LST", ChannelMode::reading), Failure::file_not_found);
   EXPECT_EQ(system.files().count("VOXLIST.LST"), 0u);  // reading never creates
 }
 
@@ -415,18 +415,18 @@ TEST_F(Channels, PositionedUpdateFallsBackToLesserAccess) {
 TEST_F(Channels, CreateRefusalsByMode) {
   struct Case {
     IoError error;
-    int writing_anew;
-    int positioned_update;
+    Failure writing_anew;
+    Failure positioned_update;
   };
   const Case cases[] = {
-      {IoError::access_refused, failure::path_file_access_error, failure::path_file_access_error},
-      {IoError::directory_full, failure::too_many_files, failure::too_many_files},
-      {IoError::sharing_conflict, failure::permission_denied, failure::permission_denied},
-      {IoError::directory_missing, failure::path_not_found, failure::path_not_found},
-      {IoError::other, failure::too_many_files, failure::path_file_access_error},
-      {IoError::file_missing, failure::too_many_files, failure::path_file_access_error},
-      {IoError::write_protected, failure::permission_denied, failure::permission_denied},
-      {IoError::device_failure, failure::device_io_error, failure::device_io_error},
+      {IoError::access_refused, Failure::path_file_access_error, Failure::path_file_access_error},
+      {IoError::directory_full, Failure::too_many_files, Failure::too_many_files},
+      {IoError::sharing_conflict, Failure::permission_denied, Failure::permission_denied},
+      {IoError::directory_missing, Failure::path_not_found, Failure::path_not_found},
+      {IoError::other, Failure::too_many_files, Failure::path_file_access_error},
+      {IoError::file_missing, Failure::too_many_files, Failure::path_file_access_error},
+      {IoError::write_protected, Failure::permission_denied, Failure::permission_denied},
+      {IoError::device_failure, Failure::device_io_error, Failure::device_io_error},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.error));
@@ -434,7 +434,7 @@ TEST_F(Channels, CreateRefusalsByMode) {
          {ModeExpectation{ChannelMode::writing_anew, c.writing_anew},
           ModeExpectation{ChannelMode::positioned_update, c.positioned_update}}) {
       const ChannelMode mode = by_mode.mode;
-      const int expected = by_mode.expected;
+      const Failure expected = by_mode.expected;
       SCOPED_TRACE(static_cast<int>(mode));
       MemoryPlatform fresh;
       ChannelTable table(fresh);
@@ -452,7 +452,7 @@ TEST_F(Channels, FileMissingAgainRightAfterItsCreationIsNotFound) {
     ChannelTable table(fresh);
     fresh.add_fault({Fault::Kind::open, "NEW.DAT", 2, IoError::file_missing, 0});
     EXPECT_EQ(failure_of([&] { open_channel(table, "new.dat", 1, mode); }),
-              failure::file_not_found);
+              Failure::file_not_found);
     EXPECT_EQ(fresh.names_opened(), (std::vector<std::string>{"new.dat", "NEW.DAT", "NEW.DAT"}));
   }
 }
@@ -466,50 +466,50 @@ TEST_F(Channels, BadNumbersModesAndNames) {
   struct Case {
     const char* label;
     void (*action)(ChannelTable&);
-    int expected;
+    Failure expected;
   };
   const Case cases[] = {
       {"open number 0", [](ChannelTable& c) { open_channel(c, "X.DAT", 0, ChannelMode::reading); },
-       failure::bad_file_name_or_number},
+       Failure::bad_file_name_or_number},
       {"open number 256",
        [](ChannelTable& c) { open_channel(c, "X.DAT", 256, ChannelMode::positioned_update); },
-       failure::bad_file_name_or_number},
+       Failure::bad_file_name_or_number},
       {"open empty name", [](ChannelTable& c) { open_channel(c, "", 4, ChannelMode::reading); },
-       failure::bad_file_name_or_number},
+       Failure::bad_file_name_or_number},
       {"bad name before bad number",
        [](ChannelTable& c) { open_channel(c, "X*.DAT", 0, ChannelMode::reading); },
-       failure::bad_file_name},
+       Failure::bad_file_name},
       {"open number in use",
        [](ChannelTable& c) { open_channel(c, "X.DAT", 3, ChannelMode::positioned_update); },
-       failure::file_already_open},
+       Failure::file_already_open},
       {"writing anew a file another channel holds",
        [](ChannelTable& c) { open_channel(c, "REPORT.TXT", 4, ChannelMode::writing_anew); },
-       failure::file_already_open},
+       Failure::file_already_open},
       {"writing anew a file read on another channel",
        [](ChannelTable& c) { open_channel(c, "list.lst", 4, ChannelMode::writing_anew); },
-       failure::file_already_open},
+       Failure::file_already_open},
       {"positioned write to an unopened number",
        [](ChannelTable& c) { write_at(c, 4, 1, std::int16_t{1}); },
-       failure::bad_file_name_or_number},
+       Failure::bad_file_name_or_number},
       {"text to an unopened number", [](ChannelTable& c) { write_text(c, 4, "x"); },
-       failure::bad_file_name_or_number},
+       Failure::bad_file_name_or_number},
       {"text to a number out of range", [](ChannelTable& c) { write_text(c, 300, "x"); },
-       failure::bad_file_name_or_number},
+       Failure::bad_file_name_or_number},
       {"read from an unopened number", [](ChannelTable& c) { read_byte(c, 4); },
-       failure::bad_file_name_or_number},
+       Failure::bad_file_name_or_number},
       {"positioned write to a file written anew",
        [](ChannelTable& c) {
          write_at(c, 2, 1, FixedText{"x", 1});
        },
-       failure::bad_file_mode},
+       Failure::bad_file_mode},
       {"positioned write to a file being read",
-       [](ChannelTable& c) { write_at(c, 1, 1, std::string_view("x")); }, failure::bad_file_mode},
+       [](ChannelTable& c) { write_at(c, 1, 1, std::string_view("x")); }, Failure::bad_file_mode},
       {"text to a file being read", [](ChannelTable& c) { write_text(c, 1, "x"); },
-       failure::bad_file_mode},
+       Failure::bad_file_mode},
       {"text to a file open for update", [](ChannelTable& c) { write_text(c, 3, "x"); },
-       failure::bad_file_mode},
+       Failure::bad_file_mode},
       {"read from a file written anew", [](ChannelTable& c) { peek_byte(c, 2); },
-       failure::bad_file_mode},
+       Failure::bad_file_mode},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -524,18 +524,18 @@ TEST_F(Channels, BadNumbersModesAndNames) {
 TEST_F(Channels, DirectoryEntryOpensForReadingOnlyAndItsReadFails) {
   system.files()["VOXLIST.LST"].directory = true;
   open_channel(channels, "voxlist.lst", 1, ChannelMode::reading);
-  EXPECT_EQ(failure_of([&] { read_byte(channels, 1); }), failure::path_file_access_error);
+  EXPECT_EQ(failure_of([&] { read_byte(channels, 1); }), Failure::path_file_access_error);
   EXPECT_EQ(
       failure_of([&] { open_channel(channels, "VOXLIST.LST", 2, ChannelMode::writing_anew); }),
-      failure::file_already_open);
+      Failure::file_already_open);
   close_all_channels(channels);
   EXPECT_EQ(open_failure_of("VOXLIST.LST", ChannelMode::writing_anew),
-            failure::path_file_access_error);
+            Failure::path_file_access_error);
 }
 
 TEST_F(Channels, NameInASubdirectoryThatIsMissing) {
-  EXPECT_EQ(open_failure_of("SUB\\VOXLIST.LST", ChannelMode::reading), failure::path_not_found);
-  EXPECT_EQ(open_failure_of("SUB/A.DAT", ChannelMode::positioned_update), failure::path_not_found);
+  EXPECT_EQ(open_failure_of("SUB\\VOXLIST.LST", ChannelMode::reading), Failure::path_not_found);
+  EXPECT_EQ(open_failure_of("SUB/A.DAT", ChannelMode::positioned_update), Failure::path_not_found);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "support/failure_matchers.h"
 
 namespace brenthusk {
@@ -40,7 +40,7 @@ TEST(CheckedFileName, FitsPartsToEightDotThree) {
 }
 
 TEST(CheckedFileName, EmptyNameIsBadFileNameOrNumber) {
-  EXPECT_EQ(failure_of([] { checked_file_name(""); }), failure::bad_file_name_or_number);
+  EXPECT_EQ(failure_of([] { checked_file_name(""); }), Failure::bad_file_name_or_number);
 }
 
 TEST(CheckedFileName, RejectsNamesThatBreakTheRules) {
@@ -74,7 +74,7 @@ TEST(CheckedFileName, RejectsNamesThatBreakTheRules) {
                                   longest + "A"};
   for (const std::string& name : rejected) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(failure_of([&] { checked_file_name(name); }), failure::bad_file_name);
+    EXPECT_EQ(failure_of([&] { checked_file_name(name); }), Failure::bad_file_name);
   }
   EXPECT_EQ(checked_file_name(longest), longest);
 }

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "services/numeric.h"
 #include "support/failure_matchers.h"
 
@@ -39,7 +39,7 @@ TEST(RoundToInt16, FailsWithOverflowOutsideItsRange) {
   for (double value :
        {32767.5, 32768.0, -32769.0, -32768.500001, infinity, -infinity, not_a_number}) {
     SCOPED_TRACE(value);
-    EXPECT_EQ(failure_of([&] { round_to_int16(value); }), failure::overflow);
+    EXPECT_EQ(failure_of([&] { round_to_int16(value); }), Failure::overflow);
   }
 }
 
@@ -61,7 +61,7 @@ TEST(RoundToInt32, RoundsHalvesToEven) {
 TEST(RoundToInt32, FailsWithOverflowOutsideItsRange) {
   for (double value : {2147483647.5, -2147483649.0, 1e300, infinity, not_a_number}) {
     SCOPED_TRACE(value);
-    EXPECT_EQ(failure_of([&] { round_to_int32(value); }), failure::overflow);
+    EXPECT_EQ(failure_of([&] { round_to_int32(value); }), Failure::overflow);
   }
 }
 
@@ -98,7 +98,7 @@ TEST(ToSingle, RoundsToTheNearestSingle) {
 TEST(ToSingle, FailsWithOverflowWhereRoundingWouldGiveInfinity) {
   for (double value : {0x1.ffffffp127, -0x1.ffffffp127, 1e39, infinity, -infinity, not_a_number}) {
     SCOPED_TRACE(value);
-    EXPECT_EQ(failure_of([&] { to_single(value); }), failure::overflow);
+    EXPECT_EQ(failure_of([&] { to_single(value); }), Failure::overflow);
   }
 }
 
@@ -119,7 +119,7 @@ TEST(Remainder32, KeepsTheSignOfTheDividend) {
 }
 
 TEST(Remainder32, FailsWithDivisionByZero) {
-  EXPECT_EQ(failure_of([] { remainder32(5, 0); }), failure::division_by_zero);
+  EXPECT_EQ(failure_of([] { remainder32(5, 0); }), Failure::division_by_zero);
 }
 
 TEST(CountedLoop, PassesWhileTheCounterIsAtMostTheLastValue) {
@@ -146,7 +146,7 @@ TEST(CountedLoop, PassesWhileTheCounterIsAtMostTheLastValue) {
 TEST(CountedLoop, FailsBeforeAnyPassWhenTheLastValueIsBeyondTheSingleRange) {
   int passes = 0;
   EXPECT_EQ(failure_of([&] { counted_loop(0.0f, 1e39, [&](float) { ++passes; }); }),
-            failure::overflow);
+            Failure::overflow);
   EXPECT_EQ(passes, 0);
 }
 

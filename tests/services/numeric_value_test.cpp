@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "services/numeric.h"
 #include "support/failure_matchers.h"
 
@@ -24,7 +24,7 @@ void expect_reads(const std::vector<ReadCase>& cases) {
   for (const ReadCase& c : cases) {
     SCOPED_TRACE("text: \"" + c.text + "\"");
     double value = -1.0;
-    ASSERT_EQ(failure_of([&] { value = numeric_value(c.text); }), -1);
+    ASSERT_EQ(failure_of([&] { value = numeric_value(c.text); }), std::nullopt);
     EXPECT_EQ(value, c.expected);
     EXPECT_EQ(std::signbit(value), std::signbit(c.expected));
   }
@@ -32,7 +32,7 @@ void expect_reads(const std::vector<ReadCase>& cases) {
 
 struct FailCase {
   std::string text;
-  int failure;
+  Failure failure;
 };
 
 void expect_fails(const std::vector<FailCase>& cases) {
@@ -89,14 +89,14 @@ TEST(NumericValue, FailsWithOverflowAtTheLargestDoubleAndBeyond) {
       {"-1.7976931348623157E308", -DBL_MAX},
   });
   expect_fails({
-      {"1E400", failure::overflow},
-      {"-1E400", failure::overflow},
-      {"1E99999", failure::overflow},
-      {"1.8E308", failure::overflow},
+      {"1E400", Failure::overflow},
+      {"-1E400", Failure::overflow},
+      {"1E99999", Failure::overflow},
+      {"1.8E308", Failure::overflow},
       // Above the largest double, though it would round to it.
-      {"179769313486231571E291", failure::overflow},
+      {"179769313486231571E291", Failure::overflow},
       // The mark is looked at only once the value stands.
-      {"1E400%", failure::overflow},
+      {"1E400%", Failure::overflow},
   });
 }
 
@@ -119,17 +119,17 @@ TEST(NumericValue, AcceptsTypeMarksThatTheNumberFits) {
 
 TEST(NumericValue, FailsWithTypeMismatchForAMarkTheNumberDoesNotFit) {
   expect_fails({
-      {"12.0%", failure::type_mismatch},
-      {"12.%", failure::type_mismatch},
-      {"1E2%", failure::type_mismatch},
-      {"1E2&", failure::type_mismatch},
-      {"32768%", failure::type_mismatch},
-      {"-32769%", failure::type_mismatch},
-      {"2147483648&", failure::type_mismatch},
-      {"-2147483649&", failure::type_mismatch},
-      {"%", failure::type_mismatch},
-      {"-&", failure::type_mismatch},
-      {"E%", failure::type_mismatch},
+      {"12.0%", Failure::type_mismatch},
+      {"12.%", Failure::type_mismatch},
+      {"1E2%", Failure::type_mismatch},
+      {"1E2&", Failure::type_mismatch},
+      {"32768%", Failure::type_mismatch},
+      {"-32769%", Failure::type_mismatch},
+      {"2147483648&", Failure::type_mismatch},
+      {"-2147483649&", Failure::type_mismatch},
+      {"%", Failure::type_mismatch},
+      {"-&", Failure::type_mismatch},
+      {"E%", Failure::type_mismatch},
   });
 }
 
@@ -147,7 +147,7 @@ TEST(NumericValue, ReadsADecimalNumberOnlyWithinItsWindow) {
       {"1.5" + spaces_251 + "#", 1.5},
       {"1.5" + spaces_251 + " %", 1.5},
   });
-  expect_fails({{"1.5" + spaces_251 + "%", failure::type_mismatch}});
+  expect_fails({{"1.5" + spaces_251 + "%", Failure::type_mismatch}});
 }
 
 TEST(NumericValue, ReadsRadixNumbersWithTheSixteenBitRule) {
@@ -188,14 +188,14 @@ TEST(NumericValue, AppliesTypeMarksToRadixNumbers) {
       {"&H1 %", 1.0},  // nothing is skipped, so the blank ends the number
   });
   expect_fails({
-      {"&HFFFF%", failure::type_mismatch},
-      {"&H8000%", failure::type_mismatch},
-      {"&HFFFFFFFF&", failure::type_mismatch},
-      {"&H80000000&", failure::type_mismatch},
-      {"&H-80000001&", failure::type_mismatch},
-      {"&H1FFFFFFFF&", failure::type_mismatch},
-      {"&H%", failure::type_mismatch},
-      {"&&", failure::type_mismatch},
+      {"&HFFFF%", Failure::type_mismatch},
+      {"&H8000%", Failure::type_mismatch},
+      {"&HFFFFFFFF&", Failure::type_mismatch},
+      {"&H80000000&", Failure::type_mismatch},
+      {"&H-80000001&", Failure::type_mismatch},
+      {"&H1FFFFFFFF&", Failure::type_mismatch},
+      {"&H%", Failure::type_mismatch},
+      {"&&", Failure::type_mismatch},
   });
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/failure_numbers.h"
+#include "services/failures.h"
 #include "services/text.h"
 #include "support/failure_matchers.h"
 
@@ -51,11 +51,11 @@ TEST(TextCuts, KeepEmbeddedZeroBytes) {
 }
 
 TEST(TextCuts, NegativeCountOrStartBelowOneFails) {
-  EXPECT_EQ(failure_of([] { left_text("abc", -1); }), failure::illegal_function_call);
-  EXPECT_EQ(failure_of([] { right_text("abc", -1); }), failure::illegal_function_call);
-  EXPECT_EQ(failure_of([] { middle_text("abc", 0, 1); }), failure::illegal_function_call);
-  EXPECT_EQ(failure_of([] { middle_text("abc", 1, -1); }), failure::illegal_function_call);
-  EXPECT_EQ(failure_of([] { middle_text("abc", -5, 0); }), failure::illegal_function_call);
+  EXPECT_EQ(failure_of([] { left_text("abc", -1); }), Failure::illegal_function_call);
+  EXPECT_EQ(failure_of([] { right_text("abc", -1); }), Failure::illegal_function_call);
+  EXPECT_EQ(failure_of([] { middle_text("abc", 0, 1); }), Failure::illegal_function_call);
+  EXPECT_EQ(failure_of([] { middle_text("abc", 1, -1); }), Failure::illegal_function_call);
+  EXPECT_EQ(failure_of([] { middle_text("abc", -5, 0); }), Failure::illegal_function_call);
 }
 
 TEST(JoinText, JoinsUpToTheLongestText) {
@@ -63,7 +63,7 @@ TEST(JoinText, JoinsUpToTheLongestText) {
   EXPECT_EQ(join_text("", ""), "");
   const std::string half(max_text_length / 2, 'x');
   EXPECT_EQ(join_text(half, half + "y").size(), max_text_length);
-  EXPECT_EQ(failure_of([&] { join_text(half + "y", half + "y"); }), failure::illegal_function_call);
+  EXPECT_EQ(failure_of([&] { join_text(half + "y", half + "y"); }), Failure::illegal_function_call);
 }
 
 TEST(CharacterCodes, RoundTripEveryCode) {
@@ -76,9 +76,9 @@ TEST(CharacterCodes, RoundTripEveryCode) {
 }
 
 TEST(CharacterCodes, OutOfRangeAndEmptyFail) {
-  EXPECT_EQ(failure_of([] { char_of_code(-1); }), failure::illegal_function_call);
-  EXPECT_EQ(failure_of([] { char_of_code(256); }), failure::illegal_function_call);
-  EXPECT_EQ(failure_of([] { code_of_first(""); }), failure::illegal_function_call);
+  EXPECT_EQ(failure_of([] { char_of_code(-1); }), Failure::illegal_function_call);
+  EXPECT_EQ(failure_of([] { char_of_code(256); }), Failure::illegal_function_call);
+  EXPECT_EQ(failure_of([] { code_of_first(""); }), Failure::illegal_function_call);
 }
 
 }  // namespace

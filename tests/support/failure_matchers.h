@@ -1,19 +1,31 @@
 // Asserting a failure by its number.
 #pragma once
 
+#include <optional>
+#include <ostream>
+
 #include "services/run_failure.h"
+
+namespace brenthusk {
+
+// So that a mismatch prints the number and message.
+inline std::ostream& operator<<(std::ostream& out, Failure failure) {
+  return out << failure_number(failure) << " " << failure_message(failure);
+}
+
+}  // namespace brenthusk
 
 namespace brenthusk::testing {
 
-// Runs `action` and gives the number of the failure it raised, or -1 when it raised none.
+// Runs `action` and gives the failure it raised, or none.
 template <typename Action>
-int failure_of(Action&& action) {
+std::optional<Failure> failure_of(Action&& action) {
   try {
     action();
-  } catch (const RunFailure& failure) {
-    return failure.number;
+  } catch (const RunFailure& raised) {
+    return raised.failure;
   }
-  return -1;
+  return std::nullopt;
 }
 
 }  // namespace brenthusk::testing

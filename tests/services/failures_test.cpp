@@ -1,0 +1,47 @@
+#include "services/failures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace brenthusk {
+namespace {
+
+TEST(FailureTable, HoldsEachFailureOnceInRisingOrder) {
+  for (std::size_t row = 1; row < failure_table.size(); ++row) {
+    EXPECT_LT(failure_number(failure_table[row - 1].failure),
+              failure_number(failure_table[row].failure));
+  }
+  for (const FailureText& row : failure_table) {
+    EXPECT_EQ(failure_message(row.failure), row.message);
+    EXPECT_FALSE(row.message.empty());
+  }
+  EXPECT_EQ(failure_message(static_cast<Failure>(0)), "Unprintable error");
+}
+
+#ifdef BRENTHUSK_SOURCE_DIR
+// The manual page lists each failure as: .BI <number> "  <message>"
+TEST(FailureTable, IsTheManualPagesListOfFailures) {
+  std::ifstream page(BRENTHUSK_SOURCE_DIR "/docs/brenthusk.1");
+  ASSERT_TRUE(page) << "docs/brenthusk.1";
+  const std::regex entry(R"re(^\.BI ([0-9]+) "  (.*)"$)re");
+  std::vector<std::string> listed;
+  std::smatch match;
+  for (std::string line; std::getline(page, line);) {
+    if (std::regex_match(line, match, entry))
+      listed.push_back(match[1].str() + " " + match[2].str());
+  }
+  std::vector<std::string> table;
+  for (const FailureText& row : failure_table) {
+    table.push_back(std::to_string(failure_number(row.failure)) + " " + std::string(row.message));
+  }
+  EXPECT_EQ(listed, table);
+}
+#endif
+
+}  // namespace
+}  // namespace brenthusk
