@@ -7,8 +7,8 @@
 
 namespace brenthusk::cmd {
 
-// The file is found as the tool finds it (as spelled, in upper case, then the smallest
-// case-insensitive match), so both agree on which file a name means. A name holding '/' is
+// The file is found as the tool finds it (as spelled, in upper case, in lower case, then the
+// smallest case-insensitive match), so both agree on which file a name means. A name holding '/' is
 // taken as a path relative to the current directory, its last part matched that way; '\'
 // is an ordinary character of a name here.
 DeleteOutcome delete_entry(const std::string& name) {

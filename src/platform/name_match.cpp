@@ -10,11 +10,21 @@ char upper_letter(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+char lower_letter(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 }  // namespace
 
 std::string upper_case(std::string_view name) {
   std::string result(name);
   std::transform(result.begin(), result.end(), result.begin(), upper_letter);
+  return result;
+}
+
+std::string lower_case(std::string_view name) {
+  std::string result(name);
+  std::transform(result.begin(), result.end(), result.begin(), lower_letter);
   return result;
 }
 
@@ -24,11 +34,21 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
          });
 }
 
+std::vector<std::string> direct_spellings(std::string_view name) {
+  std::vector<std::string> spellings{std::string(name)};
+  for (std::string other : {upper_case(name), lower_case(name)}) {
+    if (std::find(spellings.begin(), spellings.end(), other) == spellings.end()) {
+      spellings.push_back(std::move(other));
+    }
+  }
+  return spellings;
+}
+
 std::optional<std::string> match_entry(std::string_view name,
                                        const std::vector<std::string>& entries) {
-  if (std::find(entries.begin(), entries.end(), name) != entries.end()) return std::string(name);
-  const std::string upper = upper_case(name);
-  if (std::find(entries.begin(), entries.end(), upper) != entries.end()) return upper;
+  for (const std::string& spelling : direct_spellings(name)) {
+    if (std::find(entries.begin(), entries.end(), spelling) != entries.end()) return spelling;
+  }
   // Several entries may differ only in case; the byte-wise smallest one wins, so that the
   // choice does not depend on the order in which the directory lists them.
   std::optional<std::string> best;
@@ -36,6 +56,25 @@ std::optional<std::string> match_entry(std::string_view name,
     if (same_name_ignoring_case(entry, name) && (!best || entry < *best)) best = entry;
   }
   return best;
+}
+
+std::string ResolvedNames::key_of(std::string_view name) {
+  const std::size_t last_part = name.rfind('/') + 1;  // 0 when there is no '/'
+  return std::string(name.substr(0, last_part)) + upper_case(name.substr(last_part));
+}
+
+const std::string* ResolvedNames::find(std::string_view name) const {
+  const auto found = entries_.find(key_of(name));
+  return found == entries_.end() ? nullptr : &found->second;
+}
+
+void ResolvedNames::remember(std::string_view name, std::string entry) {
+  entries_.insert_or_assign(key_of(name), std::move(entry));
+}
+
+void ResolvedNames::forget(std::string_view name) {
+  const auto found = entries_.find(key_of(name));
+  if (found != entries_.end()) entries_.erase(found);
 }
 
 }  // namespace brenthusk::platform

@@ -73,9 +73,13 @@ class Platform {
 
   // --- Files of the current directory -------------------------------------------------
   // Opens an existing entry. The name is matched without regard to letter case: as
-  // spelled, then in upper case, then the byte-wise smallest case-insensitive match.
+  // spelled, then in upper case, then in lower case, then the byte-wise smallest
+  // case-insensitive match among the directory's entries (listed at most once per run).
+  // The entry a name resolved to is kept for the run and tried first by every later open
+  // of that name in any spelling; only when it has gone is the name looked up again.
   virtual OpenResult open_file(const std::string& name, FileAccess access) = 0;
-  // Creates an empty ordinary file of exactly this name and closes it again.
+  // Creates an empty ordinary file of exactly this name and closes it again. The name
+  // resolves to the new file from then on.
   virtual IoError create_file(const std::string& name) = 0;
   virtual IoError seek_file(FileHandle file, std::uint64_t offset) = 0;
   virtual TransferResult read_file(FileHandle file, char* data, std::size_t size) = 0;

@@ -57,6 +57,14 @@ std::vector<InterpreterCase> cases_on_posix() {
                    0,
                    "",
                    {"Voxlist.lst"}});
+  cases.push_back({"the lower-case spelling before other variants",
+                   {"Voxlist.lst", "voxlist.lst"},
+                   {},
+                   {},
+                   {"/C", "DEL", "VOXLIST.lst"},
+                   0,
+                   "",
+                   {"Voxlist.lst"}});
   cases.push_back({"the byte-wise smallest of several variants",
                    {"voxLIST.lst", "Voxlist.lst"},
                    {},

@@ -18,7 +18,7 @@ TEST(SameNameIgnoringCase, ComparesAsciiLettersWithoutCase) {
   EXPECT_FALSE(same_name_ignoring_case("[", "{"));
 }
 
-TEST(MatchEntry, PrefersSpellingThenUpperCaseThenSmallestMatch) {
+TEST(MatchEntry, PrefersSpellingThenUpperThenLowerCaseThenSmallestMatch) {
   struct Case {
     const char* name;
     std::vector<std::string> entries;
@@ -30,6 +30,8 @@ TEST(MatchEntry, PrefersSpellingThenUpperCaseThenSmallestMatch) {
       {"Surface.dat", {"surface.dat", "SURFACE.DAT", "Surface.dat"}, "Surface.dat"},
       {"Surface.dat", {"surface.dat", "SURFACE.DAT"}, "SURFACE.DAT"},
       {"surface.dat", {"sUrface.dat", "suRface.dat", "Surface.DAT"}, "Surface.DAT"},
+      // The lower-case spelling before smaller variants.
+      {"SURFACE.dat", {"Surface.dat", "surface.dat"}, "surface.dat"},
       {"surface.dat", {"voxel.dat", "surface.da"}, std::nullopt},
       {"x", {}, std::nullopt},
   };

@@ -44,11 +44,18 @@ OpenResult MemoryPlatform::open_file(const std::string& name, FileAccess access)
   names_opened_.push_back(name);
   if (const auto fault = take_fault(Fault::Kind::open, name)) return {-1, *fault};
   if (has_directory_part(name)) return {-1, IoError::directory_missing};
-  std::vector<std::string> entries;
-  entries.reserve(files_.size());
-  for (const auto& entry : files_) entries.push_back(entry.first);
-  const std::optional<std::string> stored_name = match_entry(name, entries);
-  if (!stored_name) return {-1, IoError::file_missing};
+  std::optional<std::string> stored_name;
+  if (const std::string* remembered = resolved_.find(name);
+      remembered && files_.count(*remembered)) {
+    stored_name = *remembered;
+  } else {
+    std::vector<std::string> entries;
+    entries.reserve(files_.size());
+    for (const auto& entry : files_) entries.push_back(entry.first);
+    stored_name = match_entry(name, entries);
+    if (!stored_name) return {-1, IoError::file_missing};
+    resolved_.remember(name, *stored_name);
+  }
   const File& file = files_.at(*stored_name);
   if ((file.read_only || file.directory) && access != FileAccess::read_only) {
     return {-1, IoError::access_refused};
@@ -66,9 +73,10 @@ IoError MemoryPlatform::create_file(const std::string& name) {
   if (existing != files_.end()) {
     if (existing->second.read_only || existing->second.directory) return IoError::access_refused;
     existing->second.bytes.clear();
-    return IoError::none;
+  } else {
+    files_[name] = File{};
   }
-  files_[name] = File{};
+  resolved_.remember(name, name);
   return IoError::none;
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/name_match.h"
 #include "platform/platform.h"
 
 namespace brenthusk::platform {
@@ -100,6 +101,7 @@ class MemoryPlatform : public Platform {
                                     std::size_t* stored = nullptr);
 
   std::map<std::string, File> files_;
+  ResolvedNames resolved_;  // as on a real platform, a name keeps its entry for the run
   std::map<FileHandle, Handle> handles_;
   FileHandle next_handle_ = 3;
   std::vector<Fault> faults_;

@@ -2,12 +2,12 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/name_match.h"
 
 namespace brenthusk::platform::posix {
 
@@ -38,23 +38,26 @@ NameParts split_name(const std::string& name) {
                    name.substr(slash + 1)};
 }
 
-std::optional<std::string> DirectoryCache::other_spelling(const std::string& directory,
-                                                          std::string_view entry) {
+std::vector<std::string> DirectoryCache::other_spellings(const std::string& directory,
+                                                         std::string_view entry) {
   auto listing = listings_.find(directory);
   if (listing == listings_.end()) {
     auto fresh = read_listing(directory);
     // A directory that cannot be read is not remembered: there is nothing to keep.
-    if (!fresh) return std::nullopt;
+    if (!fresh) return {};
     listing = listings_.emplace(directory, std::move(*fresh)).first;
   }
-  const std::string upper = upper_case(entry);
+  const std::vector<std::string> direct = direct_spellings(entry);
   std::vector<std::string> others = listing->second.spellings_of(entry);
-  std::erase_if(others,
-                [&](const std::string& variant) { return variant == entry || variant == upper; });
-  return match_entry(entry, others);
+  std::erase_if(others, [&](const std::string& variant) {
+    return std::find(direct.begin(), direct.end(), variant) != direct.end();
+  });
+  std::sort(others.begin(), others.end());
+  return others;
 }
 
 void DirectoryCache::note_created(const std::string& name) {
+  resolved_.remember(name, name);
   const NameParts parts = split_name(name);
   const auto listing = listings_.find(parts.directory);
   // A directory not listed yet will show the entry when it is listed.
@@ -64,18 +67,31 @@ void DirectoryCache::note_created(const std::string& name) {
 
 int attempt_by_name(const std::string& name, DirectoryCache& cache,
                     const std::function<int(const std::string&)>& attempt) {
-  int result = attempt(name);
   const NameParts parts = split_name(name);
-  if (result != ENOENT || parts.entry.empty()) return result;
-
-  const std::string upper = parts.prefix + upper_case(parts.entry);
-  if (upper != name) {
-    result = attempt(upper);
+  if (parts.entry.empty()) return attempt(name);
+  ResolvedNames& resolved = cache.resolved();
+  if (const std::string* remembered = resolved.find(name)) {
+    const int result = attempt(*remembered);
+    if (result != ENOENT) return result;
+    // Gone since: the name is looked up in full again.
+    resolved.forget(name);
+  }
+  const auto tried = [&](const std::string& spelling) {
+    const int result = attempt(parts.prefix + spelling);
+    if (result == 0) resolved.remember(name, parts.prefix + spelling);
+    return result;
+  };
+  int result = ENOENT;
+  for (const std::string& spelling : direct_spellings(parts.entry)) {
+    result = tried(spelling);
     if (result != ENOENT) return result;
   }
-  const std::optional<std::string> match = cache.other_spelling(parts.directory, parts.entry);
-  if (!match) return result;
-  return attempt(parts.prefix + *match);
+  // A variant the listing still shows may have gone since it was read; the next one serves.
+  for (const std::string& spelling : cache.other_spellings(parts.directory, parts.entry)) {
+    result = tried(spelling);
+    if (result != ENOENT) return result;
+  }
+  return result;
 }
 
 }  // namespace brenthusk::platform::posix

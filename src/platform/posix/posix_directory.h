@@ -1,15 +1,17 @@
 // Finding an entry by name without regard to letter case on a file system that tells case
-// apart. The name as spelled and its upper-case spelling are tried directly; only when both
-// miss is the directory listing consulted, and each directory is listed at most once: the
-// listing is kept, indexed by upper-case spelling, and told of the entries made since.
+// apart. The entry a name resolved to before is tried first; then the name as spelled, in
+// upper case and in lower case; only when all of these miss is the directory listing
+// consulted, and each directory is listed at most once: the listing is kept, indexed by
+// upper-case spelling, and told of the entries made since.
 #pragma once
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/name_match.h"
 #include "platform/posix/directory_listing.h"
 
 namespace brenthusk::platform::posix {
@@ -27,22 +29,26 @@ NameParts split_name(const std::string& name);
 
 class DirectoryCache {
  public:
-  // The byte-wise smallest entry of `directory` equal to `entry` without regard to ASCII
-  // case, other than `entry` as spelled and in upper case (those are tried directly, so the
+  // The entries of `directory` equal to `entry` without regard to ASCII case, byte-wise
+  // smallest first, other than its direct spellings (those are tried directly, so the
   // listing serves only when they are missing, even if it still remembers them). From the
-  // listing, read on first use; nothing when none matches or the directory cannot be read.
-  std::optional<std::string> other_spelling(const std::string& directory, std::string_view entry);
+  // listing, read on first use; none when none matches or the directory cannot be read.
+  std::vector<std::string> other_spellings(const std::string& directory, std::string_view entry);
 
   // Tells the cache of an entry just made under `name`, so a later lookup finds it.
   void note_created(const std::string& name);
 
+  ResolvedNames& resolved() { return resolved_; }
+
  private:
   std::map<std::string, DirectoryListing> listings_;
+  ResolvedNames resolved_;
 };
 
-// Runs `attempt` on `name` as spelled; while it reports ENOENT, again on the upper-case
-// spelling of the last part and then on the entry the listing matches. `attempt` gives 0 on
-// success or an errno value; the result is that of the last attempt made.
+// Runs `attempt` on the entry `name` resolved to before, if any; while it reports ENOENT,
+// on the direct spellings of the last part and then on the listing's matches, smallest
+// first. `attempt` gives 0 on success or an errno value; the result is that of the last
+// attempt made, and the spelling that succeeded is remembered for the rest of the run.
 int attempt_by_name(const std::string& name, DirectoryCache& cache,
                     const std::function<int(const std::string&)>& attempt);
 
