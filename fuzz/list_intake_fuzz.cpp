@@ -1,5 +1,7 @@
 // Any bytes as VOXLIST.LST: intake either fills the table within its bounds or fails with
-// one of its own numbers, and it never writes a file.
+// one of its own numbers, and it never writes a file. A list it accepts holds exactly one
+// number in each record's items 2, 4 and 5, and the table holds what they say.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,9 +9,11 @@
 #include <string>
 
 #include "assign/intake.h"
+#include "assign/list_reader.h"
 #include "platform/memory/memory_platform.h"
 #include "services/channels.h"
 #include "services/failures.h"
+#include "services/numeric.h"
 #include "services/run_failure.h"
 
 namespace {
@@ -35,6 +39,37 @@ bool slot_is_sound(const VoxelAssignment& slot) {
          slot.surface_code.size() == 1;
 }
 
+constexpr int voxel_id_item = 1;
+constexpr int tile_item = 3;
+constexpr int surface_item = 4;
+
+// The number an item holds, read back on its own; aborts unless it is exactly one number.
+double sole_number(const std::string& item) {
+  const NumberReading number = read_number(item);
+  if (!number.has_digit) std::abort();
+  for (std::size_t k = number.end; k < item.size(); ++k) {
+    const char c = item[k];
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') std::abort();
+  }
+  return number.value;
+}
+
+// Reads the accepted list again, item by item, and holds each slot against its record.
+void check_records_read_back(platform::MemoryPlatform& platform, const AssignmentTable& table) {
+  ChannelTable channels{platform};
+  open_channel(channels, "VOXLIST.LST", list_channel, ChannelMode::reading);
+  for (int k = 1; k <= table.record_count; ++k) {
+    std::array<std::string, items_per_record> items;
+    for (std::string& item : items) item = read_list_item(channels, list_channel);
+    const VoxelAssignment& slot = table.slots[k];
+    if (slot.voxel_id != round_to_int16(sole_number(items[voxel_id_item]))) std::abort();
+    if (slot.surface_pos != to_single(sole_number(items[tile_item]) + 1)) std::abort();
+    const int code = round_to_int16(sole_number(items[surface_item]));
+    if (static_cast<unsigned char>(slot.surface_code[0]) != code) std::abort();
+  }
+  if (!list_at_end(channels, list_channel)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int k = 1; k <= table->record_count; ++k) {
     if (!slot_is_sound(table->slots[k])) std::abort();
   }
+  check_records_read_back(platform, *table);
   return 0;
 }

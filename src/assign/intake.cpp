@@ -19,9 +19,19 @@ constexpr int highest_surface_code = 255;
 
 enum Item { name_item, voxel_id_item, spin_item, tile_item, surface_item };
 
+// A number item holds one number and nothing else: text behind it or no digit at all means
+// the list was written wrong, and reading what is there would patch a tile nobody named.
+double sole_number_of(const std::string& item) {
+  const NumberReading number = read_number(item);
+  const bool only_blanks_behind =
+      item.find_first_not_of(" \t\r\n", number.end) == std::string::npos;
+  if (!number.has_digit || !only_blanks_behind) fail_run(Failure::type_mismatch);
+  return number.value;
+}
+
 // Any other tile would land in another tile's bytes or wrap onto another art file.
 double tile_number_of(const std::string& item) {
-  const double tile = numeric_value(item);
+  const double tile = sole_number_of(item);
   if (floor_value(tile) != tile || tile < 0 || tile > highest_tile) {
     fail_run(Failure::illegal_function_call);
   }
@@ -29,7 +39,7 @@ double tile_number_of(const std::string& item) {
 }
 
 std::string surface_code_of(const std::string& item) {
-  const std::int16_t code = round_to_int16(numeric_value(item));
+  const std::int16_t code = round_to_int16(sole_number_of(item));
   if (code < 0 || code > highest_surface_code) fail_run(Failure::illegal_function_call);
   return std::string(1, static_cast<char>(static_cast<unsigned char>(code)));
 }
@@ -46,7 +56,7 @@ void fill_assignment(VoxelAssignment& slot,
   const std::int32_t entry_offset = remainder32(round_to_int32(tile * 4), entry_bytes_per_art_file);
   slot.art_pos = to_single(static_cast<double>(entry_offset) + view_byte_base);
   slot.view_byte = items[spin_item] == "0" ? still_view : spinning_view;
-  slot.voxel_id = round_to_int16(numeric_value(items[voxel_id_item]));
+  slot.voxel_id = round_to_int16(sole_number_of(items[voxel_id_item]));
   slot.surface_code = surface_code_of(items[surface_item]);
 }
 

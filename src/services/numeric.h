@@ -3,13 +3,24 @@
 // with ties to even; only floor_value rounds down.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace brenthusk {
 
+// A number read from the front of a text, with how much of the text it took.
+struct NumberReading {
+  double value = 0;
+  bool has_digit = false;  // a mantissa or radix digit; without one the value is 0
+  std::size_t end = 0;     // offset of the first character behind the number and its type mark
+};
+
 // Reads a number from the front of a text; fails with 6 (too large) or 13 (a type mark the
-// number does not fit). A text without a number gives 0.
+// number does not fit). Whatever stands behind the number is left to the caller.
+NumberReading read_number(std::string_view text);
+
+// The value of read_number: a text without a number gives 0.
 double numeric_value(std::string_view text);
 
 // Round to nearest, ties to even; fail with 6 when the result is out of range.

@@ -146,6 +146,10 @@ double decimal_magnitude(const WrittenDecimal& number) {
   return magnitude;
 }
 
+bool is_type_mark(int c) {
+  return c == '#' || c == '!' || c == '%' || c == '&';
+}
+
 void check_decimal_type_mark(int mark, const WrittenDecimal& number, double value) {
   if (mark != '%' && mark != '&') return;
   const bool written_whole = number.has_digit && !number.has_point && !number.has_exponent_letter;
@@ -154,14 +158,16 @@ void check_decimal_type_mark(int mark, const WrittenDecimal& number, double valu
   if (!written_whole || value < lowest || value > highest) fail_run(Failure::type_mismatch);
 }
 
-double decimal_value(std::string_view from_first_character) {
+NumberReading decimal_reading(std::string_view from_first_character) {
   DecimalCursor cursor{from_first_character.substr(0, decimal_window_length)};
   const WrittenDecimal number = read_written_decimal(cursor);
   const double magnitude = decimal_magnitude(number);
   // Zero is always positive zero, whatever sign was written.
   const double value = number.negative && magnitude != 0.0 ? -magnitude : magnitude;
-  check_decimal_type_mark(peek_decimal(cursor), number, value);
-  return value;
+  const int mark = peek_decimal(cursor);
+  check_decimal_type_mark(mark, number, value);
+  if (is_type_mark(mark)) ++cursor.position;
+  return {value, number.has_digit, cursor.position};
 }
 
 int radix_digit_value(char c, unsigned radix) {
@@ -173,7 +179,7 @@ int radix_digit_value(char c, unsigned radix) {
 }
 
 // `text` begins with the "&". Nothing inside a radix number is skipped.
-double radix_value(std::string_view text) {
+NumberReading radix_reading(std::string_view text) {
   std::size_t position = 1;
   unsigned radix = 8;
   if (position < text.size()) {
@@ -218,23 +224,31 @@ double radix_value(std::string_view text) {
     if (!has_digit || magnitude > most) fail_run(Failure::type_mismatch);
   }
 
+  if (is_type_mark(mark)) ++position;
   if ((bits >> 16) == 0 && mark != '&') {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+    const auto low_half = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+    return {static_cast<double>(low_half), has_digit, position};
   }
-  return as_int32;
+  return {static_cast<double>(as_int32), has_digit, position};
 }
 
 }  // namespace
 
-double numeric_value(std::string_view text) {
+NumberReading read_number(std::string_view text) {
   std::size_t first = 0;
   while (first < text.size() &&
          (text[first] == ' ' || text[first] == '\t' || text[first] == '\n')) {
     ++first;
   }
   const std::string_view rest = text.substr(first);
-  if (!rest.empty() && rest.front() == '&') return radix_value(rest);
-  return decimal_value(rest);
+  NumberReading number =
+      !rest.empty() && rest.front() == '&' ? radix_reading(rest) : decimal_reading(rest);
+  number.end += first;
+  return number;
+}
+
+double numeric_value(std::string_view text) {
+  return read_number(text).value;
 }
 
 }  // namespace brenthusk

@@ -98,7 +98,10 @@ struct NumberCase {
 
 TEST(Intake, RoundsTheVoxelIdHalfToEven) {
   const std::vector<NumberCase> cases = {
-      {"2.5", 2}, {"3.5", 4}, {"-2.5", -2}, {"-32768", -32768}, {"12abc", 12}, {"abc", 0}, {"", 0},
+      {"2.5", 2},
+      {"3.5", 4},
+      {"-2.5", -2},
+      {"-32768", -32768},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.item);
@@ -191,9 +194,10 @@ TEST(Intake, ReadsListsOfEveryShape) {
       {"blank line behind the last record", record + "\r\n\r\n", Failure::input_past_end, 1},
       {"five items on five lines", "A\r\n1\r\n0\r\n2\r\n3\r\n", std::nullopt, 1},
       {"ten items on one line", record + "," + record + "\r\n", std::nullopt, 2},
-      // The empty item behind the comma begins record 2, so record 3 is cut short.
-      {"comma behind a fifth item", record + ",\r\n" + record + "\r\n", Failure::input_past_end, 2},
-      {"lines ended by line feeds", record + "\n" + record + "\n", Failure::input_past_end, 1},
+      // The empty item behind the comma begins record 2, whose voxel id is then a model name.
+      {"comma behind a fifth item", record + ",\r\n" + record + "\r\n", Failure::type_mismatch, 1},
+      // Item 5 runs on into the next line's first item: "3A".
+      {"lines ended by line feeds", record + "\n" + record + "\n", Failure::type_mismatch, 0},
       {"failure in the third record", record + "\r\n" + record + "\r\nC,1,0,256000,3\r\n",
        Failure::illegal_function_call, 2},
   };
@@ -204,12 +208,6 @@ TEST(Intake, ReadsListsOfEveryShape) {
     EXPECT_EQ(intake.table->record_count, c.record_count);
     EXPECT_EQ(intake.platform.files().size(), 1u);
   }
-}
-
-TEST(Intake, LineFeedLinesRunItemsTogether) {
-  Intake intake("A,1,0,2,3\nB,4,0,5,6\n");
-  EXPECT_EQ(failure_of([&] { intake.load(); }), Failure::input_past_end);
-  EXPECT_EQ(intake.table->slots[1].surface_code, "\x03");  // "3B" reads as 3
 }
 
 TEST(Intake, FillsFiveHundredSlots) {

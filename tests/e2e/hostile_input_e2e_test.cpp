@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, HostileInput,
                                                        [](std::string& block, std::size_t) {
                                                          block.assign(megabyte, ',');
                                                        },
-                                                       9, "0003:01F5"},
+                                                       13, "0003:0001"},
                                            HostileList{"NulBytesOnly", 200,
                                                        [](std::string& block, std::size_t) {
                                                          block.assign(megabyte, '\0');

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <random>
 
 #include "e2e/e2e_support.h"
 
@@ -61,6 +63,24 @@ INSTANTIATE_TEST_SUITE_P(
                       IntakeCase{"NegativeTile", "A,1,0,-1,1\r\n",
                                  failure_report_bytes("Illegal function call", "0003:0001"), 5}),
     [](const ::testing::TestParamInfo<IntakeCase>& info) { return info.param.name; });
+
+// Random bytes are never a list: each run fails and leaves the directory as it found it.
+TEST(IntakeEndToEndRandom, NoBinaryListIsAccepted) {
+  // The engine alone, not a distribution, so every standard library makes the same lists.
+  std::mt19937 random(20261222);
+  for (int trial = 0; trial < 300; ++trial) {
+    std::string list(1024 + random() % (8192 - 1024 + 1), '\0');
+    for (char& byte : list) byte = static_cast<char>(random() >> 24);
+    ScratchDirectory directory;
+    directory.write("VOXLIST.LST", list);
+
+    const ToolRun run = run_tool(directory.path());
+
+    ASSERT_NE(run.exit_status, 0) << "trial " << trial;
+    ASSERT_EQ(directory.contents(), (std::map<std::string, std::string>{{"VOXLIST.LST", list}}))
+        << "trial " << trial;
+  }
+}
 
 TEST(IntakeEndToEndLimits, AnEndlessItemFailsQuicklyInLittleMemory) {
   ScratchDirectory directory;

@@ -199,5 +199,40 @@ TEST(NumericValue, AppliesTypeMarksToRadixNumbers) {
   });
 }
 
+struct ExtentCase {
+  std::string text;
+  bool has_digit;
+  std::size_t end;  // where what stands behind the number begins
+};
+
+TEST(ReadNumber, TellsWhereTheNumberAndItsMarkEnd) {
+  const std::string zeros_300(300, '0');
+  const std::vector<ExtentCase> cases = {
+      {"12", true, 2},
+      {"  12abc", true, 4},
+      {"12 %x", true, 4},
+      {"1 000 ", true, 6},
+      {"1.2.3", true, 3},
+      {"12E-", true, 4},
+      {"7#x", true, 2},
+      {"+-3", false, 1},
+      {"", false, 0},
+      {" . ", false, 3},
+      {"&HFFZ", true, 4},
+      {"&H1 F", true, 3},
+      {"&HFFFF!", true, 7},
+      {"&H", false, 2},
+      {"\t&O", false, 3},
+      // The window of a decimal number ends 255 characters behind its first character.
+      {" " + zeros_300 + "450", true, 256},
+  };
+  for (const ExtentCase& c : cases) {
+    SCOPED_TRACE("text: \"" + c.text.substr(0, 20) + "\"");
+    const NumberReading number = read_number(c.text);
+    EXPECT_EQ(number.has_digit, c.has_digit);
+    EXPECT_EQ(number.end, c.end);
+  }
+}
+
 }  // namespace
 }  // namespace brenthusk

@@ -1,0 +1,133 @@
+// Number items that hold anything but one number: the run ends in intake with 13 at the
+// record, writes nothing and keeps the list. What people write by hand and means one number
+// still reads as that number.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/memory/memory_platform.h"
+#include "run/failure_ending.h"
+#include "run/run_sequence.h"
+#include "services/failures.h"
+#include "support/memory_run.h"
+
+namespace brenthusk {
+namespace {
+
+using testing::file_bytes;
+
+struct ListMistake {
+  const char* name;
+  std::string list;
+  std::optional<Failure> failure;  // none: the run ends normally
+  std::uint16_t record;            // where the failure arises
+  std::int16_t voxel_id{};         // what an accepted list writes for tile 7
+};
+
+void PrintTo(const ListMistake& example, std::ostream* out) {
+  *out << example.name;
+}
+
+std::string with_voxel_id(const std::string& item) {
+  return "M.KVX," + item + ",0,7,1\r\n";
+}
+std::string with_tile(const std::string& item) {
+  return "M.KVX,1,0," + item + ",1\r\n";
+}
+std::string with_surface(const std::string& item) {
+  return "M.KVX,1,0,7," + item + "\r\n";
+}
+
+ListMistake reads_as(const char* name, const std::string& voxel_id, std::int16_t value) {
+  return {name, with_voxel_id(voxel_id), std::nullopt, 0, value};
+}
+ListMistake mismatch(const char* name, const std::string& list, std::uint16_t record = 1) {
+  return {name, list, Failure::type_mismatch, record};
+}
+
+class ListMistakes : public ::testing::TestWithParam<ListMistake> {};
+
+TEST_P(ListMistakes, FailInIntakeOrReadAsWritten) {
+  const ListMistake& example = GetParam();
+  platform::MemoryPlatform system;
+  system.files()["VOXLIST.LST"].bytes = example.list;
+  system.add_program("/opt/brenthusk/brenthusk-cmd");
+
+  const int status = run_assignment(system);
+
+  if (!example.failure) {
+    EXPECT_EQ(status, 0) << system.standard_output();
+    const std::string voxel = file_bytes(system, "VOXEL.DAT");
+    const auto id = static_cast<std::uint16_t>(example.voxel_id);
+    EXPECT_EQ(voxel.substr(14),
+              std::string({static_cast<char>(id & 0xFF), static_cast<char>(id >> 8)}));
+    return;
+  }
+  EXPECT_EQ(status, failure_number(*example.failure));
+  EXPECT_EQ(system.standard_output(), failure_report(*example.failure, {0x0003, example.record}));
+  std::map<std::string, std::string> files;
+  for (const auto& [name, file] : system.files()) files[name] = file.bytes;
+  EXPECT_EQ(files, (std::map<std::string, std::string>{{"VOXLIST.LST", example.list}}));
+  EXPECT_TRUE(system.programs_run().empty());
+}
+
+const std::string zeros_300(300, '0');
+
+const std::vector<ListMistake> list_mistakes = {
+    reads_as("BlankInsideDigits", "1 000", 1000),
+    reads_as("BlankBehindSign", "- 3", -3),
+    reads_as("ExponentLetterAlone", "1E", 1),
+    reads_as("ExponentSignAlone", "12E-", 12),
+    reads_as("IntegerMark", "12%", 12),
+    reads_as("RadixWithMark", "&HFFFF!", -1),
+    reads_as("BlanksAround", " 12 ", 12),
+    reads_as("TabBehind", "12\t", 12),
+    reads_as("QuotedWithBlanks", "\"  -3\"", -3),
+    mismatch("LettersBehind", with_voxel_id("12abc")),
+    mismatch("LettersOnly", with_voxel_id("abc")),
+    mismatch("SecondSign", with_voxel_id("+-3")),
+    mismatch("SecondPoint", with_voxel_id("1.2.3")),
+    mismatch("BlankInsideRadix", with_voxel_id("&H1 F")),
+    mismatch("QuotedComma", with_voxel_id("\"1,5\"")),
+    mismatch("TextBehindMark", with_voxel_id("7#x")),
+    mismatch("RadixLetterBehind", with_voxel_id("&HFFZ")),
+    mismatch("DigitsBeyondTheWindow", with_voxel_id(zeros_300 + "450")),
+    mismatch("EmptyItem", with_voxel_id("")),
+    mismatch("QuotedBlanks", with_voxel_id("\"  \t \"")),
+    mismatch("SignAlone", with_voxel_id("+")),
+    mismatch("MinusAlone", with_voxel_id("-")),
+    mismatch("PointAlone", with_voxel_id(".")),
+    mismatch("RadixAlone", with_voxel_id("&")),
+    mismatch("HexPrefixAlone", with_voxel_id("&H")),
+    mismatch("OctalPrefixAlone", with_voxel_id("&O")),
+    mismatch("TileWithWordBefore", with_tile("tile450")),
+    mismatch("TileEmpty", with_tile("")),
+    mismatch("TileWithLetterBehind", with_tile("450x")),
+    // Before the tile's range check, and before any other number item is read.
+    mismatch("TileOutOfRangeWithLetter", with_tile("256000x")),
+    mismatch("TileBeforeVoxelId", "M.KVX,1E400,0,abc,1\r\n"),
+    // Before the voxel id's rounding and the surface code's range.
+    mismatch("VoxelIdTooLargeWithLetter", with_voxel_id("32768x")),
+    mismatch("SurfaceOutOfRangeWithLetter", with_surface("300x")),
+    mismatch("SecondRecord", "A.KVX,1,0,1,1\r\nB.KVX,2x,0,2,1\r\n", 2),
+    // Lists as people's tools write them.
+    // A Linux editor: item 5 runs on into the next line's model name, "1B.KVX".
+    mismatch("LineFeedLines",
+             "A.KVX,1,0,10,1\nB.KVX,2,0,20,2\nC.KVX,3,1,30,3\n"
+             "D.KVX,4,0,40,4\nE.KVX,5,1,50,5\nF.KVX,6,0,60,6\n"),
+    // A spreadsheet export: record 2 begins with the empty item behind the first comma.
+    mismatch("TrailingCommas", "A.KVX,1,0,10,1,\r\nB.KVX,2,0,20,2,\r\nC.KVX,3,0,30,3,\r\n", 2),
+    mismatch("HeaderRow", "name,id,spin,tile,surface\r\nBARREL.KVX,5,0,450,3\r\n"),
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListMistakes, ::testing::ValuesIn(list_mistakes),
+                         [](const ::testing::TestParamInfo<ListMistake>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace brenthusk
