@@ -9,6 +9,7 @@
 #include <string>
 
 #include "assign/intake.h"
+#include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
 #include "run/run_sequence.h"
@@ -59,9 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string list(reinterpret_cast<const char*>(data), size);
   platform::MemoryPlatform system;
   system.files()["VOXLIST.LST"].bytes = list;
-  const int status = run_assignment(system);
+  platform::FaultInjectingPlatform logged(system);  // no faults: for the names opened alone
+  const int status = run_assignment(logged);
 
-  for (const std::string& name : system.names_opened()) check(is_fixed_name(name));
+  for (const std::string& name : logged.names_opened()) check(is_fixed_name(name));
   check(system.open_handles() == 0);
   check(system.files().at("VOXLIST.LST").bytes == list);
 

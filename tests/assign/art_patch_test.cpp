@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "support/failure_matchers.h"
 #include "support/memory_run.h"
@@ -28,7 +29,8 @@ TEST(ArtFileName, IsTilesAndThreeDigits) {
 class ArtPatchTest : public ::testing::Test {
  protected:
   platform::MemoryPlatform system;
-  ChannelTable channels{system};
+  platform::FaultInjectingPlatform faults{system};
+  ChannelTable channels{faults};
 };
 
 TEST_F(ArtPatchTest, AMissingArtFileIsCreatedUpToTheViewByte) {
@@ -48,7 +50,7 @@ TEST_F(ArtPatchTest, EachPatchOpensWritesAndClosesItsFile) {
   expected[1043] = 96;
   expected[1047] = 112;
   EXPECT_EQ(file_bytes(system, "tiles000.art"), expected);
-  EXPECT_EQ(std::count(system.names_opened().begin(), system.names_opened().end(), "TILES000.art"),
+  EXPECT_EQ(std::count(faults.names_opened().begin(), faults.names_opened().end(), "TILES000.art"),
             2);
   EXPECT_EQ(system.open_handles(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "support/failure_matchers.h"
 #include "support/memory_run.h"
@@ -18,7 +19,8 @@ class PropertyFilesTest : public ::testing::Test {
   void add(const VoxelAssignment& record) { table.slots[++table.record_count] = record; }
 
   platform::MemoryPlatform system;
-  ChannelTable channels{system};
+  platform::FaultInjectingPlatform faults{system};
+  ChannelTable channels{faults};
   AssignmentTable table;
   RunLocation location;
 };
@@ -63,7 +65,7 @@ TEST_F(PropertyFilesTest, APositionBelowOneStopsAtItsRecordWithTheEarlierBytesWr
 TEST_F(PropertyFilesTest, AFullDiskStopsTheVoxelPhase) {
   add(assignment_for_tile(1));
   add(assignment_for_tile(2));
-  system.add_fault({platform::MemoryPlatform::Fault::Kind::write, "VOXEL.DAT", 2,
+  faults.add_fault({platform::FaultInjectingPlatform::Fault::Kind::write, "VOXEL.DAT", 2,
                     platform::IoError::disk_full, 1});
 
   write_surface_file(channels, table, 1, location);

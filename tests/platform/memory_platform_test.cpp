@@ -7,8 +7,6 @@
 namespace brenthusk::platform {
 namespace {
 
-using Fault = MemoryPlatform::Fault;
-
 std::string read_all(MemoryPlatform& system, FileHandle file) {
   std::string result;
   char chunk[4];
@@ -28,7 +26,6 @@ TEST(MemoryPlatform, OpensByNameWithoutRegardToCase) {
   EXPECT_EQ(read_all(system, opened.handle), "abc");
   EXPECT_EQ(system.close_file(opened.handle), IoError::none);
   EXPECT_EQ(system.open_handles(), 0);
-  EXPECT_EQ(system.names_opened(), std::vector<std::string>{"voxlist.Lst"});
 }
 
 TEST(MemoryPlatform, OpenRefusalsByEntryAndAccess) {
@@ -74,19 +71,16 @@ TEST(MemoryPlatform, ReadingADirectoryAndWritingThroughAReadOnlyHandleFail) {
   EXPECT_EQ(system.files()["PLAIN.DAT"].bytes, "xy");
 }
 
-TEST(MemoryPlatform, CreateMakesAnEmptyFileUnderExactlyThatName) {
+TEST(MemoryPlatform, CreateRefusesEveryEntryOfThatName) {
   MemoryPlatform system;
   system.files()["OLD.DAT"].bytes = "old";
   system.files()["LOCKED.DAT"].read_only = true;
   system.files()["FOLDER"].directory = true;
-  EXPECT_EQ(system.create_file("SURFACE.DAT"), IoError::none);
-  EXPECT_EQ(system.files().count("SURFACE.DAT"), 1u);
-  EXPECT_EQ(system.files()["SURFACE.DAT"].bytes, "");
-  EXPECT_EQ(system.create_file("OLD.DAT"), IoError::none);
-  EXPECT_EQ(system.files()["OLD.DAT"].bytes, "");
-  EXPECT_EQ(system.create_file("LOCKED.DAT"), IoError::access_refused);
-  EXPECT_EQ(system.create_file("FOLDER"), IoError::access_refused);
-  EXPECT_EQ(system.create_file("SUB/NEW.DAT"), IoError::directory_missing);
+  for (const char* name : {"OLD.DAT", "LOCKED.DAT", "FOLDER"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(system.create_file(name), IoError::other);
+  }
+  EXPECT_EQ(system.files()["OLD.DAT"].bytes, "old");
   EXPECT_EQ(system.open_handles(), 0);
 }
 
@@ -102,49 +96,6 @@ TEST(MemoryPlatform, WritePastTheEndFillsTheGapWithZeroBytes) {
   EXPECT_EQ(system.files()["ART.DAT"].bytes, std::string("aX\0\0\0cd", 7));
   EXPECT_EQ(system.truncate_file(file), IoError::none);
   EXPECT_EQ(system.files()["ART.DAT"].bytes, "");
-}
-
-TEST(MemoryPlatform, ShortWriteFaultStoresOnlyItsBytesOnTheNamedFileOnce) {
-  MemoryPlatform system;
-  system.files()["A.DAT"] = {};
-  system.files()["B.DAT"] = {};
-  system.add_fault({Fault::Kind::write, "B.DAT", 2, IoError::disk_full, 1});
-  const FileHandle a = system.open_file("A.DAT", FileAccess::write_only).handle;
-  const FileHandle b = system.open_file("b.dat", FileAccess::write_only).handle;
-  EXPECT_EQ(system.write_file(a, "11", 2).count, 2u);  // another file's writes do not count
-  EXPECT_EQ(system.write_file(b, "22", 2).count, 2u);
-  const TransferResult short_write = system.write_file(b, "345", 3);
-  EXPECT_EQ(short_write.count, 1u);
-  EXPECT_EQ(short_write.error, IoError::disk_full);
-  const TransferResult after = system.write_file(b, "67", 2);
-  EXPECT_EQ(after.count, 2u);
-  EXPECT_EQ(after.error, IoError::none);
-  EXPECT_EQ(system.files()["B.DAT"].bytes, "22367");
-}
-
-TEST(MemoryPlatform, FaultWithoutANameCountsOperationsOnEveryFile) {
-  MemoryPlatform system;
-  system.files()["A.DAT"] = {};
-  system.add_fault({Fault::Kind::open, "", 2, IoError::sharing_conflict, 0});
-  system.add_fault({Fault::Kind::close, "", 1, IoError::device_failure, 0});
-  const OpenResult first = system.open_file("A.DAT", FileAccess::read_only);
-  EXPECT_EQ(first.error, IoError::none);
-  EXPECT_EQ(system.open_file("MISSING.DAT", FileAccess::read_only).error,
-            IoError::sharing_conflict);
-  EXPECT_EQ(system.open_file("A.DAT", FileAccess::read_only).error, IoError::none);
-  EXPECT_EQ(system.close_file(first.handle), IoError::device_failure);
-  EXPECT_EQ(system.open_handles(), 1);  // a failed close still gives the handle back
-}
-
-TEST(MemoryPlatform, RefusedWriteFaultStoresNothing) {
-  MemoryPlatform system;
-  system.files()["A.DAT"].bytes = "a";
-  system.add_fault({Fault::Kind::write, "A.DAT", 1, IoError::write_fault, 0});
-  const FileHandle file = system.open_file("A.DAT", FileAccess::read_write).handle;
-  const TransferResult refused = system.write_file(file, "bc", 2);
-  EXPECT_EQ(refused.error, IoError::write_fault);
-  EXPECT_EQ(refused.count, 0u);
-  EXPECT_EQ(system.files()["A.DAT"].bytes, "a");
 }
 
 TEST(MemoryPlatform, RunsOnlyRegisteredProgramsAndRecordsThem) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 
 namespace brenthusk {
@@ -31,11 +32,12 @@ TEST(EndWithFailure, OnAConsoleAwaitsOneKeyAfterThePrompt) {
 
 TEST(EndWithFailure, AFailingCloseGivesASecondReportAtTheSameLocation) {
   platform::MemoryPlatform system;
-  ChannelTable channels{system};
+  platform::FaultInjectingPlatform faults{system};
+  ChannelTable channels{faults};
   open_channel(channels, "!summary.txt", 2, ChannelMode::writing_anew);
   write_text(channels, 2, "header\r\n");
   open_channel(channels, "TILES000.art", 1, ChannelMode::positioned_update);
-  system.add_fault({platform::MemoryPlatform::Fault::Kind::write, "!SUMMARY.TXT", 1,
+  faults.add_fault({platform::FaultInjectingPlatform::Fault::Kind::write, "!SUMMARY.TXT", 1,
                     platform::IoError::disk_full, 3});
 
   EXPECT_EQ(end_with_failure(channels, RunFailure{Failure::path_file_access_error}, {0x73, 2}), 75);

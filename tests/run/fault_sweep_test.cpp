@@ -1,10 +1,11 @@
-// Every file operation of a whole run made to fail in turn, through the in-memory platform:
+// Every file operation of a whole run made to fail in turn, in front of the in-memory platform:
 // each failure must stop the run at once with its number and location, leave every file as
 // the operations before it made it, and let only the report's own close follow.
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "run/failure_ending.h"
 #include "run/run_sequence.h"
@@ -13,9 +14,9 @@
 namespace brenthusk {
 namespace {
 
-using Fault = platform::MemoryPlatform::Fault;
+using Fault = platform::FaultInjectingPlatform::Fault;
 using Kind = Fault::Kind;
-using Operation = platform::MemoryPlatform::Operation;
+using Operation = platform::FaultInjectingPlatform::Operation;
 using platform::IoError;
 using testing::file_bytes;
 
@@ -47,8 +48,9 @@ const Reference& reference_run() {
     platform::MemoryPlatform system;
     system.files()["VOXLIST.LST"].bytes = list;
     system.add_program("/opt/brenthusk/brenthusk-cmd");
-    EXPECT_EQ(run_assignment(system), 0);
-    return Reference{system.operations(), file_bytes(system, report_name)};
+    platform::FaultInjectingPlatform faults(system);
+    EXPECT_EQ(run_assignment(faults), 0);
+    return Reference{faults.operations(), file_bytes(system, report_name)};
   }();
   return reference;
 }
@@ -130,9 +132,10 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
       platform::MemoryPlatform system;
       system.files()["VOXLIST.LST"].bytes = list;
       system.add_program("/opt/brenthusk/brenthusk-cmd");
-      system.add_fault({target.kind, target.name, occurrence, injection.error, 0});
+      platform::FaultInjectingPlatform faults(system);
+      faults.add_fault({target.kind, target.name, occurrence, injection.error, 0});
 
-      const int status = run_assignment(system);
+      const int status = run_assignment(faults);
 
       EXPECT_EQ(status, failure_number(injection.failure));
       const std::string& output = system.standard_output();
@@ -145,7 +148,7 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
 
       // Everything up to the failing operation happened exactly as in the run that worked;
       // after it, the failure ending only closes what is open, writing out the report.
-      const std::vector<Operation>& done = system.operations();
+      const std::vector<Operation>& done = faults.operations();
       ASSERT_GT(done.size(), index);
       EXPECT_TRUE(std::equal(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(index),
                              reference.operations.begin()));

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
 #include "run/failure_ending.h"
@@ -14,7 +15,7 @@
 namespace brenthusk {
 namespace {
 
-using Fault = platform::MemoryPlatform::Fault;
+using Fault = platform::FaultInjectingPlatform::Fault;
 using platform::IoError;
 using testing::file_bytes;
 
@@ -30,11 +31,12 @@ TEST(RunSequence, RunsThePhasesInOrderAndEndsNormally) {
   platform::MemoryPlatform system;
   system.files()["VOXLIST.LST"].bytes = three_records;
   system.add_program("/opt/brenthusk/brenthusk-cmd");
+  platform::FaultInjectingPlatform faults(system);  // no faults: for the names opened
 
-  EXPECT_EQ(run_assignment(system), 0);
+  EXPECT_EQ(run_assignment(faults), 0);
 
   std::vector<std::string> opened;
-  for (const std::string& name : system.names_opened()) {
+  for (const std::string& name : faults.names_opened()) {
     const std::string upper = platform::upper_case(name);
     if (opened.empty() || opened.back() != upper) opened.push_back(upper);
   }
@@ -94,9 +96,10 @@ TEST_P(RunFaults, LeaveWhatTheFailureRulesPromise) {
   const FaultCase& example = GetParam();
   platform::MemoryPlatform system;
   system.files()["VOXLIST.LST"].bytes = three_records;
-  system.add_fault(example.fault);
+  platform::FaultInjectingPlatform faults(system);
+  faults.add_fault(example.fault);
 
-  EXPECT_EQ(run_assignment(system), failure_number(example.failure));
+  EXPECT_EQ(run_assignment(faults), failure_number(example.failure));
 
   EXPECT_EQ(system.standard_output(), failure_report(example.failure, example.location));
   EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), three_records);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "services/failures.h"
 #include "support/failure_matchers.h"
@@ -12,10 +13,11 @@
 namespace brenthusk {
 namespace {
 
+using platform::FaultInjectingPlatform;
 using platform::IoError;
 using platform::MemoryPlatform;
 using testing::failure_of;
-using Fault = MemoryPlatform::Fault;
+using Fault = FaultInjectingPlatform::Fault;
 
 class Channels : public ::testing::Test {
  protected:
@@ -25,7 +27,8 @@ class Channels : public ::testing::Test {
   }
 
   MemoryPlatform system;
-  ChannelTable channels{system};
+  FaultInjectingPlatform faults{system};
+  ChannelTable channels{faults};
 };
 
 struct ModeExpectation {
@@ -64,7 +67,8 @@ TEST_F(Channels, PositionedWriteIntoANewFileGivesAFileOfTheValuesSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     MemoryPlatform fresh;
-    ChannelTable table(fresh);
+    FaultInjectingPlatform fresh_faults(fresh);
+    ChannelTable table(fresh_faults);
     open_channel(table, "surface.dat", 1, ChannelMode::positioned_update);
     c.write(table);
     close_all_channels(table);
@@ -108,7 +112,7 @@ TEST_F(Channels, PositionZeroOrBelowFailsFirstAndChangesNothing) {
 
 TEST_F(Channels, EmptyTextChangesNothingNotEvenASeek) {
   bytes_of("SURFACE.DAT") = "s";
-  system.add_fault({Fault::Kind::seek, "", 1, IoError::device_failure, 0});
+  faults.add_fault({Fault::Kind::seek, "", 1, IoError::device_failure, 0});
   open_channel(channels, "SURFACE.DAT", 1, ChannelMode::positioned_update);
   write_at(channels, 1, 50, std::string_view());
   EXPECT_EQ(bytes_of("SURFACE.DAT"), "s");
@@ -185,7 +189,8 @@ TEST_F(Channels, NamesAreFoundWithoutRegardToCaseBothWays) {
   for (const Case& c : {Case{"VOXLIST.LST", "VOXLIST.lst"}, Case{"VOXLIST.lst", "VOXLIST.LST"}}) {
     SCOPED_TRACE(c.opened);
     MemoryPlatform fresh;
-    ChannelTable table(fresh);
+    FaultInjectingPlatform fresh_faults(fresh);
+    ChannelTable table(fresh_faults);
     fresh.files()[c.stored].bytes = "x";
     open_channel(table, c.opened, 1, ChannelMode::reading);
     EXPECT_EQ(read_byte(table, 1), 'x');
@@ -208,7 +213,7 @@ TEST_F(Channels, ReadingGoesThroughTheBlockAndEndsForGood) {
 
 TEST_F(Channels, FailingReadIsAFailureOfTheRead) {
   bytes_of("VOXLIST.LST") = "x";
-  system.add_fault({Fault::Kind::read, "VOXLIST.LST", 1, IoError::device_failure, 0});
+  faults.add_fault({Fault::Kind::read, "VOXLIST.LST", 1, IoError::device_failure, 0});
   open_channel(channels, "VOXLIST.LST", 1, ChannelMode::reading);
   EXPECT_EQ(failure_of([&] { peek_byte(channels, 1); }), Failure::device_io_error);
 }
@@ -224,7 +229,7 @@ TEST_F(Channels, FirstFreeChannelIsTheLowestUnusedNumber) {
 
 TEST_F(Channels, ShortPositionedWriteDropsTheChannel) {
   bytes_of("VOXEL.DAT") = "vv";
-  system.add_fault({Fault::Kind::write, "VOXEL.DAT", 1, IoError::disk_full, 1});
+  faults.add_fault({Fault::Kind::write, "VOXEL.DAT", 1, IoError::disk_full, 1});
   open_channel(channels, "VOXEL.DAT", 1, ChannelMode::positioned_update);
   EXPECT_EQ(failure_of([&] { write_at(channels, 1, 3, std::int16_t{0x4241}); }),
             Failure::disk_full);
@@ -235,7 +240,7 @@ TEST_F(Channels, ShortPositionedWriteDropsTheChannel) {
 }
 
 TEST_F(Channels, ShortWriteOutDropsTheChannelWithoutWritingMore) {
-  system.add_fault({Fault::Kind::write, "REPORT.TXT", 1, IoError::disk_full, 10});
+  faults.add_fault({Fault::Kind::write, "REPORT.TXT", 1, IoError::disk_full, 10});
   open_channel(channels, "report.txt", 2, ChannelMode::writing_anew);
   write_text(channels, 2, std::string(512, 'r'));
   EXPECT_EQ(failure_of([&] { write_text(channels, 2, "more"); }), Failure::disk_full);
@@ -277,9 +282,10 @@ TEST_F(Channels, FailingCloseDropsItsChannelAndTheRestCloseOnTheNextCall) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     MemoryPlatform fresh;
-    ChannelTable table(fresh);
+    FaultInjectingPlatform fresh_faults(fresh);
+    ChannelTable table(fresh_faults);
     fresh.files()["REPORT.TXT"].bytes = "old";
-    fresh.add_fault(c.fault);
+    fresh_faults.add_fault(c.fault);
     open_channel(table, "REPORT.TXT", 1, ChannelMode::writing_anew);
     open_channel(table, "ART.DAT", 2, ChannelMode::positioned_update);
     write_text(table, 1, "text");
@@ -313,8 +319,9 @@ TEST_F(Channels, RefusedWritesKeepTheChannelOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.error));
     MemoryPlatform fresh;
-    ChannelTable table(fresh);
-    fresh.add_fault({Fault::Kind::write, "", 1, c.error, 0});
+    FaultInjectingPlatform fresh_faults(fresh);
+    ChannelTable table(fresh_faults);
+    fresh_faults.add_fault({Fault::Kind::write, "", 1, c.error, 0});
     open_channel(table, "SURFACE.DAT", 1, ChannelMode::positioned_update);
     EXPECT_EQ(failure_of([&] { write_at(table, 1, 1, std::string_view("s")); }), c.expected);
     EXPECT_NE(table.find(1), nullptr);
@@ -322,7 +329,7 @@ TEST_F(Channels, RefusedWritesKeepTheChannelOpen) {
 }
 
 TEST_F(Channels, RefusedSeekIsABadRecordNumber) {
-  system.add_fault({Fault::Kind::seek, "SURFACE.DAT", 1, IoError::other, 0});
+  faults.add_fault({Fault::Kind::seek, "SURFACE.DAT", 1, IoError::other, 0});
   open_channel(channels, "SURFACE.DAT", 1, ChannelMode::positioned_update);
   EXPECT_EQ(failure_of([&] { write_at(channels, 1, 1, std::string_view("s")); }),
             Failure::bad_record_number);
@@ -377,10 +384,11 @@ TEST_F(Channels, OpenRefusalsOfAnExistingFileByMode) {
       const Failure expected = by_mode.expected;
       SCOPED_TRACE(static_cast<int>(mode));
       MemoryPlatform fresh;
-      ChannelTable table(fresh);
+      FaultInjectingPlatform fresh_faults(fresh);
+      ChannelTable table(fresh_faults);
       fresh.files()["DATA.DAT"].bytes = "d";
       for (int occurrence = 1; occurrence <= 3; ++occurrence) {
-        fresh.add_fault({Fault::Kind::open, "DATA.DAT", occurrence, c.error, 0});
+        fresh_faults.add_fault({Fault::Kind::open, "DATA.DAT", occurrence, c.error, 0});
       }
       EXPECT_EQ(failure_of([&] { open_channel(table, "data.dat", 1, mode); }), expected);
       EXPECT_EQ(table.find(1), nullptr);
@@ -400,14 +408,15 @@ TEST_F(Channels, PositionedUpdateFallsBackToLesserAccess) {
     for (const int refusals : {1, 2}) {
       SCOPED_TRACE(refusals);
       MemoryPlatform fresh;
-      ChannelTable table(fresh);
+      FaultInjectingPlatform fresh_faults(fresh);
+      ChannelTable table(fresh_faults);
       fresh.files()["ART.DAT"].bytes = "a";
       for (int occurrence = 1; occurrence <= refusals; ++occurrence) {
-        fresh.add_fault({Fault::Kind::open, "ART.DAT", occurrence, refusal, 0});
+        fresh_faults.add_fault({Fault::Kind::open, "ART.DAT", occurrence, refusal, 0});
       }
       open_channel(table, "ART.DAT", 1, ChannelMode::positioned_update);
       EXPECT_NE(table.find(1), nullptr);
-      EXPECT_EQ(fresh.names_opened().size(), static_cast<std::size_t>(refusals + 1));
+      EXPECT_EQ(fresh_faults.names_opened().size(), static_cast<std::size_t>(refusals + 1));
     }
   }
 }
@@ -437,8 +446,9 @@ TEST_F(Channels, CreateRefusalsByMode) {
       const Failure expected = by_mode.expected;
       SCOPED_TRACE(static_cast<int>(mode));
       MemoryPlatform fresh;
-      ChannelTable table(fresh);
-      fresh.add_fault({Fault::Kind::create, "", 1, c.error, 0});
+      FaultInjectingPlatform fresh_faults(fresh);
+      ChannelTable table(fresh_faults);
+      fresh_faults.add_fault({Fault::Kind::create, "", 1, c.error, 0});
       EXPECT_EQ(failure_of([&] { open_channel(table, "new.dat", 1, mode); }), expected);
       EXPECT_TRUE(fresh.files().empty());
     }
@@ -449,11 +459,13 @@ TEST_F(Channels, FileMissingAgainRightAfterItsCreationIsNotFound) {
   for (const ChannelMode mode : {ChannelMode::writing_anew, ChannelMode::positioned_update}) {
     SCOPED_TRACE(static_cast<int>(mode));
     MemoryPlatform fresh;
-    ChannelTable table(fresh);
-    fresh.add_fault({Fault::Kind::open, "NEW.DAT", 2, IoError::file_missing, 0});
+    FaultInjectingPlatform fresh_faults(fresh);
+    ChannelTable table(fresh_faults);
+    fresh_faults.add_fault({Fault::Kind::open, "NEW.DAT", 2, IoError::file_missing, 0});
     EXPECT_EQ(failure_of([&] { open_channel(table, "new.dat", 1, mode); }),
               Failure::file_not_found);
-    EXPECT_EQ(fresh.names_opened(), (std::vector<std::string>{"new.dat", "NEW.DAT", "NEW.DAT"}));
+    EXPECT_EQ(fresh_faults.names_opened(),
+              (std::vector<std::string>{"new.dat", "NEW.DAT", "NEW.DAT"}));
   }
 }
 
@@ -462,7 +474,7 @@ TEST_F(Channels, BadNumbersModesAndNames) {
   open_channel(channels, "LIST.LST", 1, ChannelMode::reading);
   open_channel(channels, "report.txt", 2, ChannelMode::writing_anew);
   open_channel(channels, "ART.DAT", 3, ChannelMode::positioned_update);
-  const std::size_t names_before = system.names_opened().size();
+  const std::size_t names_before = faults.names_opened().size();
   struct Case {
     const char* label;
     void (*action)(ChannelTable&);
@@ -515,7 +527,7 @@ TEST_F(Channels, BadNumbersModesAndNames) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(failure_of([&] { c.action(channels); }), c.expected);
   }
-  EXPECT_EQ(system.names_opened().size(), names_before);  // no case reached the platform
+  EXPECT_EQ(faults.names_opened().size(), names_before);  // no case reached the platform
   EXPECT_EQ(channels.find(4), nullptr);
   close_all_channels(channels);
   EXPECT_EQ(bytes_of("LIST.LST"), "l");

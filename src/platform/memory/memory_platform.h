@@ -1,11 +1,10 @@
-// A platform that keeps the files of its one directory in memory and can be told to fail,
-// for tests and fuzzing: the n-th write stores fewer bytes than asked or is refused, an open
-// is refused for a given reason, a close fails.
+// A platform that keeps the files of its one directory in memory, for tests and fuzzing. It
+// behaves as the real platforms do, which the contract tests hold it to; faults come from a
+// FaultInjectingPlatform in front of it.
 #pragma once
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,35 +22,8 @@ class MemoryPlatform : public Platform {
     bool directory = false;  // an entry that is a directory
   };
 
-  // One fault, applied when its trigger comes.
-  struct Fault {
-    enum class Kind : std::uint8_t { open, create, write, seek, read, truncate, close };
-    Fault() = default;
-    Fault(Kind kind, std::string name, int occurrence = 1, IoError error = IoError::disk_full,
-          std::size_t stored = 0)
-        : kind(kind), name(std::move(name)), occurrence(occurrence), error(error), stored(stored) {}
-
-    Kind kind = Kind::write;
-    std::string name;    // upper-case name of the file it applies to; "" for any file
-    int occurrence = 1;  // the n-th operation of this kind (on that file), counting from 1
-    IoError error = IoError::disk_full;
-    std::size_t stored = 0;  // for a write with error disk_full: how many bytes are stored
-  };
-
-  // One call that reached a file, in order, failed or not: its upper-case file name and, for
-  // a write, where it went and the bytes it stored.
-  struct Operation {
-    Fault::Kind kind = Fault::Kind::write;
-    std::string name;
-    std::uint64_t offset = 0;
-    std::string stored;
-
-    bool operator==(const Operation&) const = default;
-  };
-
   // --- Set-up and inspection by tests -------------------------------------------------
   std::map<std::string, File>& files() { return files_; }  // keyed by the name as stored
-  void add_fault(const Fault& fault) { faults_.push_back(fault); }
   void set_clock(const ClockReading& now) { clock_ = now; }
   void set_environment(std::vector<std::string> entries) { environment_ = std::move(entries); }
   void set_interactive(bool interactive) { interactive_ = interactive; }
@@ -62,9 +34,6 @@ class MemoryPlatform : public Platform {
   const std::string& standard_output() const { return standard_output_; }
   int screen_clears() const { return screen_clears_; }
   int keys_awaited() const { return keys_awaited_; }
-  // Every name passed to open_file or create_file, in order.
-  const std::vector<std::string>& names_opened() const { return names_opened_; }
-  const std::vector<Operation>& operations() const { return operations_; }
   // Every program run, with its arguments.
   const std::vector<std::vector<std::string>>& programs_run() const { return programs_run_; }
   int open_handles() const;
@@ -76,6 +45,8 @@ class MemoryPlatform : public Platform {
   IoError seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
+  PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
+                                   std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
   IoError close_file(FileHandle file) override;
   bool console_is_interactive() override { return interactive_; }
@@ -97,15 +68,11 @@ class MemoryPlatform : public Platform {
     FileAccess access = FileAccess::read_only;
     std::uint64_t position = 0;
   };
-  std::optional<IoError> take_fault(Fault::Kind kind, const std::string& name,
-                                    std::size_t* stored = nullptr);
 
   std::map<std::string, File> files_;
   ResolvedNames resolved_;  // as on a real platform, a name keeps its entry for the run
   std::map<FileHandle, Handle> handles_;
   FileHandle next_handle_ = 3;
-  std::vector<Fault> faults_;
-  std::map<std::pair<int, std::string>, int> operation_counts_;
   ClockReading clock_{};
   std::vector<std::string> environment_;
   std::vector<std::string> programs_;
@@ -116,8 +83,6 @@ class MemoryPlatform : public Platform {
   std::string standard_output_;
   int screen_clears_ = 0;
   int keys_awaited_ = 0;
-  std::vector<std::string> names_opened_;
-  std::vector<Operation> operations_;
   std::vector<std::vector<std::string>> programs_run_;
 };
 

@@ -1,0 +1,132 @@
+#include "platform/faults/fault_injecting_platform.h"
+
+#include <algorithm>
+
+#include "platform/name_match.h"
+
+namespace brenthusk::platform {
+
+std::optional<FaultInjectingPlatform::Fault> FaultInjectingPlatform::take_fault(
+    Fault::Kind kind, const std::string& name) {
+  const std::string upper = upper_case(name);
+  operations_.push_back({kind, upper, 0, {}});
+  const int kind_key = static_cast<int>(kind);
+  const int on_this_file = ++operation_counts_[{kind_key, upper}];
+  const int on_any_file = ++operation_counts_[{kind_key, std::string()}];
+  const auto fires = [&](const Fault& fault) {
+    if (fault.kind != kind) return false;
+    if (fault.name.empty()) return fault.occurrence == on_any_file;
+    return upper_case(fault.name) == upper && fault.occurrence == on_this_file;
+  };
+  const auto found = std::find_if(faults_.begin(), faults_.end(), fires);
+  if (found == faults_.end()) return std::nullopt;
+  const Fault fault = *found;
+  faults_.erase(found);
+  return fault;
+}
+
+OpenResult FaultInjectingPlatform::open_file(const std::string& name, FileAccess access) {
+  names_opened_.push_back(name);
+  if (const auto fault = take_fault(Fault::Kind::open, name)) return {-1, fault->error};
+  const OpenResult opened = inner_.open_file(name, access);
+  if (opened.error == IoError::none) handles_[opened.handle] = Handle{upper_case(name), 0};
+  return opened;
+}
+
+IoError FaultInjectingPlatform::create_file(const std::string& name) {
+  names_opened_.push_back(name);
+  if (const auto fault = take_fault(Fault::Kind::create, name)) return fault->error;
+  return inner_.create_file(name);
+}
+
+IoError FaultInjectingPlatform::seek_file(FileHandle file, std::uint64_t offset) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return inner_.seek_file(file, offset);
+  if (const auto fault = take_fault(Fault::Kind::seek, handle->second.name)) return fault->error;
+  const IoError error = inner_.seek_file(file, offset);
+  if (error == IoError::none) handle->second.position = offset;
+  return error;
+}
+
+TransferResult FaultInjectingPlatform::read_file(FileHandle file, char* data, std::size_t size) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return inner_.read_file(file, data, size);
+  if (const auto fault = take_fault(Fault::Kind::read, handle->second.name)) {
+    return {0, fault->error};
+  }
+  const TransferResult got = inner_.read_file(file, data, size);
+  handle->second.position += got.count;
+  return got;
+}
+
+PositionedTransfer FaultInjectingPlatform::write_under_fault(FileHandle file, std::uint64_t offset,
+                                                             const char* data, std::size_t size,
+                                                             bool positioned) {
+  Handle& open = handles_.at(file);
+  PositionedTransfer result;
+  if (positioned) {
+    // The one call stands for a seek and a write: either can be made to fail.
+    if (const auto fault = take_fault(Fault::Kind::seek, open.name)) {
+      result.seek_error = fault->error;
+      return result;
+    }
+  }
+  const std::optional<Fault> fault = take_fault(Fault::Kind::write, open.name);
+  std::size_t allowed = size;
+  if (fault) {
+    result.written.error = fault->error;
+    if (fault->error != IoError::disk_full) return result;
+    allowed = std::min(size, fault->stored);
+    // A write that stores nothing leaves the file as it was, even past its end.
+    if (allowed == 0) return result;
+  }
+  const std::size_t logged = operations_.size() - 1;
+  if (positioned) {
+    result = inner_.write_file_at(file, offset, data, allowed);
+  } else {
+    result.written = inner_.write_file(file, data, allowed);
+  }
+  operations_[logged].offset = offset;
+  operations_[logged].stored.assign(data, result.written.count);
+  open.position = offset + result.written.count;
+  if (fault && result.seek_error == IoError::none && result.written.error == IoError::none) {
+    result.written.error = IoError::disk_full;
+  }
+  return result;
+}
+
+TransferResult FaultInjectingPlatform::write_file(FileHandle file, const char* data,
+                                                  std::size_t size) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return inner_.write_file(file, data, size);
+  return write_under_fault(file, handle->second.position, data, size, false).written;
+}
+
+PositionedTransfer FaultInjectingPlatform::write_file_at(FileHandle file, std::uint64_t offset,
+                                                         const char* data, std::size_t size) {
+  if (handles_.count(file) == 0) return inner_.write_file_at(file, offset, data, size);
+  return write_under_fault(file, offset, data, size, true);
+}
+
+IoError FaultInjectingPlatform::truncate_file(FileHandle file) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return inner_.truncate_file(file);
+  if (const auto fault = take_fault(Fault::Kind::truncate, handle->second.name)) {
+    return fault->error;
+  }
+  return inner_.truncate_file(file);
+}
+
+IoError FaultInjectingPlatform::close_file(FileHandle file) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return inner_.close_file(file);
+  const std::string name = handle->second.name;
+  handles_.erase(handle);
+  // The file is closed behind the fault too: as on a real system, the handle is gone even
+  // when the close reports a failure.
+  const IoError closed = inner_.close_file(file);
+  if (const auto fault = take_fault(Fault::Kind::close, name)) return fault->error;
+  return closed;
+}
+
+}  // namespace brenthusk::platform

@@ -1,0 +1,102 @@
+// A wrapper that stands in front of any platform and makes chosen file operations fail: the
+// n-th write stores fewer bytes than asked or is refused, an open is refused for a given
+// reason, a close fails. Everything else goes through to the platform behind it, so the same
+// faults apply to the in-memory files and to real ones in a scratch directory. It also keeps
+// the log of the file operations that reached it, failed or not.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace brenthusk::platform {
+
+class FaultInjectingPlatform : public Platform {
+ public:
+  // One fault, applied when its trigger comes.
+  struct Fault {
+    enum class Kind : std::uint8_t { open, create, write, seek, read, truncate, close };
+    Fault() = default;
+    Fault(Kind kind, std::string name, int occurrence = 1, IoError error = IoError::disk_full,
+          std::size_t stored = 0)
+        : kind(kind), name(std::move(name)), occurrence(occurrence), error(error), stored(stored) {}
+
+    Kind kind = Kind::write;
+    std::string name;    // upper-case name of the file it applies to; "" for any file
+    int occurrence = 1;  // the n-th operation of this kind (on that file), counting from 1
+    IoError error = IoError::disk_full;
+    std::size_t stored = 0;  // for a write with error disk_full: how many bytes are stored
+  };
+
+  // One call that reached a file, in order, failed or not: its upper-case file name and, for
+  // a write, where it went and the bytes it stored.
+  struct Operation {
+    Fault::Kind kind = Fault::Kind::write;
+    std::string name;
+    std::uint64_t offset = 0;
+    std::string stored;
+
+    bool operator==(const Operation&) const = default;
+  };
+
+  explicit FaultInjectingPlatform(Platform& inner) : inner_(inner) {}
+
+  void add_fault(const Fault& fault) { faults_.push_back(fault); }
+  // Every name passed to open_file or create_file, in order.
+  const std::vector<std::string>& names_opened() const { return names_opened_; }
+  const std::vector<Operation>& operations() const { return operations_; }
+
+  // --- Platform: file operations, each open to a fault ----------------------------------
+  OpenResult open_file(const std::string& name, FileAccess access) override;
+  IoError create_file(const std::string& name) override;
+  IoError seek_file(FileHandle file, std::uint64_t offset) override;
+  TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
+  TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
+  PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
+                                   std::size_t size) override;
+  IoError truncate_file(FileHandle file) override;
+  IoError close_file(FileHandle file) override;
+
+  // --- Platform: the rest, straight through -----------------------------------------------
+  bool console_is_interactive() override { return inner_.console_is_interactive(); }
+  void clear_screen() override { inner_.clear_screen(); }
+  bool write_standard_output(const std::string& bytes) override {
+    return inner_.write_standard_output(bytes);
+  }
+  void await_key() override { inner_.await_key(); }
+  ClockReading read_clock() override { return inner_.read_clock(); }
+  std::vector<std::string> environment() override { return inner_.environment(); }
+  bool program_exists(const std::string& path) override { return inner_.program_exists(path); }
+  std::string own_directory() override { return inner_.own_directory(); }
+  StartResult run_program(const std::string& path,
+                          const std::vector<std::string>& arguments) override {
+    return inner_.run_program(path, arguments);
+  }
+  void install_run_settings() override { inner_.install_run_settings(); }
+  void restore_settings() override { inner_.restore_settings(); }
+
+ private:
+  struct Handle {
+    std::string name;  // upper case, as the faults and the log name files
+    std::uint64_t position = 0;
+  };
+  // Logs the operation and gives the fault it triggers, if any; a fault fires once.
+  std::optional<Fault> take_fault(Fault::Kind kind, const std::string& name);
+  // A write, plain or positioned, under the faults: all its bytes go through, some, or none.
+  PositionedTransfer write_under_fault(FileHandle file, std::uint64_t offset, const char* data,
+                                       std::size_t size, bool positioned);
+
+  Platform& inner_;
+  std::map<FileHandle, Handle> handles_;
+  std::vector<Fault> faults_;
+  std::map<std::pair<int, std::string>, int> operation_counts_;
+  std::vector<std::string> names_opened_;
+  std::vector<Operation> operations_;
+};
+
+}  // namespace brenthusk::platform
