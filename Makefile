@@ -5,8 +5,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: release
 
+# BRENTHUSK_TESTS is the switch between the two programs alone (demo) and everything.
 release:
-	cmake --preset release
+	cmake --preset release -DBRENTHUSK_TESTS=ON
 	cmake --build --preset release -j $(JOBS)
 
 debug:
@@ -27,14 +28,16 @@ asan-test: asan
 package: release
 	cmake --build --preset release --target package
 
-demo: release
+demo:
+	cmake --preset release -DBRENTHUSK_TESTS=OFF
+	cmake --build --preset release -j $(JOBS)
 	bash examples/run-demo.sh build/release
 
 fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
-# Figures, not a test: never fails on timing and is not part of CI. A few seconds after the build.
+# Figures, not a test: never fails on timing and is not part of CI. About 20 s after the build.
 bench:
 	cmake --preset release -DBRENTHUSK_BENCH=ON
 	cmake --build --preset release -j $(JOBS)
