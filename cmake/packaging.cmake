@@ -6,7 +6,8 @@ include(GNUInstallDirs)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(NOT WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/brenthusk.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/brenthusk.1 ${PROJECT_SOURCE_DIR}/docs/brenthusk-cmd.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 set(CPACK_PACKAGE_NAME brenthusk)

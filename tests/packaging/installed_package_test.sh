@@ -43,6 +43,7 @@ expected="bin/brenthusk
 bin/brenthusk-cmd
 share/doc/brenthusk/LICENSE
 share/doc/brenthusk/README.md
+share/man/man1/brenthusk-cmd.1
 share/man/man1/brenthusk.1"
 deb_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort)
 tar_files=$(tar -tzf "${tarballs[0]}" | grep -v '/$' | sed 's|^[^/]*/||' | sort)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The manual page renders without a single warning, and its table of run steps is the code's.
-# Its list of failures is checked against the failure table by the failures test.
+# The manual pages render without a single warning, and the tool's table of run steps is the
+# code's. Its list of failures is checked against the failure table by the failures test.
 # Usage: manual_page_test.sh SOURCE_DIR. Exit status 77 means skipped.
 set -euo pipefail
 source=$1
@@ -11,13 +11,15 @@ if ! command -v groff >/dev/null; then
   exit 77
 fi
 status=0
-for device in utf8 ascii; do
-  warnings=$(groff -man -T"$device" -ww -z "$page" 2>&1)
-  if [ -n "$warnings" ]; then
-    echo "FAILED: groff -T$device warns:"
-    echo "$warnings"
-    status=1
-  fi
+for checked in "$page" "$source/docs/brenthusk-cmd.1"; do
+  for device in utf8 ascii; do
+    warnings=$(groff -man -T"$device" -ww -z "$checked" 2>&1)
+    if [ -n "$warnings" ]; then
+      echo "FAILED: groff -T$device warns on $checked:"
+      echo "$warnings"
+      status=1
+    fi
+  done
 done
 
 # Each run step is listed as: .IP <four hex digits> 6

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <fstream>
 #include <regex>
@@ -24,21 +25,25 @@ TEST(FailureTable, HoldsEachFailureOnceInRisingOrder) {
 }
 
 #ifdef BRENTHUSK_SOURCE_DIR
-// The manual page lists each failure as: .BI <number> "  <message>"
+// The manual page lists each failure the run raises as: .BI <number> "  <message>", and the
+// ones it never raises in one sentence, each as: .BR "<number> <message>" <, or .>
 TEST(FailureTable, IsTheManualPagesListOfFailures) {
   std::ifstream page(BRENTHUSK_SOURCE_DIR "/docs/brenthusk.1");
   ASSERT_TRUE(page) << "docs/brenthusk.1";
-  const std::regex entry(R"re(^\.BI ([0-9]+) "  (.*)"$)re");
+  const std::regex raised(R"re(^\.BI ([0-9]+) "  (.*)"$)re");
+  const std::regex never_raised(R"re(^\.BR "([0-9]+) ([^"]*)" [,.]$)re");
   std::vector<std::string> listed;
   std::smatch match;
   for (std::string line; std::getline(page, line);) {
-    if (std::regex_match(line, match, entry))
+    if (std::regex_match(line, match, raised) || std::regex_match(line, match, never_raised))
       listed.push_back(match[1].str() + " " + match[2].str());
   }
   std::vector<std::string> table;
   for (const FailureText& row : failure_table) {
     table.push_back(std::to_string(failure_number(row.failure)) + " " + std::string(row.message));
   }
+  std::sort(listed.begin(), listed.end());
+  std::sort(table.begin(), table.end());
   EXPECT_EQ(listed, table);
 }
 #endif
