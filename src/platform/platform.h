@@ -72,19 +72,30 @@ class Platform {
   virtual ~Platform() = default;
 
   // --- Files of the current directory -------------------------------------------------
-  // Opens an existing entry. The name is matched without regard to letter case: as
-  // spelled, then in upper case, then in lower case, then the byte-wise smallest
-  // case-insensitive match among the directory's entries (listed at most once per run).
-  // The entry a name resolved to is kept for the run and tried first by every later open
-  // of that name in any spelling; only when it has gone is the name looked up again.
+  // Opens an existing entry, its name matched without regard to letter case. Each platform
+  // gets there its own way:
+  // - POSIX, whose file systems tell case apart: the name as spelled, then in upper case,
+  //   then in lower case, then the byte-wise smallest case-insensitive match among the
+  //   directory's entries (listed at most once per run). The entry a name resolved to is
+  //   kept for the run and tried first by every later open of that name in any spelling;
+  //   only when it has gone is the name looked up again.
+  // - Windows: the system itself, which ignores case; a directory there holds no two names
+  //   that differ in case alone.
+  // - Memory: as POSIX, over the names as the test stored them, in its one directory (a
+  //   name with a directory part is directory_missing).
+  // Only the last part of a name is matched so; directory parts are used as spelled.
   virtual OpenResult open_file(const std::string& name, FileAccess access) = 0;
-  // Creates an empty ordinary file of exactly this name and closes it again. The name
-  // resolves to the new file from then on.
+  // Creates an empty ordinary file of exactly this name and closes it again, exclusively:
+  // an existing entry of the name is refused (other) and left as it was. Where the system
+  // tells case apart, an entry spelled otherwise is no obstacle. The name resolves to the
+  // new file from then on.
   virtual IoError create_file(const std::string& name) = 0;
   virtual IoError seek_file(FileHandle file, std::uint64_t offset) = 0;
   virtual TransferResult read_file(FileHandle file, char* data, std::size_t size) = 0;
   virtual TransferResult write_file(FileHandle file, const char* data, std::size_t size) = 0;
-  // Seeks, then writes. A system that can write at an offset in one call does so.
+  // Seeks, then writes. A system that can write at an offset in one call does so (POSIX
+  // and memory); the handle's position afterwards is then not defined, so the channels
+  // never mix these writes with plain ones on one handle.
   virtual PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
                                            std::size_t size) {
     PositionedTransfer result;
@@ -92,7 +103,7 @@ class Platform {
     if (result.seek_error == IoError::none) result.written = write_file(file, data, size);
     return result;
   }
-  // Cuts the file to length zero.
+  // Cuts the file to length zero; the position stays where it was.
   virtual IoError truncate_file(FileHandle file) = 0;
   virtual IoError close_file(FileHandle file) = 0;
 

@@ -84,20 +84,6 @@ TEST(MemoryPlatform, CreateRefusesEveryEntryOfThatName) {
   EXPECT_EQ(system.open_handles(), 0);
 }
 
-TEST(MemoryPlatform, WritePastTheEndFillsTheGapWithZeroBytes) {
-  MemoryPlatform system;
-  system.files()["ART.DAT"].bytes = "ab";
-  const FileHandle file = system.open_file("ART.DAT", FileAccess::read_write).handle;
-  ASSERT_EQ(system.seek_file(file, 5), IoError::none);
-  EXPECT_EQ(system.write_file(file, "cd", 2).count, 2u);
-  EXPECT_EQ(system.files()["ART.DAT"].bytes, std::string("ab\0\0\0cd", 7));
-  ASSERT_EQ(system.seek_file(file, 1), IoError::none);
-  EXPECT_EQ(system.write_file(file, "X", 1).count, 1u);
-  EXPECT_EQ(system.files()["ART.DAT"].bytes, std::string("aX\0\0\0cd", 7));
-  EXPECT_EQ(system.truncate_file(file), IoError::none);
-  EXPECT_EQ(system.files()["ART.DAT"].bytes, "");
-}
-
 TEST(MemoryPlatform, RunsOnlyRegisteredProgramsAndRecordsThem) {
   MemoryPlatform system;
   system.add_program("/bin/interp");

@@ -12,13 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/posix/directory_listing.h"
 #include "platform/posix/posix_errors.h"
+#include "support/scratch_directory.h"
 
 namespace brenthusk::platform {
 namespace {
@@ -26,24 +25,8 @@ namespace {
 // Each test works in a fresh directory of its own, made current for the test.
 class PosixPlatformTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "posix-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
-  }
-
-  static void store(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string contents(const std::string& name) {
-    std::ifstream file(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+  void store(const std::string& name, const std::string& bytes) const {
+    scratch_.write(name, bytes);
   }
   // The bytes of the file that `name` opens, or "<error>" when it opens none.
   std::string bytes_opened_as(const std::string& name) {
@@ -55,9 +38,8 @@ class PosixPlatformTest : public ::testing::Test {
     return std::string(buffer, read.count);
   }
 
+  testing::ScratchDirectory scratch_{testing::ScratchDirectory::Current::entered};
   PosixPlatform platform_;
-  std::filesystem::path directory_;
-  std::filesystem::path previous_;
 };
 
 TEST_F(PosixPlatformTest, FindsAnEntryWhateverCaseItIsStoredIn) {
@@ -182,84 +164,6 @@ TEST_F(PosixPlatformTest, ClassifiesRefusedOpens) {
     EXPECT_EQ(opened.error, test.error);
     if (opened.error == IoError::none) platform_.close_file(opened.handle);
   }
-}
-
-TEST_F(PosixPlatformTest, CreatesAnEmptyFileOfExactlyThatName) {
-  ASSERT_EQ(platform_.create_file("!SUMMARY.TXT"), IoError::none);
-  EXPECT_TRUE(std::filesystem::is_regular_file("!SUMMARY.TXT"));
-  EXPECT_EQ(std::filesystem::file_size("!SUMMARY.TXT"), 0u);
-  // The channels create only after a miss, so an existing entry means a race.
-  EXPECT_EQ(platform_.create_file("!SUMMARY.TXT"), IoError::other);
-  EXPECT_EQ(platform_.create_file("nowhere/NEW.DAT"), IoError::directory_missing);
-}
-
-TEST_F(PosixPlatformTest, WriteThroughAReadOnlyHandleIsNotWritable) {
-  store("ART.DAT", "abc");
-  const OpenResult opened = platform_.open_file("art.dat", FileAccess::read_only);
-  ASSERT_EQ(opened.error, IoError::none);
-  const TransferResult written = platform_.write_file(opened.handle, "z", 1);
-  EXPECT_EQ(written.count, 0u);
-  EXPECT_EQ(written.error, IoError::not_writable);
-  platform_.close_file(opened.handle);
-  EXPECT_EQ(contents("ART.DAT"), "abc");
-}
-
-TEST_F(PosixPlatformTest, SeekPastTheEndThenWriteGrowsTheFileWithZeros) {
-  store("VOXEL.DAT", "ab");
-  const OpenResult opened = platform_.open_file("VOXEL.DAT", FileAccess::read_write);
-  ASSERT_EQ(opened.error, IoError::none);
-  ASSERT_EQ(platform_.seek_file(opened.handle, 5), IoError::none);
-  const TransferResult written = platform_.write_file(opened.handle, "\x05\x00", 2);
-  EXPECT_EQ(written.count, 2u);
-  EXPECT_EQ(written.error, IoError::none);
-  ASSERT_EQ(platform_.close_file(opened.handle), IoError::none);
-  EXPECT_EQ(contents("VOXEL.DAT"), std::string("ab\0\0\0\x05\0", 7));
-}
-
-TEST_F(PosixPlatformTest, WriteAtAnOffsetNeedsNoSeekAndFailsLikeAWrite) {
-  store("VOXEL.DAT", "ab");
-  const OpenResult updated = platform_.open_file("VOXEL.DAT", FileAccess::read_write);
-  ASSERT_EQ(updated.error, IoError::none);
-  const PositionedTransfer past_end = platform_.write_file_at(updated.handle, 5, "\x05\x00", 2);
-  EXPECT_EQ(past_end.seek_error, IoError::none);
-  EXPECT_EQ(past_end.written.count, 2u);
-  EXPECT_EQ(past_end.written.error, IoError::none);
-  EXPECT_EQ(platform_.write_file_at(updated.handle, 0, "A", 1).written.count, 1u);
-  ASSERT_EQ(platform_.close_file(updated.handle), IoError::none);
-  EXPECT_EQ(contents("VOXEL.DAT"), std::string("Ab\0\0\0\x05\0", 7));
-
-  const OpenResult read_only = platform_.open_file("VOXEL.DAT", FileAccess::read_only);
-  ASSERT_EQ(read_only.error, IoError::none);
-  const PositionedTransfer refused = platform_.write_file_at(read_only.handle, 1, "z", 1);
-  EXPECT_EQ(refused.seek_error, IoError::none);
-  EXPECT_EQ(refused.written.error, IoError::not_writable);
-  platform_.close_file(read_only.handle);
-  EXPECT_EQ(contents("VOXEL.DAT"), std::string("Ab\0\0\0\x05\0", 7));
-}
-
-TEST_F(PosixPlatformTest, TruncateCutsToZeroAndLaterWritesStartAtTheBeginning) {
-  store("REPORT.TXT", "an old and longer report");
-  const OpenResult opened = platform_.open_file("report.txt", FileAccess::write_only);
-  ASSERT_EQ(opened.error, IoError::none);
-  ASSERT_EQ(platform_.truncate_file(opened.handle), IoError::none);
-  EXPECT_EQ(std::filesystem::file_size("REPORT.TXT"), 0u);
-  EXPECT_EQ(platform_.write_file(opened.handle, "new", 3).count, 3u);
-  ASSERT_EQ(platform_.close_file(opened.handle), IoError::none);
-  EXPECT_EQ(contents("REPORT.TXT"), "new");
-}
-
-TEST_F(PosixPlatformTest, ReadStopsAtTheEndOfTheFile) {
-  store("LIST.LST", "12345");
-  const OpenResult opened = platform_.open_file("LIST.LST", FileAccess::read_only);
-  ASSERT_EQ(opened.error, IoError::none);
-  char buffer[512];
-  TransferResult read = platform_.read_file(opened.handle, buffer, sizeof buffer);
-  EXPECT_EQ(std::string(buffer, read.count), "12345");
-  EXPECT_EQ(read.error, IoError::none);
-  read = platform_.read_file(opened.handle, buffer, sizeof buffer);
-  EXPECT_EQ(read.count, 0u);
-  EXPECT_EQ(read.error, IoError::none);
-  platform_.close_file(opened.handle);
 }
 
 TEST(PosixErrors, TheSameErrorMeansDifferentThingsForDifferentRequests) {

@@ -34,28 +34,6 @@ class ForeignHandle {
   HANDLE handle_;
 };
 
-TEST(WindowsPlatform, PositionedWritesGrowAFileAndACutKeepsThePosition) {
-  const WindowsScratchDirectory scratch;
-  WindowsPlatform system;
-  ASSERT_EQ(system.create_file("SURFACE.DAT"), IoError::none);
-  const OpenResult opened = system.open_file("SURFACE.DAT", FileAccess::read_write);
-  ASSERT_EQ(opened.error, IoError::none);
-  ASSERT_EQ(system.write_file(opened.handle, "ab", 2).count, 2U);
-  ASSERT_EQ(system.seek_file(opened.handle, 6), IoError::none);
-  ASSERT_EQ(system.write_file(opened.handle, "z", 1).error, IoError::none);
-  ASSERT_EQ(system.seek_file(opened.handle, 0), IoError::none);
-  char bytes[16] = {};
-  const TransferResult read = system.read_file(opened.handle, bytes, sizeof bytes);
-  EXPECT_EQ(read.error, IoError::none);
-  EXPECT_EQ(std::string(bytes, read.count), std::string("ab\0\0\0\0z", 7));
-
-  // Cut to nothing at position 7: the next byte still lands at offset 7.
-  EXPECT_EQ(system.truncate_file(opened.handle), IoError::none);
-  ASSERT_EQ(system.write_file(opened.handle, "q", 1).error, IoError::none);
-  EXPECT_EQ(system.close_file(opened.handle), IoError::none);
-  EXPECT_EQ(WindowsScratchDirectory::file_bytes("SURFACE.DAT"), std::string(7, '\0') + "q");
-}
-
 TEST(WindowsPlatform, TheSystemMatchesNamesWithoutRegardToCase) {
   const WindowsScratchDirectory scratch;
   WindowsScratchDirectory::make_file("voxlist.lst", "list");
@@ -100,17 +78,6 @@ TEST(WindowsPlatform, RefusedOpensAreClassified) {
     EXPECT_EQ(opened.error, test.error);
     if (opened.error == IoError::none) system.close_file(opened.handle);
   }
-}
-
-TEST(WindowsPlatform, AWriteThroughAReadOnlyHandleIsRefused) {
-  const WindowsScratchDirectory scratch;
-  WindowsScratchDirectory::make_file("VOXEL.DAT", "0123456789");
-  WindowsPlatform system;
-
-  const OpenResult reading = system.open_file("VOXEL.DAT", FileAccess::read_only);
-  ASSERT_EQ(reading.error, IoError::none);
-  EXPECT_EQ(system.write_file(reading.handle, "x", 1).error, IoError::not_writable);
-  system.close_file(reading.handle);
 }
 
 // Whether the system refuses a write that these two conditions should refuse. Wine run by

@@ -1,0 +1,280 @@
+// One table of file operations and their refusals, run against every platform through the
+// same Platform&: the in-memory one, the system's own in a scratch directory, and each of
+// them behind a fault-injecting wrapper that has no faults to inject. The run's tests stand
+// on the in-memory platform, so what they show holds only as far as this table agrees.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/faults/fault_injecting_platform.h"
+#include "platform/memory/memory_platform.h"
+#include "platform/platform.h"
+#include "support/scratch_directory.h"
+
+#ifdef _WIN32
+#include "platform/windows/windows_platform.h"
+#else
+#include "platform/posix/posix_platform.h"
+#endif
+
+namespace brenthusk::platform {
+namespace {
+
+#ifdef _WIN32
+using SystemPlatform = WindowsPlatform;
+#else
+using SystemPlatform = PosixPlatform;
+#endif
+
+using Files = std::map<std::string, std::string>;  // name to bytes; "<directory>" for one
+
+class MemoryDirectory {
+ public:
+  Platform& platform() { return platform_; }
+  void make(const std::string& name, const std::string& bytes) {
+    if (bytes == "<directory>") {
+      platform_.files()[name].directory = true;
+    } else {
+      platform_.files()[name].bytes = bytes;
+    }
+  }
+  Files contents() {
+    Files result;
+    for (const auto& [name, file] : platform_.files()) {
+      result[name] = file.directory ? std::string("<directory>") : file.bytes;
+    }
+    return result;
+  }
+
+ private:
+  MemoryPlatform platform_;
+};
+
+class SystemDirectory {
+ public:
+  Platform& platform() { return platform_; }
+  void make(const std::string& name, const std::string& bytes) {
+    if (bytes == "<directory>") {
+      std::filesystem::create_directory(name);
+    } else {
+      scratch_.write(name, bytes);
+    }
+  }
+  Files contents() { return scratch_.contents(); }
+
+ private:
+  testing::ScratchDirectory scratch_{testing::ScratchDirectory::Current::entered};
+  SystemPlatform platform_;
+};
+
+// The wrapper passes every operation through unchanged when it has no fault to inject.
+template <typename Directory>
+class BehindFaults {
+ public:
+  Platform& platform() { return faults_; }
+  void make(const std::string& name, const std::string& bytes) { directory_.make(name, bytes); }
+  Files contents() { return directory_.contents(); }
+
+ private:
+  Directory directory_;
+  FaultInjectingPlatform faults_{directory_.platform()};
+};
+
+std::string text_of(IoError error) {
+  switch (error) {
+    case IoError::none:
+      return "none";
+    case IoError::file_missing:
+      return "file_missing";
+    case IoError::directory_missing:
+      return "directory_missing";
+    case IoError::access_refused:
+      return "access_refused";
+    case IoError::not_writable:
+      return "not_writable";
+    case IoError::other:
+      return "other";
+    default:
+      return "error " + std::to_string(static_cast<int>(error));
+  }
+}
+
+// File operations one after another on one handle, each outcome written down in a line.
+class Script {
+ public:
+  explicit Script(Platform& platform) : platform_(platform) {}
+
+  Script& open(const std::string& name, FileAccess access) {
+    const OpenResult opened = platform_.open_file(name, access);
+    if (opened.error == IoError::none) handle_ = opened.handle;
+    return note("open " + text_of(opened.error));
+  }
+  Script& create(const std::string& name) {
+    return note("create " + text_of(platform_.create_file(name)));
+  }
+  Script& read(std::size_t size) {
+    std::string bytes(size, '\0');
+    const TransferResult got = platform_.read_file(handle_, bytes.data(), size);
+    bytes.resize(got.count);
+    return note("read " + text_of(got.error) + " '" + bytes + "'");
+  }
+  Script& seek(std::uint64_t offset) {
+    return note("seek " + text_of(platform_.seek_file(handle_, offset)));
+  }
+  Script& write(const std::string& bytes) {
+    const TransferResult put = platform_.write_file(handle_, bytes.data(), bytes.size());
+    return note("write " + text_of(put.error) + " " + std::to_string(put.count));
+  }
+  Script& write_at(std::uint64_t offset, const std::string& bytes) {
+    const PositionedTransfer put =
+        platform_.write_file_at(handle_, offset, bytes.data(), bytes.size());
+    return note("write_at " + text_of(put.seek_error) + " " + text_of(put.written.error) + " " +
+                std::to_string(put.written.count));
+  }
+  Script& cut() { return note("cut " + text_of(platform_.truncate_file(handle_))); }
+  Script& close() { return note("close " + text_of(platform_.close_file(handle_))); }
+
+  const std::string& transcript() const { return transcript_; }
+
+ private:
+  Script& note(const std::string& line) {
+    transcript_ += line + "\n";
+    return *this;
+  }
+
+  Platform& platform_;
+  FileHandle handle_ = -1;
+  std::string transcript_;
+};
+
+struct ContractCase {
+  const char* label;
+  Files before;
+  void (*steps)(Script&);
+  const char* transcript;
+  Files after;
+};
+
+const ContractCase contract[] = {
+    {"open refuses a missing file for every access",
+     {},
+     [](Script& s) {
+       s.open("VOXLIST.LST", FileAccess::read_only)
+           .open("SURFACE.DAT", FileAccess::write_only)
+           .open("VOXEL.DAT", FileAccess::read_write);
+     },
+     "open file_missing\nopen file_missing\nopen file_missing\n",
+     {}},
+    {"a name in a directory that does not exist",
+     {},
+     [](Script& s) { s.open("NOWHERE/A.DAT", FileAccess::read_write).create("NOWHERE/A.DAT"); },
+     "open directory_missing\ncreate directory_missing\n",
+     {}},
+    {"open finds the entry in another case and reads it to its end",
+     {{"voxlist.lst", "abc"}},
+     [](Script& s) {
+       s.open("VOXLIST.LST", FileAccess::read_only).read(2).read(8).read(8).close();
+     },
+     "open none\nread none 'ab'\nread none 'c'\nread none ''\nclose none\n",
+     {{"voxlist.lst", "abc"}}},
+    {"create makes an empty file of exactly its name, once",
+     {},
+     [](Script& s) { s.create("!SUMMARY.TXT").create("!SUMMARY.TXT"); },
+     "create none\ncreate other\n",
+     {{"!SUMMARY.TXT", ""}}},
+    {"create takes no existing entry over",
+     {{"OLD.DAT", "old"}, {"TILES", "<directory>"}},
+     [](Script& s) { s.create("OLD.DAT").create("TILES"); },
+     "create other\ncreate other\n",
+     {{"OLD.DAT", "old"}, {"TILES", "<directory>"}}},
+    {"a directory opens for no writing",
+     {{"TILES", "<directory>"}},
+     [](Script& s) {
+       s.open("TILES", FileAccess::write_only).open("tiles", FileAccess::read_write);
+     },
+     "open access_refused\nopen access_refused\n",
+     {{"TILES", "<directory>"}}},
+    {"a handle for reading stores nothing",
+     {{"ART.DAT", "abc"}},
+     [](Script& s) {
+       s.open("ART.DAT", FileAccess::read_only).write("z").write_at(0, "z").close();
+     },
+     "open none\nwrite not_writable 0\nwrite_at none not_writable 0\nclose none\n",
+     {{"ART.DAT", "abc"}}},
+    {"positioned writes land at their offset, past the end after zero bytes",
+     {{"VOXEL.DAT", "ab"}},
+     [](Script& s) {
+       s.open("voxel.dat", FileAccess::read_write).write_at(5, std::string("\x05\0", 2));
+       s.write_at(0, "A").close();
+     },
+     "open none\nwrite_at none none 2\nwrite_at none none 1\nclose none\n",
+     {{"VOXEL.DAT", std::string("Ab\0\0\0\x05\0", 7)}}},
+    {"a positioned write fills a new file up to itself",
+     {},
+     [](Script& s) {
+       s.create("TILES000.ART").open("TILES000.ART", FileAccess::read_write);
+       s.write_at(3, "`").close();
+     },
+     "create none\nopen none\nwrite_at none none 1\nclose none\n",
+     {{"TILES000.ART", std::string("\0\0\0`", 4)}}},
+    {"plain writes go on from where a seek put the position",
+     {{"REPORT.TXT", "abcdef"}},
+     [](Script& s) {
+       s.open("REPORT.TXT", FileAccess::read_write).seek(2).write("XY").write("Z").close();
+     },
+     "open none\nseek none\nwrite none 2\nwrite none 1\nclose none\n",
+     {{"REPORT.TXT", "abXYZf"}}},
+    {"a cut at the start, then the new bytes",
+     {{"REPORT.TXT", "an old and longer report"}},
+     [](Script& s) { s.open("report.txt", FileAccess::write_only).cut().write("new").close(); },
+     "open none\ncut none\nwrite none 3\nclose none\n",
+     {{"REPORT.TXT", "new"}}},
+    {"a cut leaves the position where it was",
+     {{"REPORT.TXT", "an old report"}},
+     [](Script& s) {
+       s.open("REPORT.TXT", FileAccess::write_only).write("new").cut().write("!").close();
+     },
+     "open none\nwrite none 3\ncut none\nwrite none 1\nclose none\n",
+     {{"REPORT.TXT", std::string("\0\0\0!", 4)}}},
+    {"a handle closes once",
+     {{"A.DAT", ""}},
+     [](Script& s) { s.open("A.DAT", FileAccess::read_only).close().close(); },
+     "open none\nclose none\nclose other\n",
+     {{"A.DAT", ""}}},
+};
+
+template <typename Directory>
+class FileContract : public ::testing::Test {};
+
+using Directories = ::testing::Types<MemoryDirectory, SystemDirectory,
+                                     BehindFaults<MemoryDirectory>, BehindFaults<SystemDirectory>>;
+
+class DirectoryNames {
+ public:
+  template <typename Directory>
+  static std::string GetName(int index) {
+    const char* names[] = {"Memory", "System", "FaultsBeforeMemory", "FaultsBeforeSystem"};
+    return names[index];
+  }
+};
+
+TYPED_TEST_SUITE(FileContract, Directories, DirectoryNames);
+
+TYPED_TEST(FileContract, EveryOperationAndItsRefusals) {
+  for (const ContractCase& c : contract) {
+    SCOPED_TRACE(c.label);
+    // A directory of its own for each case, left behind by nothing before it.
+    auto directory = std::make_unique<TypeParam>();
+    for (const auto& [name, bytes] : c.before) directory->make(name, bytes);
+    Script script(directory->platform());
+    c.steps(script);
+    EXPECT_EQ(script.transcript(), c.transcript);
+    EXPECT_EQ(directory->contents(), c.after);
+  }
+}
+
+}  // namespace
+}  // namespace brenthusk::platform
