@@ -47,7 +47,8 @@ std::unique_ptr<AssignmentTable> table_of(const std::string& list) {
   ChannelTable channels(system);
   auto table = std::make_unique<AssignmentTable>();
   try {
-    load_assignments(channels, *table);
+    RunLocation location;
+    load_assignments(channels, *table, location);
   } catch (const RunFailure&) {
     return nullptr;
   }

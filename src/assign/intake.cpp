@@ -60,9 +60,11 @@ void fill_assignment(VoxelAssignment& slot,
   slot.surface_code = surface_code_of(items[surface_item]);
 }
 
-int load_assignments(ChannelTable& channels, AssignmentTable& table) {
+int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation& location) {
+  location.record = 0;
   open_channel(channels, "VOXLIST.LST", list_channel, ChannelMode::reading);
   table.record_count = 0;
+  location.record = 1;
   // The list is read before its end is tested, so even an empty list begins a record.
   float record_counter = 1;
   do {
@@ -72,8 +74,10 @@ int load_assignments(ChannelTable& channels, AssignmentTable& table) {
     if (slot > max_records) fail_run(Failure::subscript_out_of_range);
     fill_assignment(table.slots[slot], items);
     table.record_count = slot;
+    location.record = static_cast<std::uint16_t>(slot + 1);
     record_counter = to_single(static_cast<double>(record_counter) + 1);
   } while (!list_at_end(channels, list_channel));
+  location.record = 0;
   close_channels(channels, {list_channel});
   return table.record_count;
 }

@@ -6,6 +6,7 @@
 
 #include "assign/assignment_table.h"
 #include "services/channels.h"
+#include "services/run_failure.h"
 
 namespace brenthusk {
 
@@ -13,8 +14,9 @@ inline constexpr int list_channel = 1;
 inline constexpr int items_per_record = 5;
 
 // Opens VOXLIST.LST on channel 1, fills the table record by record, closes the channel and
-// returns record_count. On a failure, table.record_count tells how many records were done.
-int load_assignments(ChannelTable& channels, AssignmentTable& table);
+// returns record_count. On a failure, table.record_count tells how many records were done, and
+// location.record is the record being read while the list was open (0 otherwise).
+int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation& location);
 
 // Fills one slot from a record's five items, field by field, so that the first failing
 // field decides the failure.

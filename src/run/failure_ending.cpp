@@ -8,11 +8,21 @@ namespace {
 
 constexpr std::string_view module_name = "QUILTERN";
 constexpr std::string_view line_end = "\r\n";
+constexpr std::string_view key_prompt = "\r\nHit any key to return to system";
 
 std::string four_hex_digits(std::uint16_t value) {
   char digits[5];
   std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(value));
   return digits;
+}
+
+// Nothing can be done about a standard output that refuses a write, nor about memory too short
+// to build one: the ending goes on to close the files.
+void write_quietly(platform::Platform& system, std::string_view bytes) noexcept {
+  try {
+    (void)system.write_standard_output(std::string(bytes));
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -31,25 +41,33 @@ std::string failure_report(Failure failure, RunLocation location) {
   return report;
 }
 
-int end_with_failure(ChannelTable& channels, RunFailure failure, RunLocation location) {
+namespace {
+
+void write_report(platform::Platform& system, Failure failure, RunLocation location) noexcept {
+  try {
+    write_quietly(system, failure_report(failure, location));
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+int end_with_failure(ChannelTable& channels, const RunFailure& failure,
+                     RunLocation location) noexcept {
   platform::Platform& system = channels.system();
-  // Nothing can be done about a standard output that refuses the report.
-  (void)system.write_standard_output(failure_report(failure.failure, location));
-  // A close that fails drops its channel, so each retry goes on with the rest.
-  for (int attempt = lowest_channel; attempt <= highest_channel + 1; ++attempt) {
-    try {
-      close_all_channels(channels);
-      break;
-    } catch (const RunFailure& close_failure) {
-      (void)system.write_standard_output(failure_report(close_failure.failure, location));
-    }
-  }
+  write_report(system, failure.failure, location);
+  struct Reporter {
+    platform::Platform& system;
+    RunLocation location;
+  } reporter{system, location};
+  close_all_channels(channels, [&reporter](const RunFailure& close_failure) {
+    write_report(reporter.system, close_failure.failure, reporter.location);
+  });
   if (system.console_is_interactive()) {
-    (void)system.write_standard_output(std::string(line_end) + "Hit any key to return to system");
+    write_quietly(system, key_prompt);
     system.await_key();
-    (void)system.write_standard_output(std::string(line_end));
+    write_quietly(system, line_end);
   }
-  system.restore_settings();
   return failure_number(failure.failure);
 }
 

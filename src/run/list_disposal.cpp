@@ -1,5 +1,8 @@
 #include "run/list_disposal.h"
 
+#include <new>
+
+#include "run/run_settings.h"
 #include "services/failures.h"
 #include "services/run_failure.h"
 
@@ -40,15 +43,26 @@ std::vector<std::string> interpreter_arguments(std::string_view command) {
   return arguments;
 }
 
+namespace {
+
+platform::StartResult start_interpreter(platform::Platform& system, std::string_view command) {
+  try {
+    const std::vector<std::string> arguments = interpreter_arguments(command);
+    const std::string interpreter = find_interpreter(system);
+    // The interpreter runs with the system's own settings; the tool's come back afterwards,
+    // before any failure to start is reported.
+    const SystemSettings settings(system);
+    return system.run_program(interpreter, arguments);
+  } catch (const std::bad_alloc&) {
+    return {false, platform::IoError::out_of_memory};
+  }
+}
+
+}  // namespace
+
 void run_command(platform::Platform& system, std::string_view command) {
   if (command.size() > max_command_length) fail_run(Failure::illegal_function_call);
-  const std::vector<std::string> arguments = interpreter_arguments(command);
-  const std::string interpreter = find_interpreter(system);
-  // The interpreter runs with the system's own settings; the tool's come back afterwards,
-  // before any failure to start is reported.
-  system.restore_settings();
-  const platform::StartResult started = system.run_program(interpreter, arguments);
-  system.install_run_settings();
+  const platform::StartResult started = start_interpreter(system, command);
   if (!started.started) {
     fail_run(started.error == platform::IoError::out_of_memory ? Failure::out_of_memory
                                                                : Failure::illegal_function_call);

@@ -10,6 +10,7 @@
 #include "assign/summary_report.h"
 #include "run/failure_ending.h"
 #include "run/list_disposal.h"
+#include "run/run_settings.h"
 #include "services/failures.h"
 
 namespace brenthusk {
@@ -36,7 +37,7 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   channels.system().clear_screen();
 
   location.step = run_step::intake;
-  load_assignments(channels, table);
+  load_assignments(channels, table, location);
 
   location.step = run_step::surface_bytes;
   write_surface_file(channels, table, data_channel, location);
@@ -59,26 +60,30 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
 }  // namespace
 
 void end_run(ChannelTable& channels) {
-  close_all_channels(channels);
-  channels.system().restore_settings();
+  // Nothing is open any more; a close that still failed is a failure of the run.
+  close_all_channels(channels, [](const RunFailure& close_failure) { throw close_failure; });
 }
 
 int run_assignment(platform::Platform& system) {
+  const RunSettings settings(system);
   ChannelTable channels(system);
-  const auto table = std::make_unique<AssignmentTable>();
   RunLocation location;
-  system.install_run_settings();
   try {
+    std::unique_ptr<AssignmentTable> table;
+    try {
+      table = std::make_unique<AssignmentTable>();
+    } catch (const std::bad_alloc&) {
+      fail_run(Failure::out_of_memory);
+    }
     run_phases(channels, *table, location);
   } catch (const RunFailure& failure) {
-    // While the list is open, the failure belongs to the record being read.
-    if (location.step == run_step::intake && channels.find(list_channel) != nullptr) {
-      location.record = static_cast<std::uint16_t>(table->record_count + 1);
-    }
     return end_with_failure(channels, failure, location);
   } catch (const std::bad_alloc&) {
-    // Texts are all the run keeps that can grow; running out of room for them is this.
+    // Apart from the table, taken above, the texts are all that the run keeps that can grow.
     return end_with_failure(channels, RunFailure{Failure::out_of_string_space}, location);
+  } catch (...) {
+    // A fault of the tool itself, still ended the way every failure is.
+    return end_with_failure(channels, RunFailure{Failure::internal_error}, location);
   }
   return 0;
 }

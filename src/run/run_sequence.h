@@ -28,7 +28,7 @@ inline constexpr std::uint16_t normal_end = 0x000A;
 // the normal end, the failure's number after the failure ending.
 int run_assignment(platform::Platform& system);
 
-// The normal end: closes every channel and puts the platform settings back.
+// The normal end: closes every channel; the run's settings guard puts the platform's back.
 void end_run(ChannelTable& channels);
 
 }  // namespace brenthusk

@@ -155,6 +155,10 @@ bool has_unread_byte(ChannelTable& channels, FileChannel& channel) {
 
 }  // namespace
 
+ChannelTable::~ChannelTable() {
+  close_all_channels(*this, [](const RunFailure&) {});
+}
+
 FileChannel* ChannelTable::find(int number) {
   if (!is_channel_number(number)) return nullptr;
   auto& slot = slots_[static_cast<std::size_t>(number)];
@@ -238,9 +242,15 @@ void close_channels(ChannelTable& channels, std::initializer_list<int> numbers) 
   }
 }
 
-void close_all_channels(ChannelTable& channels) {
+void close_all_channels(ChannelTable& channels, const CloseFailed& failed) {
   for (int number = lowest_channel; number <= highest_channel; ++number) {
-    if (FileChannel* channel = channels.find(number)) close_channel(channels, *channel);
+    FileChannel* channel = channels.find(number);
+    if (channel == nullptr) continue;
+    try {
+      close_channel(channels, *channel);
+    } catch (const RunFailure& close_failure) {
+      failed(close_failure);
+    }
   }
 }
 

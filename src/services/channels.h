@@ -6,12 +6,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/platform.h"
+#include "services/run_failure.h"
 
 namespace brenthusk {
 
@@ -40,6 +42,9 @@ struct FileChannel {
 class ChannelTable {
  public:
   explicit ChannelTable(platform::Platform& system) : system_(system) {}
+  // Whatever is still open is closed as the endings would, its failures passed over: the
+  // endings have reported what they could.
+  ~ChannelTable();
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
 
@@ -79,8 +84,9 @@ std::optional<unsigned char> read_byte(ChannelTable& channels, int number);
 
 // Closes each listed channel that is open; other numbers are passed over.
 void close_channels(ChannelTable& channels, std::initializer_list<int> numbers);
-// Closes every open channel. A channel whose close fails is dropped before the failure is
-// raised, so calling again goes on with the rest.
-void close_all_channels(ChannelTable& channels);
+// Closes every open channel and does not throw: a close that fails drops its channel and is
+// handed to `failed`, and the rest are closed all the same.
+using CloseFailed = std::function<void(const RunFailure&)>;
+void close_all_channels(ChannelTable& channels, const CloseFailed& failed);
 
 }  // namespace brenthusk

@@ -21,11 +21,12 @@ using Items = std::array<std::string, items_per_record>;
 // A list in memory and a table to read it into.
 struct Intake {
   explicit Intake(const std::string& list) { platform.files()["VOXLIST.LST"].bytes = list; }
-  int load() { return load_assignments(channels, *table); }
+  int load() { return load_assignments(channels, *table, location); }
 
   platform::MemoryPlatform platform;
   ChannelTable channels{platform};
   std::unique_ptr<AssignmentTable> table = std::make_unique<AssignmentTable>();
+  RunLocation location;
 };
 
 std::string record_line(int tile) {
@@ -206,6 +207,8 @@ TEST(Intake, ReadsListsOfEveryShape) {
     Intake intake(c.list);
     EXPECT_EQ(failure_of([&] { intake.load(); }), c.failure);
     EXPECT_EQ(intake.table->record_count, c.record_count);
+    // A failure belongs to the record being read; after a whole list, to none.
+    EXPECT_EQ(intake.location.record, c.failure ? c.record_count + 1 : 0);
     EXPECT_EQ(intake.platform.files().size(), 1u);
   }
 }
@@ -230,6 +233,8 @@ TEST(Intake, StopsAtAFiveHundredAndFirstRecord) {
     Intake intake(c.list);
     EXPECT_EQ(failure_of([&] { intake.load(); }), c.failure);
     EXPECT_EQ(intake.table->record_count, c.record_count);
+    // A failure belongs to the record being read; after a whole list, to none.
+    EXPECT_EQ(intake.location.record, c.failure ? c.record_count + 1 : 0);
   }
 }
 
@@ -237,7 +242,10 @@ TEST(Intake, MissingListIsNotFound) {
   platform::MemoryPlatform platform;
   ChannelTable channels{platform};
   AssignmentTable table;
-  EXPECT_EQ(failure_of([&] { load_assignments(channels, table); }), Failure::file_not_found);
+  RunLocation location{3, 7};
+  EXPECT_EQ(failure_of([&] { load_assignments(channels, table, location); }),
+            Failure::file_not_found);
+  EXPECT_EQ(location.record, 0);
 }
 
 }  // namespace

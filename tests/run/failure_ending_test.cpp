@@ -48,7 +48,6 @@ TEST(EndWithFailure, AFailingCloseGivesASecondReportAtTheSameLocation) {
   EXPECT_EQ(system.keys_awaited(), 0);
   EXPECT_EQ(system.open_handles(), 0);
   EXPECT_EQ(system.files()["!SUMMARY.TXT"].bytes, "hea");
-  EXPECT_FALSE(system.settings_installed());
 }
 
 }  // namespace

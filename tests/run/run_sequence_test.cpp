@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <map>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
@@ -102,6 +107,7 @@ TEST_P(RunFaults, LeaveWhatTheFailureRulesPromise) {
   EXPECT_EQ(run_assignment(faults), failure_number(example.failure));
 
   EXPECT_EQ(system.standard_output(), failure_report(example.failure, example.location));
+  EXPECT_FALSE(system.settings_installed());
   EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), three_records);
   EXPECT_TRUE(system.programs_run().empty());
   EXPECT_EQ(system.open_handles(), 0);
@@ -181,6 +187,57 @@ TEST(RunSequence, AnInterpreterThatCannotStartFailsWithEveryFileComplete) {
   EXPECT_EQ(system.standard_output(), failure_report(Failure::illegal_function_call, {0x0009, 0}));
   EXPECT_EQ(header_and_rows(file_bytes(system, "!SUMMARY.TXT")), row_1 + row_2 + row_3);
   EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), three_records);
+}
+
+// A platform whose clock or interpreter start throws, as a fault of the tool or of the
+// system's library would.
+class ThrowingPlatform : public platform::MemoryPlatform {
+ public:
+  std::function<void()> clock_throws;
+  std::function<void()> start_throws;
+
+  platform::ClockReading read_clock() override {
+    if (clock_throws) clock_throws();
+    return MemoryPlatform::read_clock();
+  }
+  platform::StartResult run_program(const std::string& path,
+                                    const std::vector<std::string>& arguments) override {
+    if (start_throws) start_throws();
+    return MemoryPlatform::run_program(path, arguments);
+  }
+};
+
+TEST(RunSequence, EveryExceptionEndsWithAReportAndEverythingClosed) {
+  const auto length_error = [] { throw std::length_error("too long"); };
+  const auto system_error = [] { throw std::system_error(EIO, std::generic_category()); };
+  const auto bad_alloc = [] { throw std::bad_alloc(); };
+  const struct {
+    const char* name;
+    bool at_start;  // else at the clock, while the report is open
+    std::function<void()> thrower;
+    Failure failure;
+    std::uint16_t step;
+  } cases[] = {
+      {"length error", false, length_error, Failure::internal_error, 0x0006},
+      {"system error", false, system_error, Failure::internal_error, 0x0006},
+      {"no memory for the report's texts", false, bad_alloc, Failure::out_of_string_space, 0x0006},
+      {"no memory to start the interpreter", true, bad_alloc, Failure::out_of_memory, 0x0009},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThrowingPlatform system;
+    system.files()["VOXLIST.LST"].bytes = three_records;
+    system.add_program("/opt/brenthusk/brenthusk-cmd");
+    (c.at_start ? system.start_throws : system.clock_throws) = c.thrower;
+
+    EXPECT_EQ(run_assignment(system), failure_number(c.failure));
+
+    EXPECT_EQ(system.standard_output(), failure_report(c.failure, {c.step, 0}));
+    EXPECT_EQ(system.open_handles(), 0);
+    EXPECT_FALSE(system.settings_installed());
+    EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), three_records);
+    EXPECT_EQ(file_bytes(system, "SURFACE.DAT").size(), 301u) << "written before stays written";
+  }
 }
 
 }  // namespace

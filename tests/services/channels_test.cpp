@@ -31,6 +31,13 @@ class Channels : public ::testing::Test {
   ChannelTable channels{faults};
 };
 
+// Closes every channel and gives the failures it reported, in order.
+std::vector<Failure> close_all(ChannelTable& table) {
+  std::vector<Failure> failures;
+  close_all_channels(table, [&](const RunFailure& raised) { failures.push_back(raised.failure); });
+  return failures;
+}
+
 struct ModeExpectation {
   ChannelMode mode;
   Failure expected;
@@ -71,7 +78,7 @@ TEST_F(Channels, PositionedWriteIntoANewFileGivesAFileOfTheValuesSize) {
     ChannelTable table(fresh_faults);
     open_channel(table, "surface.dat", 1, ChannelMode::positioned_update);
     c.write(table);
-    close_all_channels(table);
+    EXPECT_TRUE(close_all(table).empty());
     ASSERT_EQ(fresh.files().count("SURFACE.DAT"), 1u);  // created under the upper-case name
     EXPECT_EQ(fresh.files()["SURFACE.DAT"].bytes, c.expected);
   }
@@ -105,7 +112,7 @@ TEST_F(Channels, PositionZeroOrBelowFailsFirstAndChangesNothing) {
               Failure::bad_record_number);
   }
   EXPECT_NE(channels.find(1), nullptr);  // the channel stays open
-  close_all_channels(channels);
+  EXPECT_TRUE(close_all(channels).empty());
   EXPECT_EQ(bytes_of("OLD.DAT"), "old");
   EXPECT_EQ(bytes_of("NEW.DAT"), "");  // created by the open, and left empty
 }
@@ -130,7 +137,7 @@ TEST_F(Channels, ReadOnlyFileOpensForUpdateAndItsFirstWriteFails) {
             }),
             Failure::path_file_access_error);
   EXPECT_NE(channels.find(1), nullptr);  // a refused write is no reason to drop the channel
-  close_all_channels(channels);
+  EXPECT_TRUE(close_all(channels).empty());
   EXPECT_EQ(bytes_of("TILES001.ART"), "art");
   EXPECT_EQ(system.open_handles(), 0);
 }
@@ -149,7 +156,7 @@ TEST_F(Channels, WritingAnewWithNothingWrittenLeavesAnEmptyFile) {
   bytes_of("!SUMMARY.TXT") = "old";
   open_channel(channels, "!summary.txt", 2, ChannelMode::writing_anew);
   open_channel(channels, "fresh.txt", 3, ChannelMode::writing_anew);
-  close_all_channels(channels);
+  EXPECT_TRUE(close_all(channels).empty());
   EXPECT_EQ(bytes_of("!SUMMARY.TXT"), "");
   ASSERT_EQ(system.files().count("FRESH.TXT"), 1u);
   EXPECT_EQ(bytes_of("FRESH.TXT"), "");
@@ -177,7 +184,7 @@ TEST_F(Channels, ClosingUnopenedNumbersDoesNothing) {
   EXPECT_NE(channels.find(4), nullptr);
   close_channels(channels, {4, 4});
   EXPECT_EQ(channels.find(4), nullptr);
-  close_all_channels(channels);
+  EXPECT_TRUE(close_all(channels).empty());
   EXPECT_EQ(system.open_handles(), 0);
 }
 
@@ -194,7 +201,7 @@ TEST_F(Channels, NamesAreFoundWithoutRegardToCaseBothWays) {
     fresh.files()[c.stored].bytes = "x";
     open_channel(table, c.opened, 1, ChannelMode::reading);
     EXPECT_EQ(read_byte(table, 1), 'x');
-    close_all_channels(table);
+    EXPECT_TRUE(close_all(table).empty());
     EXPECT_EQ(fresh.files().size(), 1u);  // nothing was created beside it
   }
 }
@@ -236,7 +243,7 @@ TEST_F(Channels, ShortPositionedWriteDropsTheChannel) {
   EXPECT_EQ(channels.find(1), nullptr);
   EXPECT_EQ(system.open_handles(), 0);
   EXPECT_EQ(bytes_of("VOXEL.DAT"), "vvA");
-  close_all_channels(channels);  // nothing left to close
+  EXPECT_TRUE(close_all(channels).empty());  // nothing left to close
 }
 
 TEST_F(Channels, ShortWriteOutDropsTheChannelWithoutWritingMore) {
@@ -246,11 +253,11 @@ TEST_F(Channels, ShortWriteOutDropsTheChannelWithoutWritingMore) {
   EXPECT_EQ(failure_of([&] { write_text(channels, 2, "more"); }), Failure::disk_full);
   EXPECT_EQ(channels.find(2), nullptr);
   EXPECT_EQ(system.open_handles(), 0);
-  close_all_channels(channels);
+  EXPECT_TRUE(close_all(channels).empty());
   EXPECT_EQ(bytes_of("REPORT.TXT"), std::string(10, 'r'));
 }
 
-TEST_F(Channels, FailingCloseDropsItsChannelAndTheRestCloseOnTheNextCall) {
+TEST_F(Channels, FailingCloseDropsItsChannelAndTheRestStillClose) {
   struct Case {
     const char* label;
     Fault fault;
@@ -289,14 +296,23 @@ TEST_F(Channels, FailingCloseDropsItsChannelAndTheRestCloseOnTheNextCall) {
     open_channel(table, "REPORT.TXT", 1, ChannelMode::writing_anew);
     open_channel(table, "ART.DAT", 2, ChannelMode::positioned_update);
     write_text(table, 1, "text");
-    EXPECT_EQ(failure_of([&] { close_all_channels(table); }), c.expected);
+    EXPECT_EQ(close_all(table), std::vector<Failure>{c.expected});
     EXPECT_EQ(table.find(1), nullptr);
-    EXPECT_NE(table.find(2), nullptr);
-    EXPECT_EQ(failure_of([&] { close_all_channels(table); }), std::nullopt);
-    EXPECT_EQ(table.find(2), nullptr);
+    EXPECT_EQ(table.find(2), nullptr);  // closed all the same
     EXPECT_EQ(fresh.open_handles(), 0);
     EXPECT_EQ(fresh.files()["REPORT.TXT"].bytes, c.report_left);
   }
+}
+
+TEST_F(Channels, EveryFailingCloseIsReportedInChannelOrder) {
+  faults.add_fault({Fault::Kind::close, "A.TXT", 1, IoError::access_refused, 0});
+  faults.add_fault({Fault::Kind::write, "B.TXT", 1, IoError::disk_full, 0});
+  open_channel(channels, "B.TXT", 3, ChannelMode::writing_anew);
+  open_channel(channels, "A.TXT", 2, ChannelMode::writing_anew);
+  write_text(channels, 3, "b");
+  EXPECT_EQ(close_all(channels),
+            (std::vector<Failure>{Failure::path_file_access_error, Failure::disk_full}));
+  EXPECT_EQ(system.open_handles(), 0);
 }
 
 TEST_F(Channels, RefusedWritesKeepTheChannelOpen) {
@@ -529,7 +545,7 @@ TEST_F(Channels, BadNumbersModesAndNames) {
   }
   EXPECT_EQ(faults.names_opened().size(), names_before);  // no case reached the platform
   EXPECT_EQ(channels.find(4), nullptr);
-  close_all_channels(channels);
+  EXPECT_TRUE(close_all(channels).empty());
   EXPECT_EQ(bytes_of("LIST.LST"), "l");
 }
 
@@ -540,7 +556,7 @@ TEST_F(Channels, DirectoryEntryOpensForReadingOnlyAndItsReadFails) {
   EXPECT_EQ(
       failure_of([&] { open_channel(channels, "VOXLIST.LST", 2, ChannelMode::writing_anew); }),
       Failure::file_already_open);
-  close_all_channels(channels);
+  EXPECT_TRUE(close_all(channels).empty());
   EXPECT_EQ(open_failure_of("VOXLIST.LST", ChannelMode::writing_anew),
             Failure::path_file_access_error);
 }
