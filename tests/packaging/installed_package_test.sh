@@ -43,8 +43,10 @@ expected="bin/brenthusk
 bin/brenthusk-cmd
 share/doc/brenthusk/LICENSE
 share/doc/brenthusk/README.md
-share/man/man1/brenthusk-cmd.1
-share/man/man1/brenthusk.1"
+share/doc/brenthusk/changelog.gz
+share/doc/brenthusk/copyright
+share/man/man1/brenthusk-cmd.1.gz
+share/man/man1/brenthusk.1.gz"
 deb_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort)
 tar_files=$(tar -tzf "${tarballs[0]}" | grep -v '/$' | sed 's|^[^/]*/||' | sort)
 [ "$deb_files" = "$expected" ] || fail "the .deb holds:"$'\n'"$deb_files"
