@@ -10,7 +10,7 @@
 #include "platform/memory/memory_platform.h"
 #include "services/channels.h"
 #include "services/failures.h"
-#include "support/failure_matchers.h"
+#include "support/raised_failure.h"
 
 namespace brenthusk {
 namespace {

@@ -4,8 +4,9 @@
 
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
-#include "support/failure_matchers.h"
-#include "support/memory_run.h"
+#include "support/assignment_records.h"
+#include "support/memory_files.h"
+#include "support/raised_failure.h"
 
 namespace brenthusk {
 namespace {

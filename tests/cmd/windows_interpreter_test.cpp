@@ -1,17 +1,24 @@
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cmd/interpreter.h"
 #include "cmd/interpreter_cases.h"
-#include "support/windows_scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace brenthusk::cmd {
 namespace {
 
-using testing::WindowsScratchDirectory;
+using testing::ScratchDirectory;
 
 // The system finds the file without regard to case; the interpreter's own words are the
 // same as elsewhere.
@@ -27,8 +34,8 @@ TEST(WindowsInterpreter, CarriesOutDeleteAndRefusesEverythingElse) {
                    {"voxlist.lst"}});
   for (const InterpreterCase& test : cases) {
     SCOPED_TRACE(test.title);
-    const WindowsScratchDirectory scratch;
-    for (const std::string& name : test.files) WindowsScratchDirectory::make_file(name);
+    const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+    for (const std::string& name : test.files) scratch.write(name);
     for (const std::string& name : test.directories) std::filesystem::create_directory(name);
     for (const std::string& name : test.read_only) {
       ::SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY);
@@ -36,14 +43,14 @@ TEST(WindowsInterpreter, CarriesOutDeleteAndRefusesEverythingElse) {
     std::string output;
     EXPECT_EQ(run_interpreter(test.arguments, output), test.status);
     EXPECT_EQ(output, test.output);
-    EXPECT_EQ(WindowsScratchDirectory::entries(), test.left);
+    EXPECT_EQ(scratch.names(), test.left);
   }
 }
 
 TEST(WindowsInterpreter, DeletesInASubdirectoryByABackslashPath) {
-  const WindowsScratchDirectory scratch;
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
   std::filesystem::create_directory("sub");
-  WindowsScratchDirectory::make_file("sub\\voxlist.lst");
+  scratch.write("sub\\voxlist.lst");
   std::string output;
   EXPECT_EQ(run_interpreter({"/C", "DEL", "SUB\\VOXLIST.LST"}, output), 0);
   EXPECT_EQ(output, "");

@@ -25,55 +25,6 @@ std::string interpreter_path() {
   return BRENTHUSK_CMD;
 }
 
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "brenthusk-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  // Tests may leave read-only entries behind; make them removable first.
-  for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  }
-  fs::remove_all(path_, ignored);
-}
-
-void ScratchDirectory::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(fs::path(path_) / name, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string ScratchDirectory::read(const std::string& name) const {
-  std::ifstream in(fs::path(path_) / name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool ScratchDirectory::exists(const std::string& name) const {
-  return fs::exists(fs::path(path_) / name);
-}
-
-std::map<std::string, std::string> ScratchDirectory::contents() const {
-  std::map<std::string, std::string> result;
-  for (const auto& entry : fs::directory_iterator(path_)) {
-    const std::string name = entry.path().filename().string();
-    result[name] = entry.is_regular_file() ? read(name) : std::string("<directory>");
-  }
-  return result;
-}
-
-std::vector<std::string> ScratchDirectory::names() const {
-  std::vector<std::string> result;
-  for (const auto& entry : fs::directory_iterator(path_)) {
-    result.push_back(entry.path().filename().string());
-  }
-  std::sort(result.begin(), result.end());
-  return result;
-}
-
 namespace {
 
 // What the child needs between fork and exec, all prepared beforehand: the child of a fork

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
+
 namespace brenthusk::e2e {
 
 struct ToolRun {
@@ -13,26 +15,7 @@ struct ToolRun {
   long peak_memory_kib = 0;
 };
 
-// A fresh directory under the system's temporary directory, removed again at the end.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::string& path() const { return path_; }
-  void write(const std::string& name, const std::string& bytes) const;
-  std::string read(const std::string& name) const;
-  bool exists(const std::string& name) const;
-  // Every entry name, sorted, with the bytes of the regular files.
-  std::map<std::string, std::string> contents() const;
-  // Every entry name, sorted, without reading any file.
-  std::vector<std::string> names() const;
-
- private:
-  std::string path_;
-};
+using testing::ScratchDirectory;
 
 struct RunOptions {
   // Environment entries of the child, "NAME=value"; PATH is always given.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "e2e/e2e_support.h"
 
@@ -58,7 +60,7 @@ TEST_P(HostileInput, EndsQuicklyInLittleMemoryAndWritesNothing) {
   }
   // Only the names: reading the list back would swell this process, and with it the figure
   // that the child inherits as its peak memory.
-  EXPECT_EQ(directory.names(), std::vector<std::string>{"VOXLIST.LST"});
+  EXPECT_EQ(directory.names(), std::set<std::string>{"VOXLIST.LST"});
 #ifndef BRENTHUSK_SANITIZED
   EXPECT_LT(elapsed, std::chrono::seconds(5));
   EXPECT_LT(run.peak_memory_kib, 16 * 1024);

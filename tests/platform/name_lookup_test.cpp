@@ -1,18 +1,15 @@
 // Which entry a name opens, the same table for the in-memory platform and for the POSIX one
 // in a scratch directory, so that the tests run against the first mean the same on the second.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/memory/memory_platform.h"
 #include "platform/posix/posix_platform.h"
+#include "support/scratch_directory.h"
 
 namespace brenthusk::platform {
 namespace {
@@ -50,27 +47,12 @@ class MemoryDirectory final : public Directory {
 
 class PosixDirectory final : public Directory {
  public:
-  PosixDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lookup-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~PosixDirectory() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
-  PosixDirectory(const PosixDirectory&) = delete;
-  PosixDirectory& operator=(const PosixDirectory&) = delete;
-
   Platform& platform() override { return platform_; }
-  void store(const std::string& name) override { std::ofstream(name, std::ios::binary) << name; }
+  void store(const std::string& name) override { scratch_.write(name, name); }
   void remove(const std::string& name) override { std::filesystem::remove(name); }
 
  private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
+  testing::ScratchDirectory scratch_{testing::ScratchDirectory::Current::entered};
   PosixPlatform platform_;
 };
 
@@ -114,8 +96,8 @@ TEST_P(NameLookup, TriesAsSpelledThenUpperThenLowerThenTheSmallestVariant) {
       {true, true, true, true, asked},            //
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "spelled " << c.spelled << ", upper " << c.upper
-                                    << ", lower " << c.lower << ", others " << c.others);
+    SCOPED_TRACE(::testing::Message() << "spelled " << c.spelled << ", upper " << c.upper
+                                      << ", lower " << c.lower << ", others " << c.others);
     const std::unique_ptr<Directory> directory = fresh_directory();
     if (c.spelled) directory->store(asked);
     if (c.upper) directory->store(upper);

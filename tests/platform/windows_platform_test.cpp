@@ -1,5 +1,11 @@
 #include "platform/windows/windows_platform.h"
 
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,12 +16,12 @@
 
 #include "platform/name_match.h"
 #include "platform/windows/windows_errors.h"
-#include "support/windows_scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace brenthusk::platform {
 namespace {
 
-using testing::WindowsScratchDirectory;
+using testing::ScratchDirectory;
 
 // Holds a file open the way another program might, with its own sharing.
 class ForeignHandle {
@@ -35,8 +41,8 @@ class ForeignHandle {
 };
 
 TEST(WindowsPlatform, TheSystemMatchesNamesWithoutRegardToCase) {
-  const WindowsScratchDirectory scratch;
-  WindowsScratchDirectory::make_file("voxlist.lst", "list");
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+  scratch.write("voxlist.lst", "list");
   WindowsPlatform system;
   const OpenResult opened = system.open_file("VOXLIST.LST", FileAccess::read_only);
   ASSERT_EQ(opened.error, IoError::none);
@@ -45,7 +51,7 @@ TEST(WindowsPlatform, TheSystemMatchesNamesWithoutRegardToCase) {
   EXPECT_EQ(system.close_file(opened.handle), IoError::none);
   // A create of an existing name in another case takes nothing over.
   EXPECT_EQ(system.create_file("VOXLIST.LST"), IoError::other);
-  EXPECT_EQ(WindowsScratchDirectory::entries(), std::set<std::string>{"voxlist.lst"});
+  EXPECT_EQ(scratch.names(), std::set<std::string>{"voxlist.lst"});
 }
 
 TEST(WindowsPlatform, RefusedOpensAreClassified) {
@@ -64,10 +70,10 @@ TEST(WindowsPlatform, RefusedOpensAreClassified) {
       {"a file another holder keeps to itself", "HELD.DAT", FileAccess::read_only,
        IoError::sharing_conflict},
   };
-  const WindowsScratchDirectory scratch;
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
   std::filesystem::create_directory("TILES001.ART");
-  WindowsScratchDirectory::make_file("VOXEL.DAT");
-  WindowsScratchDirectory::make_file("HELD.DAT");
+  scratch.write("VOXEL.DAT");
+  scratch.write("HELD.DAT");
   const ForeignHandle holder("HELD.DAT", 0);
   ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
 
@@ -94,8 +100,8 @@ bool system_refuses_write(const char* name) {
 }
 
 TEST(WindowsPlatform, AReadOnlyFileIsRefusedForWriting) {
-  const WindowsScratchDirectory scratch;
-  WindowsScratchDirectory::make_file("VOXEL.DAT", "0");
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+  scratch.write("VOXEL.DAT", "0");
   ::SetFileAttributesA("VOXEL.DAT", FILE_ATTRIBUTE_READONLY);
   if (!system_refuses_write("VOXEL.DAT")) GTEST_SKIP() << "read-only files are writable here";
   WindowsPlatform system;
@@ -105,8 +111,8 @@ TEST(WindowsPlatform, AReadOnlyFileIsRefusedForWriting) {
 }
 
 TEST(WindowsPlatform, AWriteIntoAnotherHoldersLockIsAConflict) {
-  const WindowsScratchDirectory scratch;
-  WindowsScratchDirectory::make_file("VOXEL.DAT", "0123456789");
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+  scratch.write("VOXEL.DAT", "0123456789");
   const ForeignHandle holder("VOXEL.DAT", FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_NE(::LockFile(holder.get(), 0, 0, 10, 0), 0);
   if (!system_refuses_write("VOXEL.DAT")) GTEST_SKIP() << "locks do not hold off writes here";
@@ -192,19 +198,19 @@ TEST(WindowsPlatform, StartsTheStandInByItsNameWithoutExtensionAndWaitsForIt) {
   ASSERT_TRUE(system.program_exists(stand_in + ".exe"));
   EXPECT_FALSE(system.program_exists(system.own_directory()));
 
-  const WindowsScratchDirectory scratch;
-  WindowsScratchDirectory::make_file("voxlist.lst");
-  WindowsScratchDirectory::make_file("keep.dat");
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+  scratch.write("voxlist.lst");
+  scratch.write("keep.dat");
   const StartResult started = system.run_program(stand_in, {"/C", "DEL", "VOXLIST.lst"});
   EXPECT_TRUE(started.started);
   // Waited for: the file is gone as soon as the call returns.
-  EXPECT_EQ(WindowsScratchDirectory::entries(), std::set<std::string>{"keep.dat"});
+  EXPECT_EQ(scratch.names(), std::set<std::string>{"keep.dat"});
 }
 
 TEST(WindowsPlatform, AProgramThatCannotBeStartedIsReportedAsSuch) {
-  const WindowsScratchDirectory scratch;
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
   std::filesystem::create_directory("SUB");
-  WindowsScratchDirectory::make_file("NOTEXE.EXE", "not a program");
+  scratch.write("NOTEXE.EXE", "not a program");
   struct Case {
     const char* title;
     const char* path;

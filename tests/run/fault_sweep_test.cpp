@@ -9,7 +9,7 @@
 #include "platform/memory/memory_platform.h"
 #include "run/failure_ending.h"
 #include "run/run_sequence.h"
-#include "support/memory_run.h"
+#include "support/memory_files.h"
 
 namespace brenthusk {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/memory/memory_platform.h"
-#include "support/failure_matchers.h"
+#include "support/raised_failure.h"
 
 namespace brenthusk {
 namespace {

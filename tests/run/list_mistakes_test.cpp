@@ -1,6 +1,7 @@
-// Number items that hold anything but one number: the run ends in intake with 13 at the
-// record, writes nothing and keeps the list. What people write by hand and means one number
-// still reads as that number.
+// Lists as people write them, through the whole run. Number items that hold anything but
+// one number: the run ends in intake with 13 at the record, writes nothing and keeps the
+// list. What people write by hand and means one number still reads as that number. And a
+// Ctrl-Z ends the list wherever it stands.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include "run/failure_ending.h"
 #include "run/run_sequence.h"
 #include "services/failures.h"
-#include "support/memory_run.h"
+#include "support/memory_files.h"
 
 namespace brenthusk {
 namespace {
@@ -128,6 +129,37 @@ INSTANTIATE_TEST_SUITE_P(Lists, ListMistakes, ::testing::ValuesIn(list_mistakes)
                          [](const ::testing::TestParamInfo<ListMistake>& info) {
                            return info.param.name;
                          });
+
+// A Ctrl-Z ends the list wherever it stands, as if the list ended there.
+struct RunOutcome {
+  int status = 0;
+  std::string output;
+  std::map<std::string, std::string> files;  // all but the list
+
+  bool operator==(const RunOutcome&) const = default;
+};
+
+RunOutcome outcome_of(const std::string& list) {
+  platform::MemoryPlatform system;
+  system.files()["VOXLIST.LST"].bytes = list;
+  system.add_program("/opt/brenthusk/brenthusk-cmd");
+  RunOutcome outcome;
+  outcome.status = run_assignment(system);
+  outcome.output = system.standard_output();
+  for (const auto& [name, file] : system.files()) {
+    if (name != "VOXLIST.LST") outcome.files[name] = file.bytes;
+  }
+  return outcome;
+}
+
+TEST(RunSequence, ACtrlZAnywhereEndsTheListThere) {
+  const std::string list = "A,1,0,5,3\r\n\"B,C\",2,1,6,4\r\n";
+  for (std::size_t position = 0; position <= list.size(); ++position) {
+    SCOPED_TRACE(position);
+    const std::string cut = list.substr(0, position);
+    EXPECT_EQ(outcome_of(cut + '\x1A' + list.substr(position)), outcome_of(cut));
+  }
+}
 
 }  // namespace
 }  // namespace brenthusk

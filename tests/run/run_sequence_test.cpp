@@ -15,7 +15,7 @@
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
 #include "run/failure_ending.h"
-#include "support/memory_run.h"
+#include "support/memory_files.h"
 
 namespace brenthusk {
 namespace {
@@ -237,42 +237,6 @@ TEST(RunSequence, EveryExceptionEndsWithAReportAndEverythingClosed) {
     EXPECT_FALSE(system.settings_installed());
     EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), three_records);
     EXPECT_EQ(file_bytes(system, "SURFACE.DAT").size(), 301u) << "written before stays written";
-  }
-}
-
-}  // namespace
-}  // namespace brenthusk
-
-namespace brenthusk {
-namespace {
-
-struct RunOutcome {
-  int status = 0;
-  std::string output;
-  std::map<std::string, std::string> files;  // all but the list
-
-  bool operator==(const RunOutcome&) const = default;
-};
-
-RunOutcome outcome_of(const std::string& list) {
-  platform::MemoryPlatform system;
-  system.files()["VOXLIST.LST"].bytes = list;
-  system.add_program("/opt/brenthusk/brenthusk-cmd");
-  RunOutcome outcome;
-  outcome.status = run_assignment(system);
-  outcome.output = system.standard_output();
-  for (const auto& [name, file] : system.files()) {
-    if (name != "VOXLIST.LST") outcome.files[name] = file.bytes;
-  }
-  return outcome;
-}
-
-TEST(RunSequence, ACtrlZAnywhereEndsTheListThere) {
-  const std::string list = "A,1,0,5,3\r\n\"B,C\",2,1,6,4\r\n";
-  for (std::size_t position = 0; position <= list.size(); ++position) {
-    SCOPED_TRACE(position);
-    const std::string cut = list.substr(0, position);
-    EXPECT_EQ(outcome_of(cut + '\x1A' + list.substr(position)), outcome_of(cut));
   }
 }
 

@@ -8,7 +8,7 @@
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "services/failures.h"
-#include "support/failure_matchers.h"
+#include "support/raised_failure.h"
 
 namespace brenthusk {
 namespace {

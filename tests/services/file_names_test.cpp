@@ -5,7 +5,7 @@
 #include <string>
 
 #include "services/failures.h"
-#include "support/failure_matchers.h"
+#include "support/raised_failure.h"
 
 namespace brenthusk {
 namespace {

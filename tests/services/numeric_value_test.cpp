@@ -8,7 +8,7 @@
 
 #include "services/failures.h"
 #include "services/numeric.h"
-#include "support/failure_matchers.h"
+#include "support/raised_failure.h"
 
 namespace brenthusk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "services/failures.h"
 #include "services/text.h"
-#include "support/failure_matchers.h"
+#include "support/raised_failure.h"
 
 namespace brenthusk {
 namespace {

@@ -1,4 +1,5 @@
-// Asserting a failure by its number.
+// Asserting a failure by what it raised: the failure an action threw, printed by number and
+// message.
 #pragma once
 
 #include <optional>

@@ -1,10 +1,12 @@
-// Building assignments and reading files of an in-memory platform, for the run's tests.
+// The assignment record of a tile, built as intake builds it, for the tests of the phases
+// that come after intake.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "assign/assignment_table.h"
-#include "platform/memory/memory_platform.h"
 
 namespace brenthusk::testing {
 
@@ -22,11 +24,6 @@ inline VoxelAssignment assignment_for_tile(int tile, std::int16_t voxel_id = 1,
   record.surface_code = std::string(1, static_cast<char>(surface_code));
   record.view_byte = spins ? spinning_view : still_view;
   return record;
-}
-
-inline std::string file_bytes(platform::MemoryPlatform& system, const std::string& name) {
-  const auto found = system.files().find(name);
-  return found == system.files().end() ? std::string("<missing>") : found->second.bytes;
 }
 
 }  // namespace brenthusk::testing
