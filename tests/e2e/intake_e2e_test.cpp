@@ -27,6 +27,10 @@ std::string records(int count) {
   return list;
 }
 
+void PrintTo(const IntakeCase& example, std::ostream* out) {
+  *out << example.name;
+}
+
 class IntakeEndToEnd : public ::testing::TestWithParam<IntakeCase> {};
 
 TEST_P(IntakeEndToEnd, EndsAsExpected) {
