@@ -9,6 +9,7 @@ namespace brenthusk {
 namespace {
 
 constexpr int kept_digits = 7;
+constexpr float whole_digits_limit = 1e7f;
 
 // The significant digits of a positive finite value, at most `kept_digits` of them, and the
 // power of ten of the first one.
@@ -100,7 +101,16 @@ std::string number_text(float value) {
   if (value == 0.0f) return " 0";
 
   const std::string sign = value < 0 ? "-" : " ";
-  SignificantDigits number = exact_digits(std::fabs(value));
+  // Whole numbers below ten million, as every tile, position and art number is, need no
+  // rounding: their text is their digits, made without the exact expansion.
+  const float magnitude = std::fabs(value);
+  if (magnitude < whole_digits_limit && std::trunc(magnitude) == magnitude) {
+    char digits[kept_digits];
+    const auto written =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::int32_t>(magnitude));
+    return sign + std::string(digits, written.ptr);
+  }
+  SignificantDigits number = exact_digits(magnitude);
   drop_trailing_zeros(number.digits);
   keep_seven(number);
   drop_trailing_zeros(number.digits);
