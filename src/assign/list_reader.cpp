@@ -21,16 +21,43 @@ constexpr unsigned char space_byte = 32;
 constexpr unsigned char double_quote = 34;
 constexpr unsigned char comma_byte = 44;
 
-// The next byte of the list, or none at its end. A Ctrl-Z is never consumed, so once the
-// reading has met it, every later look meets it again: the end stays reached.
-std::optional<unsigned char> peek_list_byte(ChannelTable& channels, int number) {
-  const std::optional<unsigned char> next = peek_byte(channels, number);
-  if (!next || *next == end_mark) return std::nullopt;
-  return next;
-}
+// The list's bytes, taken from the channel's block a block at a time, so that a byte costs
+// a few instructions: a list may hold hundreds of megabytes of bytes the reader drops. What
+// was consumed goes back to the channel when the item is done.
+class ListBytes {
+ public:
+  ListBytes(ChannelTable& channels, int number) : channels_(channels), number_(number) {}
+  ~ListBytes() { consume_bytes(channels_, number_, next_); }
+  ListBytes(const ListBytes&) = delete;
+  ListBytes& operator=(const ListBytes&) = delete;
 
-void skip_spaces(ChannelTable& channels, int number) {
-  while (peek_list_byte(channels, number) == space_byte) read_byte(channels, number);
+  // The next byte, or none at the list's end. A Ctrl-Z is never consumed, so once the
+  // reading has met it, every later look meets it again: the end stays reached.
+  std::optional<unsigned char> peek() {
+    if (next_ == block_.size() && !refill()) return std::nullopt;
+    const auto byte = static_cast<unsigned char>(block_[next_]);
+    if (byte == end_mark) return std::nullopt;
+    return byte;
+  }
+  // Consumes the byte that peek gave.
+  void consume() { ++next_; }
+
+ private:
+  bool refill() {
+    consume_bytes(channels_, number_, next_);
+    next_ = 0;
+    block_ = unread_bytes(channels_, number_);
+    return !block_.empty();
+  }
+
+  ChannelTable& channels_;
+  int number_;
+  std::string_view block_;
+  std::size_t next_ = 0;
+};
+
+void skip_spaces(ListBytes& list) {
+  while (list.peek() == space_byte) list.consume();
 }
 
 // Text storage is bounded: an item never grows to more than the longest text.
@@ -40,22 +67,22 @@ void collect(std::string& collected, unsigned char byte) {
 }
 
 // Consumes a line feed directly behind a carriage return that was just consumed.
-void consume_line_feed(ChannelTable& channels, int number) {
-  if (peek_list_byte(channels, number) == line_feed) read_byte(channels, number);
+void consume_line_feed(ListBytes& list) {
+  if (list.peek() == line_feed) list.consume();
 }
 
 // The opening quote has been consumed and collected.
-void collect_quoted(ChannelTable& channels, int number, std::string& collected) {
-  while (const std::optional<unsigned char> byte = peek_list_byte(channels, number)) {
-    read_byte(channels, number);
+void collect_quoted(ListBytes& list, std::string& collected) {
+  while (const std::optional<unsigned char> byte = list.peek()) {
+    list.consume();
     if (*byte == double_quote) {
-      skip_spaces(channels, number);
-      const std::optional<unsigned char> behind = peek_list_byte(channels, number);
+      skip_spaces(list);
+      const std::optional<unsigned char> behind = list.peek();
       if (behind == comma_byte) {
-        read_byte(channels, number);
+        list.consume();
       } else if (behind == carriage_return) {
-        read_byte(channels, number);
-        consume_line_feed(channels, number);
+        list.consume();
+        consume_line_feed(list);
       }
       // Any other byte, a tab too, begins the next item.
       return;
@@ -64,13 +91,13 @@ void collect_quoted(ChannelTable& channels, int number, std::string& collected) 
   }
 }
 
-void collect_unquoted(ChannelTable& channels, int number, std::string& collected) {
+void collect_unquoted(ListBytes& list, std::string& collected) {
   bool behind_line_feed = false;
-  while (const std::optional<unsigned char> byte = peek_list_byte(channels, number)) {
-    read_byte(channels, number);
+  while (const std::optional<unsigned char> byte = list.peek()) {
+    list.consume();
     if (*byte == comma_byte) return;
     if (*byte == carriage_return && !behind_line_feed) {
-      consume_line_feed(channels, number);
+      consume_line_feed(list);
       return;
     }
     const bool dropped = *byte == line_feed || *byte == carriage_return || *byte == nul_byte;
@@ -100,23 +127,26 @@ std::string value_of(std::string_view collected) {
 }  // namespace
 
 std::string read_list_item(ChannelTable& channels, int number) {
-  skip_spaces(channels, number);
-  const std::optional<unsigned char> first = peek_list_byte(channels, number);
-  if (!first) fail_run(Failure::input_past_end);
-
   std::string collected;
-  if (*first == double_quote) {
-    read_byte(channels, number);
-    collect(collected, double_quote);
-    collect_quoted(channels, number, collected);
-  } else {
-    collect_unquoted(channels, number, collected);
+  {
+    ListBytes list(channels, number);
+    skip_spaces(list);
+    const std::optional<unsigned char> first = list.peek();
+    if (!first) fail_run(Failure::input_past_end);
+    if (*first == double_quote) {
+      list.consume();
+      collect(collected, double_quote);
+      collect_quoted(list, collected);
+    } else {
+      collect_unquoted(list, collected);
+    }
   }
   return value_of(collected);
 }
 
 bool list_at_end(ChannelTable& channels, int number) {
-  return !peek_list_byte(channels, number).has_value();
+  ListBytes list(channels, number);
+  return !list.peek().has_value();
 }
 
 }  // namespace brenthusk

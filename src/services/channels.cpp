@@ -236,6 +236,20 @@ std::optional<unsigned char> read_byte(ChannelTable& channels, int number) {
   return static_cast<unsigned char>(channel.block[channel.block_next++]);
 }
 
+std::string_view unread_bytes(ChannelTable& channels, int number) {
+  FileChannel& channel = reading_channel(channels, number);
+  if (!has_unread_byte(channels, channel)) return {};
+  return std::string_view(channel.block.data() + channel.block_next,
+                          channel.block_fill - channel.block_next);
+}
+
+void consume_bytes(ChannelTable& channels, int number, std::size_t count) {
+  // Never fails, so that a reader can hand back what it consumed while a failure unwinds.
+  FileChannel* channel = channels.find(number);
+  if (channel == nullptr || channel->mode != ChannelMode::reading) return;
+  channel->block_next = std::min(channel->block_fill, channel->block_next + count);
+}
+
 void close_channels(ChannelTable& channels, std::initializer_list<int> numbers) {
   for (const int number : numbers) {
     if (FileChannel* channel = channels.find(number)) close_channel(channels, *channel);

@@ -82,6 +82,12 @@ void write_text(ChannelTable& channels, int number, std::string_view bytes);
 std::optional<unsigned char> peek_byte(ChannelTable& channels, int number);
 std::optional<unsigned char> read_byte(ChannelTable& channels, int number);
 
+// Reading channel, for readers that take many bytes at a time: the unread bytes of its
+// block, refilled from the file when none are left (empty at the file's end), and the
+// marking of the first `count` of them as read, which never fails.
+std::string_view unread_bytes(ChannelTable& channels, int number);
+void consume_bytes(ChannelTable& channels, int number, std::size_t count);
+
 // Closes each listed channel that is open; other numbers are passed over.
 void close_channels(ChannelTable& channels, std::initializer_list<int> numbers);
 // Closes every open channel and does not throw: a close that fails drops its channel and is

@@ -99,6 +99,25 @@ TEST(ListReader, ReadsItemsByTheItemRules) {
   }
 }
 
+// The reader takes the list a block at a time: each case again, shifted by leading blanks
+// (which the first item skips) so that a block ends at each of its bytes in turn.
+TEST(ListReader, ReadsAlikeWhereverABlockEnds) {
+  for (const ItemsCase& c : items_cases) {
+    for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", block ends behind byte " << split);
+      OpenList list(std::string(channel_block_size - split, ' ') + c.bytes);
+      for (const std::string& expected : c.items) {
+        EXPECT_EQ(list.read_item(), expected);
+      }
+      if (c.next_failure) {
+        EXPECT_EQ(failure_of([&] { list.read_item(); }), c.next_failure);
+      } else {
+        EXPECT_EQ(list.at_end(), c.ends);
+      }
+    }
+  }
+}
+
 struct ValueCase {
   const char* name;
   std::string bytes;  // one item
