@@ -25,6 +25,15 @@ if(NOT WIN32)
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+# Debian's checker takes a statically linked program for a mistake; here it is the intent.
+if(BRENTHUSK_STATIC_PROGRAMS)
+  file(WRITE ${CMAKE_BINARY_DIR}/lintian-overrides
+       "brenthusk: statically-linked-binary [usr/bin/brenthusk]\n"
+       "brenthusk: statically-linked-binary [usr/bin/brenthusk-cmd]\n")
+  install(FILES ${CMAKE_BINARY_DIR}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME brenthusk)
+endif()
+
 set(CPACK_PACKAGE_NAME brenthusk)
 set(CPACK_PACKAGE_VENDOR "the brenthusk developers")
 # No person's address: a domain under .invalid can never belong to anyone.

@@ -7,7 +7,7 @@ set -euo pipefail
 build=$1
 source=$2
 
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
+for tool in cpack dpkg-deb dpkg-shlibdeps readelf; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed"
     exit 77
@@ -33,10 +33,16 @@ tarballs=("$scratch"/packages/brenthusk-*.tar.gz)
 [ ${#tarballs[@]} -eq 1 ] && [ -f "${tarballs[0]}" ] || fail "expected one .tar.gz"
 deb=${debs[0]}
 
+# The release build links both programs statically: they need no library at all. Other
+# builds (the sanitized one) need the C library.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6; do
-  [[ $depends == *"$library ("* ]] || fail "Depends lacks $library: '$depends'"
-done
+if readelf -d "$build/brenthusk" | grep -q NEEDED; then
+  [[ $depends == *"libc6 ("* ]] || fail "Depends lacks libc6: '$depends'"
+  overrides=""
+else
+  [ -z "$depends" ] || fail "static programs depend on nothing, not: '$depends'"
+  overrides=$'\nshare/lintian/overrides/brenthusk'
+fi
 
 # Both packages hold the same installed tree.
 expected="bin/brenthusk
@@ -44,7 +50,7 @@ bin/brenthusk-cmd
 share/doc/brenthusk/LICENSE
 share/doc/brenthusk/README.md
 share/doc/brenthusk/changelog.gz
-share/doc/brenthusk/copyright
+share/doc/brenthusk/copyright$overrides
 share/man/man1/brenthusk-cmd.1.gz
 share/man/man1/brenthusk.1.gz"
 deb_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort)
