@@ -1,12 +1,15 @@
-// brenthusk-bench: runs the release tool over scenario directories it builds itself and prints
-// what a run costs: median wall time, how much the directory's size matters, system calls
-// per record and peak memory. It measures and reports; it never fails on a figure.
+// brenthusk-bench: runs the release tool over scenario directories it builds itself, side by
+// side with brenthusk-floor, a baseline that does the same job with the fewest system calls,
+// and prints what a run costs: median wall time against the floor's, how much the
+// directory's size matters, system calls per record, peak memory and intake speed, each
+// beside its target. It measures and reports; it never fails on a figure.
 //
 //   brenthusk-bench [--runs N] [--keep] [TOOL_DIRECTORY]
 //
-// TOOL_DIRECTORY holds brenthusk and brenthusk-cmd (default: the benchmark's own directory).
-// The scenarios are built in TOOL_DIRECTORY/bench-scenarios, on the same disk as the build,
-// and removed at the end unless --keep is given.
+// TOOL_DIRECTORY holds brenthusk and brenthusk-cmd (default: the benchmark's own directory,
+// which also holds the floor programs). The scenarios are built in
+// TOOL_DIRECTORY/bench-scenarios, on the same disk as the build, and removed at the end
+// unless --keep is given.
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,14 +33,22 @@ namespace {
 constexpr int record_counts[] = {1, 50, 500};
 constexpr int extra_file_counts[] = {0, 50000};
 constexpr Spelling spellings[] = {Spelling::upper, Spelling::lower, Spelling::missing};
-// Lists for the intake figures: long names make the list large while the record count, and
-// with it the writing, stays within the tool's limits.
+// Lists for the linearity figures: long names make the list large while the record count,
+// and with it the writing, stays within the tool's limits.
 constexpr int intake_record_counts[] = {100, 250, 500};
 constexpr int intake_name_length = 30000;
+constexpr std::size_t dropped_list_bytes = 100u << 20;
+
+// The targets the figures are read against.
+constexpr double most_floor_ratio = 1.3;
+constexpr double most_directory_ratio = 1.2;
+constexpr double most_calls_above_floor = 0.2;
+constexpr long most_peak_kib = 4096;
+constexpr double least_intake_mb_per_s = 200;
 
 struct Options {
   std::string tool_directory;
-  int runs = 7;
+  int runs = 11;
   bool keep = false;
 };
 
@@ -47,12 +58,18 @@ struct Scenario {
   Spelling spelling = Spelling::upper;
 };
 
-struct Measurement {
-  Scenario scenario;
+// What one program's runs over one scenario cost.
+struct Figures {
   double median_ms = 0;
   long peak_kib = 0;
   std::optional<SyscallCount> calls;
   bool failed = false;
+};
+
+struct Measurement {
+  Scenario scenario;
+  Figures tool;
+  Figures floor;
 };
 
 std::string own_directory() {
@@ -83,76 +100,114 @@ double median_of(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// The tool, run a few times over one prepared directory.
+// The tool and the floor, run a few times each over one prepared directory.
 class Runner {
  public:
   Runner(const Options& options, const std::string& work)
       : tool_(options.tool_directory + "/brenthusk"),
+        floor_(own_directory() + "/brenthusk-floor"),
+        floor_deleter_(own_directory() + "/brenthusk-floor-delete"),
         runs_(options.runs),
-        output_file_(work + "/tool-output"),
+        output_file_(work + "/program-output"),
         strace_file_(work + "/strace-summary"),
         strace_(find_strace()) {}
 
   bool can_count_calls() const { return strace_.has_value(); }
 
+  // Tool and floor take turns, so that a change in the machine's load falls on both alike.
   Measurement measure(const std::string& directory, const Scenario& scenario,
                       const std::string& list) {
     Measurement measurement;
     measurement.scenario = scenario;
-    // An untimed first run settles the directory: the report and any created file exist.
-    once(directory, scenario.spelling, list, measurement);
-    std::vector<double> times;
+    const std::vector<std::string> tool = {tool_};
+    const std::vector<std::string> floor = floor_command(scenario.spelling);
+    // An untimed first run of each settles the directory: the report and any created file
+    // exist, and the programs are in the page cache.
+    once(directory, scenario.spelling, list, tool, measurement.tool);
+    once(directory, scenario.spelling, list, floor, measurement.floor);
+    std::vector<double> tool_times;
+    std::vector<double> floor_times;
     for (int run = 0; run < runs_; ++run) {
-      const ChildRun timed = once(directory, scenario.spelling, list, measurement);
-      times.push_back(timed.wall_ms);
-      measurement.peak_kib = std::max(measurement.peak_kib, timed.peak_kib);
+      tool_times.push_back(once(directory, scenario.spelling, list, tool, measurement.tool));
+      floor_times.push_back(once(directory, scenario.spelling, list, floor, measurement.floor));
     }
-    measurement.median_ms = median_of(times);
-    if (strace_) {
-      prepare_run(directory, scenario.spelling, list);
-      run_child(directory, {*strace_, "-c", "-f", "-o", strace_file_, tool_}, output_file_);
-      std::string summary;
-      if (std::FILE* file = std::fopen(strace_file_.c_str(), "rb")) {
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-          summary.append(buffer, got);
-        }
-        std::fclose(file);
-      }
-      measurement.calls = parse_strace_summary(summary);
-    }
+    measurement.tool.median_ms = median_of(tool_times);
+    measurement.floor.median_ms = median_of(floor_times);
+    measurement.tool.calls = count_calls(directory, scenario.spelling, list, tool);
+    measurement.floor.calls = count_calls(directory, scenario.spelling, list, floor);
     return measurement;
   }
 
- private:
-  ChildRun once(const std::string& directory, Spelling spelling, const std::string& list,
-                Measurement& measurement) {
-    prepare_run(directory, spelling, list);
-    const ChildRun run = run_child(directory, {tool_}, output_file_);
-    const bool list_gone = !std::filesystem::exists(directory + "/VOXLIST.LST");
-    if ((run.exit_status != 0 || !list_gone) && !measurement.failed) {
-      measurement.failed = true;
-      std::printf("  ! the run in %s did not end normally (status %d): %s\n", directory.c_str(),
-                  run.exit_status, run.output.c_str());
+  // The tool alone, for lists the floor does not read.
+  Figures measure_tool(const std::string& directory, const std::string& list, int runs) {
+    Figures figures;
+    const std::vector<std::string> tool = {tool_};
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+      times.push_back(once(directory, Spelling::upper, list, tool, figures));
     }
-    return run;
+    figures.median_ms = median_of(times);
+    return figures;
+  }
+
+ private:
+  std::vector<std::string> floor_command(Spelling spelling) const {
+    return {floor_, spelling == Spelling::lower ? "lower" : "upper", floor_deleter_};
+  }
+
+  // One run; gives its wall time and keeps its peak memory and any failure in `figures`.
+  double once(const std::string& directory, Spelling spelling, const std::string& list,
+              const std::vector<std::string>& command, Figures& figures) {
+    prepare_run(directory, spelling, list);
+    const ChildRun run = run_child(directory, command, output_file_);
+    const bool list_gone = !std::filesystem::exists(directory + "/VOXLIST.LST");
+    if ((run.exit_status != 0 || !list_gone) && !figures.failed) {
+      figures.failed = true;
+      std::printf("  ! %s in %s did not end normally (status %d): %s\n", command[0].c_str(),
+                  directory.c_str(), run.exit_status, run.output.c_str());
+    }
+    figures.peak_kib = std::max(figures.peak_kib, run.peak_kib);
+    return run.wall_ms;
+  }
+
+  std::optional<SyscallCount> count_calls(const std::string& directory, Spelling spelling,
+                                          const std::string& list,
+                                          const std::vector<std::string>& command) {
+    if (!strace_) return std::nullopt;
+    prepare_run(directory, spelling, list);
+    std::vector<std::string> traced = {*strace_, "-c", "-f", "-o", strace_file_};
+    traced.insert(traced.end(), command.begin(), command.end());
+    run_child(directory, traced, output_file_);
+    std::string summary;
+    if (std::FILE* file = std::fopen(strace_file_.c_str(), "rb")) {
+      char buffer[4096];
+      for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        summary.append(buffer, got);
+      }
+      std::fclose(file);
+    }
+    return parse_strace_summary(summary);
   }
 
   std::string tool_;
+  std::string floor_;
+  std::string floor_deleter_;
   int runs_;
   std::string output_file_;
   std::string strace_file_;
   std::optional<std::string> strace_;
 };
 
+std::string calls_text(const Figures& figures) {
+  return figures.calls ? std::to_string(figures.calls->total) : std::string("-");
+}
+
 void print_row(const Measurement& m) {
-  std::printf("%8d %7d  %-8s %10.2f %9ld", m.scenario.records, m.scenario.extra_files,
-              spelling_name(m.scenario.spelling), m.median_ms, m.peak_kib);
-  if (m.calls) {
-    std::printf(" %9ld %11.1f", m.calls->total,
-                static_cast<double>(m.calls->total) / m.scenario.records);
-  }
-  std::printf("%s\n", m.failed ? "  (failed)" : "");
+  std::printf("%7d %6d  %-8s %8.2f %8.2f %6.2f %8ld %8ld %7s %7s%s\n", m.scenario.records,
+              m.scenario.extra_files, spelling_name(m.scenario.spelling), m.tool.median_ms,
+              m.floor.median_ms, m.tool.median_ms / m.floor.median_ms, m.tool.peak_kib,
+              m.floor.peak_kib, calls_text(m.tool).c_str(), calls_text(m.floor).c_str(),
+              m.tool.failed || m.floor.failed ? "  (failed)" : "");
   std::fflush(stdout);
 }
 
@@ -167,65 +222,159 @@ const Measurement* find(const std::vector<Measurement>& all, int records, int ex
   return nullptr;
 }
 
-void print_directory_ratios(const std::vector<Measurement>& all) {
-  const int records = record_counts[std::size(record_counts) - 1];
-  const int extra = extra_file_counts[std::size(extra_file_counts) - 1];
-  std::printf("\n%d files / empty directory, %d records:", extra, records);
-  for (const Spelling spelling : spellings) {
-    const Measurement* crowded = find(all, records, extra, spelling);
-    const Measurement* empty = find(all, records, 0, spelling);
-    if (crowded && empty) {
-      std::printf("  %s %.2fx", spelling_name(spelling), crowded->median_ms / empty->median_ms);
-    }
-  }
-  std::printf("\n");
+void print_target(const std::string& what, const std::string& figure, const std::string& target,
+                  std::optional<bool> holds) {
+  std::printf("  %-58s %12s  %-9s %s\n", what.c_str(), figure.c_str(), target.c_str(),
+              !holds   ? "-"
+              : *holds ? "holds"
+                       : "MISSED");
 }
 
-// What each record beyond the first adds, by call name: the run's fixed costs (start-up, the
-// interpreter, creating files) cancel out between the largest and the smallest list.
+std::string formatted(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+constexpr int most_records = record_counts[std::size(record_counts) - 1];
+constexpr int fewest_records = record_counts[0];
+constexpr int most_extra_files = extra_file_counts[std::size(extra_file_counts) - 1];
+
+void print_floor_ratios(const std::vector<Measurement>& all) {
+  for (const Spelling spelling : {Spelling::upper, Spelling::lower}) {
+    for (const int extra : extra_file_counts) {
+      const Measurement* m = find(all, most_records, extra, spelling);
+      if (!m) continue;
+      const double ratio = m->tool.median_ms / m->floor.median_ms;
+      print_target(formatted("tool / floor, %.0f records, ", most_records) +
+                       spelling_name(spelling) + " case, " + std::to_string(extra) + " files",
+                   formatted("%.2fx", ratio), formatted("<= %.1fx", most_floor_ratio),
+                   ratio <= most_floor_ratio);
+    }
+  }
+}
+
+void print_directory_ratios(const std::vector<Measurement>& all) {
+  for (const Spelling spelling : spellings) {
+    const Measurement* crowded = find(all, most_records, most_extra_files, spelling);
+    const Measurement* empty = find(all, most_records, 0, spelling);
+    if (!crowded || !empty) continue;
+    const double ratio = crowded->tool.median_ms / empty->tool.median_ms;
+    // Proving that no case variant of a missing file exists takes the one listing per run.
+    const bool accepted_cost = spelling == Spelling::missing;
+    print_target(
+        std::to_string(most_extra_files) + " files / none, " + spelling_name(spelling) +
+            (accepted_cost ? " (one listing per run)" : " case"),
+        formatted("%.2fx", ratio),
+        accepted_cost ? std::string("accepted") : formatted("<= %.1fx", most_directory_ratio),
+        accepted_cost ? std::nullopt : std::optional<bool>(ratio <= most_directory_ratio));
+  }
+}
+
+// What each record beyond the first adds: the run's fixed costs (start-up, the interpreter,
+// creating files) cancel out between the largest and the smallest list.
+double calls_per_record(const Figures& large, const Figures& small) {
+  return static_cast<double>(large.calls->total - small.calls->total) /
+         (most_records - fewest_records);
+}
+
 void print_calls_per_record(const std::vector<Measurement>& all, bool can_count) {
   if (!can_count) {
-    std::printf("\nsystem calls: strace not available\n");
+    print_target("system calls per record", "no strace", "", std::nullopt);
     return;
   }
-  const int most = record_counts[std::size(record_counts) - 1];
-  const int fewest = record_counts[0];
-  std::printf("\nsystem calls per further record (%d against %d records, empty directory):\n", most,
-              fewest);
   for (const Spelling spelling : spellings) {
-    const Measurement* large = find(all, most, 0, spelling);
-    const Measurement* small = find(all, fewest, 0, spelling);
-    if (!large || !small || !large->calls || !small->calls) {
-      std::printf("  %-8s strace could not trace here\n", spelling_name(spelling));
+    const Measurement* large = find(all, most_records, 0, spelling);
+    const Measurement* small = find(all, fewest_records, 0, spelling);
+    if (!large || !small || !large->tool.calls || !small->tool.calls || !large->floor.calls ||
+        !small->floor.calls) {
+      print_target(std::string("system calls per record, ") + spelling_name(spelling), "not traced",
+                   "", std::nullopt);
       continue;
     }
-    const double span = most - fewest;
-    std::printf("  %-8s %5.2f:", spelling_name(spelling),
-                static_cast<double>(large->calls->total - small->calls->total) / span);
-    for (const auto& [name, calls] : large->calls->by_name) {
-      const auto fewer = small->calls->by_name.find(name);
-      const long base = fewer == small->calls->by_name.end() ? 0 : fewer->second;
-      const double per_record = static_cast<double>(calls - base) / span;
+    const double tool = calls_per_record(large->tool, small->tool);
+    const double floor = calls_per_record(large->floor, small->floor);
+    print_target(std::string("system calls per record, ") + spelling_name(spelling) +
+                     formatted(": tool %.2f, floor ", tool) + formatted("%.2f", floor),
+                 formatted("%+.2f", tool - floor), formatted("<= +%.1f", most_calls_above_floor),
+                 tool - floor <= most_calls_above_floor + 1e-9);
+  }
+}
+
+// The tool's calls per record by name, to see where any excess lies.
+void print_call_breakdown(const std::vector<Measurement>& all) {
+  std::printf("\nthe tool's system calls per further record, by name (empty directory):\n");
+  for (const Spelling spelling : spellings) {
+    const Measurement* large = find(all, most_records, 0, spelling);
+    const Measurement* small = find(all, fewest_records, 0, spelling);
+    if (!large || !small || !large->tool.calls || !small->tool.calls) continue;
+    std::printf("  %-8s", spelling_name(spelling));
+    for (const auto& [name, calls] : large->tool.calls->by_name) {
+      const auto fewer = small->tool.calls->by_name.find(name);
+      const long base = fewer == small->tool.calls->by_name.end() ? 0 : fewer->second;
+      const double per_record = static_cast<double>(calls - base) / (most_records - fewest_records);
       if (per_record >= 0.01) std::printf(" %s %.2f", name.c_str(), per_record);
     }
     std::printf("\n");
   }
 }
 
-void print_intake(Runner& runner, const std::string& work) {
+void print_fixed_cost(const std::vector<Measurement>& all) {
+  for (const Spelling spelling : {Spelling::upper, Spelling::lower}) {
+    const Measurement* m = find(all, fewest_records, 0, spelling);
+    if (!m) continue;
+    const double ratio = m->tool.median_ms / m->floor.median_ms;
+    print_target(std::string("one-record run, ") + spelling_name(spelling) +
+                     formatted(" case: tool %.2f ms, floor ", m->tool.median_ms) +
+                     formatted("%.2f ms", m->floor.median_ms),
+                 formatted("%.2fx", ratio), formatted("<= %.1fx", most_floor_ratio),
+                 ratio <= most_floor_ratio);
+  }
+}
+
+void print_peak(const std::vector<Measurement>& all, const Figures& dropped) {
+  long peak = dropped.peak_kib;
+  for (const Measurement& m : all) peak = std::max(peak, m.tool.peak_kib);
+  print_target("peak memory, largest of every scenario and the dropped-bytes list",
+               formatted("%.2f MiB", static_cast<double>(peak) / 1024),
+               formatted("< %.0f MiB", most_peak_kib / 1024.0), peak < most_peak_kib);
+}
+
+Figures measure_dropped_intake(Runner& runner, const std::string& work, int runs) {
+  const std::string directory = work + "/dropped";
+  build_directory(directory, 0, Spelling::upper);
+  const Figures figures =
+      runner.measure_tool(directory, dropped_bytes_list(dropped_list_bytes), std::max(3, runs / 3));
+  std::filesystem::remove_all(directory);
+  return figures;
+}
+
+void print_intake_target(const Figures& dropped) {
+  const double mb_per_s = static_cast<double>(dropped_list_bytes) / 1e6 / (dropped.median_ms / 1e3);
+  print_target(formatted("intake, %.0f MB list of mostly dropped bytes",
+                         static_cast<double>(dropped_list_bytes) / 1e6) +
+                   formatted(" (%.0f ms)", dropped.median_ms),
+               formatted("%.0f MB/s", mb_per_s), formatted(">= %.0f MB/s", least_intake_mb_per_s),
+               !dropped.failed && mb_per_s >= least_intake_mb_per_s);
+}
+
+// Long names make large lists that the run still writes little for: time per MiB should not
+// grow with the list. Their peak is the names themselves, which the table holds for the report.
+void print_intake_linearity(Runner& runner, const std::string& work, int runs) {
   const std::string directory = work + "/intake";
   build_directory(directory, 0, Spelling::upper);
-  std::printf("\nintake: lists of %d-character names (median ms, ms per MiB of list)\n",
+  std::printf("\nintake is linear: lists of %d-character names (median ms, ms per MiB of list)\n",
               intake_name_length);
   for (const int records : intake_record_counts) {
     const std::string list = list_text(records, intake_name_length);
-    const Measurement m = runner.measure(directory, {records, 0, Spelling::upper}, list);
+    const Figures figures = runner.measure_tool(directory, list, std::max(3, runs / 3));
     const double mebibytes = static_cast<double>(list.size()) / (1024.0 * 1024.0);
     std::printf("  %4d records, %6.2f MiB: %8.2f ms  %6.2f ms/MiB  peak %ld KiB%s\n", records,
-                mebibytes, m.median_ms, m.median_ms / mebibytes, m.peak_kib,
-                m.failed ? "  (failed)" : "");
+                mebibytes, figures.median_ms, figures.median_ms / mebibytes, figures.peak_kib,
+                figures.failed ? "  (failed)" : "");
     std::fflush(stdout);
   }
+  std::filesystem::remove_all(directory);
 }
 
 int run_benchmark(const Options& options) {
@@ -241,10 +390,11 @@ int run_benchmark(const Options& options) {
   std::filesystem::create_directories(work);
   Runner runner(options, work);
 
-  std::printf("brenthusk benchmark: %s, median of %d runs after one untimed run\n", tool.c_str(),
-              options.runs);
-  std::printf("%8s %7s  %-8s %10s %9s %9s %11s\n", "records", "files", "spelling", "median ms",
-              "peak KiB", "syscalls", "per record");
+  std::printf(
+      "brenthusk benchmark: %s against the floor, median of %d runs each after one untimed\n",
+      tool.c_str(), options.runs);
+  std::printf("%7s %6s  %-8s %8s %8s %6s %8s %8s %7s %7s\n", "records", "files", "spelling",
+              "tool ms", "floor ms", "ratio", "tool KiB", "flr KiB", "calls", "flr cls");
   std::vector<Measurement> all;
   for (const int extra_files : extra_file_counts) {
     for (const Spelling spelling : spellings) {
@@ -260,11 +410,20 @@ int run_benchmark(const Options& options) {
     }
   }
   std::printf(
-      "(files: unrelated files beside the tool's own; peak: the tool or its interpreter,"
-      " whichever is larger)\n");
+      "(files: unrelated files beside the game's; spelling: how the game's files are stored, or"
+      " missing before the run;\n peak: the program or its interpreter, whichever is larger;"
+      " calls: every system call of one run, interpreter included)\n");
+  const Figures dropped = measure_dropped_intake(runner, work, options.runs);
+
+  std::printf("\ntargets%*s %12s  %-9s\n", 52, "", "figure", "target");
+  print_floor_ratios(all);
   print_directory_ratios(all);
   print_calls_per_record(all, runner.can_count_calls());
-  print_intake(runner, work);
+  print_fixed_cost(all);
+  print_peak(all, dropped);
+  print_intake_target(dropped);
+  if (runner.can_count_calls()) print_call_breakdown(all);
+  print_intake_linearity(runner, work, options.runs);
   if (!options.keep) std::filesystem::remove_all(work);
   return 0;
 }

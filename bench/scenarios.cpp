@@ -74,6 +74,21 @@ std::string list_text(int records, int name_length) {
   return list;
 }
 
+std::string dropped_bytes_list(std::size_t size) {
+  constexpr int records = 50;
+  const std::size_t padding = size / records;
+  const std::string blanks(padding / 3, ' ');
+  std::string dropped(padding - blanks.size(), '\0');
+  for (std::size_t index = 1; index < dropped.size(); index += 2) dropped[index] = '\n';
+  std::string list;
+  list.reserve(size + 1024);
+  for (int record = 1; record <= records; ++record) {
+    list += blanks + "MODEL.KVX" + dropped + "," + std::to_string(record) + ",0," +
+            std::to_string(record * 7) + ",1\r\n";
+  }
+  return list;
+}
+
 void build_directory(const std::string& directory, int extra_files, Spelling spelling) {
   std::filesystem::remove_all(directory);
   std::filesystem::create_directories(directory);

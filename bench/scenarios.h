@@ -18,6 +18,10 @@ inline constexpr int art_files_reached = 20;
 // is `name_length` characters long.
 std::string list_text(int records, int name_length = 10);
 
+// A list of a few records whose items are padded with bytes the reader drops (blanks before
+// an item, NUL bytes and line feeds within one) to about `size` bytes in all.
+std::string dropped_bytes_list(std::size_t size);
+
 // Makes `directory` anew: `extra_files` empty unrelated files, and for the upper and lower
 // spellings the property files, the reached art files and the report in that spelling.
 void build_directory(const std::string& directory, int extra_files, Spelling spelling);

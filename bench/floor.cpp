@@ -1,0 +1,174 @@
+// brenthusk-floor: the benchmark's baseline. It does a run's job on a well-formed list with
+// the fewest system calls we know of: every file opened by its exact name (the caller says
+// how the directory spells them), one pwrite per value, the report in 512-byte blocks and one
+// spawn of a deleter that only unlinks. It checks nothing and reports no failure beyond its
+// exit status, and it uses the C library alone, so that its start-up costs what a program's
+// must. The tool's figures are read against it.
+//
+// Usage: brenthusk-floor upper|lower DELETER
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+constexpr int most_records = 500;
+constexpr int tiles_per_art_file = 256;
+constexpr long view_byte_base = 1043;
+constexpr int block_size = 512;
+
+struct Record {
+  char name[16];
+  int voxel_id;
+  bool spins;
+  long tile;
+  int surface;
+};
+
+Record records[most_records];
+char list[1 << 16];
+bool lower_case = false;
+
+// The file's name as the directory spells it.
+const char* spelled(const char* upper, char* buffer, std::size_t size) {
+  std::snprintf(buffer, size, "%s", upper);
+  if (lower_case) {
+    for (char* c = buffer; *c != '\0'; ++c) {
+      if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+    }
+  }
+  return buffer;
+}
+
+int open_spelled(const char* upper, int flags) {
+  char name[32];
+  return open(spelled(upper, name, sizeof name), flags | O_CLOEXEC, 0666);
+}
+
+int read_records() {
+  const int file = open("VOXLIST.LST", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return -1;
+  std::size_t fill = 0;
+  for (ssize_t got; (got = read(file, list + fill, sizeof list - 1 - fill)) > 0;) {
+    fill += static_cast<std::size_t>(got);
+  }
+  close(file);
+  list[fill] = '\0';
+  int count = 0;
+  for (char* line = list; *line != '\0' && count < most_records;) {
+    Record& record = records[count++];
+    char* item = std::strchr(line, ',');
+    if (item == nullptr) return -1;
+    std::snprintf(record.name, sizeof record.name, "%.*s", static_cast<int>(item - line), line);
+    record.voxel_id = static_cast<int>(std::strtol(item + 1, &item, 10));
+    record.spins = std::strtol(item + 1, &item, 10) != 0;
+    record.tile = std::strtol(item + 1, &item, 10);
+    record.surface = static_cast<int>(std::strtol(item + 1, &item, 10));
+    line = item + std::strspn(item, "\r\n");
+  }
+  return count;
+}
+
+// The report's block buffer.
+struct Report {
+  int file = -1;
+  char block[block_size];
+  int fill = 0;
+
+  void put(const char* text) {
+    for (; *text != '\0'; ++text) {
+      if (fill == block_size) {
+        write(file, block, block_size);
+        fill = 0;
+      }
+      block[fill++] = *text;
+    }
+  }
+  void finish() {
+    if (fill > 0) write(file, block, static_cast<std::size_t>(fill));
+    close(file);
+  }
+};
+
+void patch_property_file(const char* upper, int count, bool voxel) {
+  const int file = open_spelled(upper, O_RDWR | O_CREAT);
+  for (int index = 0; index < count; ++index) {
+    const Record& record = records[index];
+    const char bytes[2] = {static_cast<char>(voxel ? record.voxel_id & 0xFF : record.surface),
+                           static_cast<char>((record.voxel_id >> 8) & 0xFF)};
+    pwrite(file, bytes, voxel ? 2 : 1, voxel ? 2 * record.tile : record.tile);
+  }
+  close(file);
+}
+
+void write_report_and_art(int count) {
+  Report report;
+  report.file = open_spelled("!SUMMARY.TXT", O_WRONLY | O_CREAT | O_TRUNC);
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char line[256];
+  std::snprintf(line, sizeof line,
+                " ==================================================\r\n"
+                "  Summary generated with BRENTHUSK 1.1\r\n"
+                "  Date: %02d-%02d-%04d  Time: %02d:%02d:%02d\r\n"
+                " ==================================================\r\n\r\n",
+                local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min,
+                local.tm_sec);
+  report.put(line);
+  report.put(" KVX name   ART file    pic#   surface    ID   spin\r\n");
+  report.put(" --------------------------------------------------\r\n");
+  for (int index = 0; index < count; ++index) {
+    const Record& record = records[index];
+    const long art_number = record.tile / tiles_per_art_file;
+    char art[32];
+    std::snprintf(art, sizeof art, "TILES%03ld.ART", art_number);
+    std::snprintf(line, sizeof line, " %-11.11s%-8.8s   %5ld   surf%02d%7d   %s\r\n", record.name,
+                  art, record.tile, record.surface % 100, record.voxel_id,
+                  record.spins ? "Yes" : "No");
+    report.put(line);
+    const int file = open_spelled(art, O_RDWR | O_CREAT);
+    const char view = record.spins ? 112 : 96;
+    pwrite(file, &view, 1, view_byte_base + 4 * (record.tile % tiles_per_art_file));
+    close(file);
+  }
+  report.finish();
+}
+
+void delete_list(const char* deleter) {
+  char* arguments[] = {const_cast<char*>(deleter), const_cast<char*>("VOXLIST.LST"), nullptr};
+  pid_t child = 0;
+  if (posix_spawn(&child, deleter, nullptr, nullptr, arguments, environ) != 0) return;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s upper|lower DELETER\n", argv[0]);
+    return 2;
+  }
+  lower_case = std::strcmp(argv[1], "lower") == 0;
+  // The tool clears the display it finds; the floor looks for one too.
+  const int terminal = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (terminal >= 0) close(terminal);
+  const int count = read_records();
+  if (count < 0) return 1;
+  patch_property_file("SURFACE.DAT", count, false);
+  patch_property_file("VOXEL.DAT", count, true);
+  write_report_and_art(count);
+  delete_list(argv[2]);
+  return 0;
+}
