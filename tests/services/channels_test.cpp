@@ -38,11 +38,6 @@ std::vector<Failure> close_all(ChannelTable& table) {
   return failures;
 }
 
-struct ModeExpectation {
-  ChannelMode mode;
-  Failure expected;
-};
-
 TEST_F(Channels, PositionedWriteIntoANewFileGivesAFileOfTheValuesSize) {
   struct Case {
     const char* label;
@@ -315,33 +310,26 @@ TEST_F(Channels, EveryFailingCloseIsReportedInChannelOrder) {
   EXPECT_EQ(system.open_handles(), 0);
 }
 
-TEST_F(Channels, RefusedWritesKeepTheChannelOpen) {
-  struct Case {
-    IoError error;
-    Failure expected;
-  };
-  const Case cases[] = {
-      {IoError::sharing_conflict, Failure::permission_denied},
-      {IoError::write_protected, Failure::permission_denied},
-      {IoError::access_refused, Failure::path_file_access_error},
-      {IoError::not_writable, Failure::path_file_access_error},
-      {IoError::other, Failure::path_file_access_error},
-      {IoError::not_ready, Failure::disk_not_ready},
-      {IoError::medium_unknown, Failure::disk_media_error},
-      {IoError::device_unavailable, Failure::device_unavailable},
-      {IoError::write_fault, Failure::device_fault},
-      {IoError::device_failure, Failure::device_io_error},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.error));
-    MemoryPlatform fresh;
-    FaultInjectingPlatform fresh_faults(fresh);
-    ChannelTable table(fresh_faults);
-    fresh_faults.add_fault({Fault::Kind::write, "", 1, c.error, 0});
-    open_channel(table, "SURFACE.DAT", 1, ChannelMode::positioned_update);
-    EXPECT_EQ(failure_of([&] { write_at(table, 1, 1, std::string_view("s")); }), c.expected);
-    EXPECT_NE(table.find(1), nullptr);
-  }
+// Which failure each refusal gives is the error mapping's to say; here, what the channel does.
+TEST_F(Channels, RefusedWriteKeepsTheChannelOpen) {
+  faults.add_fault({Fault::Kind::write, "", 1, IoError::sharing_conflict, 0});
+  open_channel(channels, "SURFACE.DAT", 1, ChannelMode::positioned_update);
+  EXPECT_EQ(failure_of([&] { write_at(channels, 1, 1, std::string_view("s")); }),
+            Failure::permission_denied);
+  EXPECT_NE(channels.find(1), nullptr);
+  write_at(channels, 1, 1, std::string_view("t"));
+  EXPECT_EQ(bytes_of("SURFACE.DAT"), "t");
+}
+
+TEST_F(Channels, RefusedOpenOrCreateLeavesNoChannelAndNoFile) {
+  bytes_of("DATA.DAT") = "d";
+  faults.add_fault({Fault::Kind::open, "DATA.DAT", 1, IoError::device_failure, 0});
+  faults.add_fault({Fault::Kind::create, "NEW.DAT", 1, IoError::directory_full, 0});
+  EXPECT_EQ(open_failure_of("data.dat", ChannelMode::writing_anew), Failure::device_io_error);
+  EXPECT_EQ(open_failure_of("new.dat", ChannelMode::writing_anew), Failure::too_many_files);
+  EXPECT_EQ(channels.find(1), nullptr);
+  EXPECT_EQ(system.files().size(), 1u);
+  EXPECT_EQ(bytes_of("DATA.DAT"), "d");
 }
 
 TEST_F(Channels, RefusedSeekIsABadRecordNumber) {
@@ -350,67 +338,6 @@ TEST_F(Channels, RefusedSeekIsABadRecordNumber) {
   EXPECT_EQ(failure_of([&] { write_at(channels, 1, 1, std::string_view("s")); }),
             Failure::bad_record_number);
   EXPECT_EQ(bytes_of("SURFACE.DAT"), "");
-}
-
-// How an existing file's open refusal turns into a failure number, by mode. The positioned
-// update is refused at each of its three access levels.
-TEST_F(Channels, OpenRefusalsOfAnExistingFileByMode) {
-  struct Case {
-    IoError error;
-    Failure reading;
-    Failure writing_anew;
-    Failure positioned_update;
-  };
-  const Case cases[] = {
-      {IoError::directory_missing, Failure::path_not_found, Failure::path_not_found,
-       Failure::path_not_found},
-      {IoError::access_refused, Failure::path_file_access_error, Failure::path_file_access_error,
-       Failure::path_file_access_error},
-      {IoError::sharing_conflict, Failure::permission_denied, Failure::permission_denied,
-       Failure::permission_denied},
-      {IoError::write_protected, Failure::permission_denied, Failure::permission_denied,
-       Failure::permission_denied},
-      {IoError::directory_full, Failure::file_not_found, Failure::too_many_files,
-       Failure::path_file_access_error},
-      {IoError::disk_full, Failure::file_not_found, Failure::too_many_files,
-       Failure::path_file_access_error},
-      {IoError::not_writable, Failure::file_not_found, Failure::too_many_files,
-       Failure::path_file_access_error},
-      {IoError::out_of_memory, Failure::file_not_found, Failure::too_many_files,
-       Failure::path_file_access_error},
-      {IoError::other, Failure::file_not_found, Failure::too_many_files,
-       Failure::path_file_access_error},
-      {IoError::not_ready, Failure::disk_not_ready, Failure::disk_not_ready,
-       Failure::disk_not_ready},
-      {IoError::medium_unknown, Failure::disk_media_error, Failure::disk_media_error,
-       Failure::disk_media_error},
-      {IoError::device_unavailable, Failure::device_unavailable, Failure::device_unavailable,
-       Failure::device_unavailable},
-      {IoError::write_fault, Failure::device_fault, Failure::device_fault, Failure::device_fault},
-      {IoError::device_failure, Failure::device_io_error, Failure::device_io_error,
-       Failure::device_io_error},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.error));
-    for (const ModeExpectation& by_mode :
-         {ModeExpectation{ChannelMode::reading, c.reading},
-          ModeExpectation{ChannelMode::writing_anew, c.writing_anew},
-          ModeExpectation{ChannelMode::positioned_update, c.positioned_update}}) {
-      const ChannelMode mode = by_mode.mode;
-      const Failure expected = by_mode.expected;
-      SCOPED_TRACE(static_cast<int>(mode));
-      MemoryPlatform fresh;
-      FaultInjectingPlatform fresh_faults(fresh);
-      ChannelTable table(fresh_faults);
-      fresh.files()["DATA.DAT"].bytes = "d";
-      for (int occurrence = 1; occurrence <= 3; ++occurrence) {
-        fresh_faults.add_fault({Fault::Kind::open, "DATA.DAT", occurrence, c.error, 0});
-      }
-      EXPECT_EQ(failure_of([&] { open_channel(table, "data.dat", 1, mode); }), expected);
-      EXPECT_EQ(table.find(1), nullptr);
-      EXPECT_EQ(fresh.files()["DATA.DAT"].bytes, "d");
-    }
-  }
 }
 
 TEST_F(Channels, MissingFileFailsOnlyForReading) {
@@ -433,40 +360,6 @@ TEST_F(Channels, PositionedUpdateFallsBackToLesserAccess) {
       open_channel(table, "ART.DAT", 1, ChannelMode::positioned_update);
       EXPECT_NE(table.find(1), nullptr);
       EXPECT_EQ(fresh_faults.names_opened().size(), static_cast<std::size_t>(refusals + 1));
-    }
-  }
-}
-
-TEST_F(Channels, CreateRefusalsByMode) {
-  struct Case {
-    IoError error;
-    Failure writing_anew;
-    Failure positioned_update;
-  };
-  const Case cases[] = {
-      {IoError::access_refused, Failure::path_file_access_error, Failure::path_file_access_error},
-      {IoError::directory_full, Failure::too_many_files, Failure::too_many_files},
-      {IoError::sharing_conflict, Failure::permission_denied, Failure::permission_denied},
-      {IoError::directory_missing, Failure::path_not_found, Failure::path_not_found},
-      {IoError::other, Failure::too_many_files, Failure::path_file_access_error},
-      {IoError::file_missing, Failure::too_many_files, Failure::path_file_access_error},
-      {IoError::write_protected, Failure::permission_denied, Failure::permission_denied},
-      {IoError::device_failure, Failure::device_io_error, Failure::device_io_error},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.error));
-    for (const ModeExpectation& by_mode :
-         {ModeExpectation{ChannelMode::writing_anew, c.writing_anew},
-          ModeExpectation{ChannelMode::positioned_update, c.positioned_update}}) {
-      const ChannelMode mode = by_mode.mode;
-      const Failure expected = by_mode.expected;
-      SCOPED_TRACE(static_cast<int>(mode));
-      MemoryPlatform fresh;
-      FaultInjectingPlatform fresh_faults(fresh);
-      ChannelTable table(fresh_faults);
-      fresh_faults.add_fault({Fault::Kind::create, "", 1, c.error, 0});
-      EXPECT_EQ(failure_of([&] { open_channel(table, "new.dat", 1, mode); }), expected);
-      EXPECT_TRUE(fresh.files().empty());
     }
   }
 }
