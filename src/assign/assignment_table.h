@@ -15,7 +15,7 @@ struct VoxelAssignment {
   float art_pos = 0;      // the 0-based offset of the view byte in the art file
   float art_number = 0;   // which art file holds the tile
   std::int16_t voxel_id = 0;
-  std::string surface_code;  // one character, whose code is the surface type
+  std::string surface_code;    // one character, whose code is the surface type
   std::int16_t view_byte = 0;  // 96 still, 112 spinning
 };
 
@@ -28,6 +28,9 @@ inline constexpr std::int16_t spinning_view = 112;
 struct AssignmentTable {
   std::array<VoxelAssignment, max_records + 1> slots{};
   int record_count = 0;
+  // The list's entry as the directory stores it, so that its disposal names that very file;
+  // "" where the system matches names itself.
+  std::string list_entry;
 };
 
 inline constexpr int surface_name_count = 15;

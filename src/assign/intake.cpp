@@ -63,6 +63,9 @@ void fill_assignment(VoxelAssignment& slot,
 int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation& location) {
   location.record = 0;
   open_channel(channels, "VOXLIST.LST", list_channel, ChannelMode::reading);
+  // One run at a time applies a list: the lock is held until this run ends.
+  lock_channel(channels, list_channel);
+  table.list_entry = channels.find(list_channel)->entry;
   table.record_count = 0;
   location.record = 1;
   // The list is read before its end is tested, so even an empty list begins a record.

@@ -29,6 +29,8 @@ enum class IoError : std::uint8_t {
   device_failure,      // any other failure of the device
   not_writable,        // a write through a handle that was opened for reading only
   out_of_memory,       // too little memory (starting a child process)
+  symbolic_link,       // the entry is a symbolic link, where the run would write a file
+  not_regular_file,    // a FIFO, socket or device where a file was meant
   other,
 };
 
@@ -39,6 +41,9 @@ enum class FileAccess : std::uint8_t { read_only, write_only, read_write };
 struct OpenResult {
   FileHandle handle = -1;
   IoError error = IoError::none;
+  // The entry that was opened, spelled as the directory stores it; "" where the system
+  // matches names itself and the spelling does not matter.
+  std::string entry;
 };
 
 struct TransferResult {
@@ -84,6 +89,9 @@ class Platform {
   // - Memory: as POSIX, over the names as the test stored them, in its one directory (a
   //   name with a directory part is directory_missing).
   // Only the last part of a name is matched so; directory parts are used as spelled.
+  // Only regular files are opened, and never by waiting: a FIFO, socket or device gives
+  // not_regular_file, a directory access_refused. An open for writing does not follow a
+  // symbolic link (symbolic_link); one for reading does.
   virtual OpenResult open_file(const std::string& name, FileAccess access) = 0;
   // Creates an empty ordinary file of exactly this name and closes it again, exclusively:
   // an existing entry of the name is refused (other) and left as it was. Where the system
@@ -106,16 +114,28 @@ class Platform {
   // Cuts the file to length zero; the position stays where it was.
   virtual IoError truncate_file(FileHandle file) = 0;
   virtual IoError close_file(FileHandle file) = 0;
+  // Takes an exclusive lock on the open file without waiting, and keeps it after the handle
+  // is closed, until the platform is destroyed. Others may still delete the file meanwhile.
+  // sharing_conflict when another holds it; file_missing when the file has left the
+  // directory since it was opened.
+  virtual IoError lock_file(FileHandle file) = 0;
+  // Brings the file of this entry (as open_file reported it, else as the file was opened) to
+  // stable storage. The run flushes each file it wrote once, after its last write.
+  virtual IoError flush_file(const std::string& entry) = 0;
+  // Brings the current directory's entries to stable storage.
+  virtual IoError flush_directory() = 0;
 
   // --- Console --------------------------------------------------------------------------
   // True when both standard input and standard output are the console.
   virtual bool console_is_interactive() = 0;
-  // Blanks every row of the display but the bottom one and homes the cursor. Acts on the
-  // display itself; with no display it does nothing.
+  // Blanks every row of the display but the bottom one and homes the cursor, when standard
+  // output is the display; otherwise it does nothing.
   virtual void clear_screen() = 0;
   // Writes straight to standard output, unbuffered. False when the bytes could not go out.
   virtual bool write_standard_output(const std::string& bytes) = 0;
-  // Discards keys already typed, then waits for one key, without echo.
+  // Discards keys already typed, then waits for one key, without echo, and discards what
+  // that key sent beyond its first byte. A signal that ends or stops the tool meanwhile
+  // finds the console's mode put back first.
   virtual void await_key() = 0;
 
   // --- Clock, environment, processes ------------------------------------------------------
@@ -126,7 +146,8 @@ class Platform {
   // The directory that holds the running tool's own executable ("" when unknown).
   virtual std::string own_directory() = 0;
   // Starts the program with these arguments and the environment unchanged, and waits for it
-  // to end. Its exit status and output are not looked at.
+  // to end. Its exit status and output are not looked at. A path that is not absolute is
+  // refused (file_missing): no program is ever found in the current directory.
   virtual StartResult run_program(const std::string& path,
                                   const std::vector<std::string>& arguments) = 0;
 

@@ -29,6 +29,11 @@ std::string find_interpreter(platform::Platform& system) {
   return own + "/" + std::string(stand_in_interpreter);
 }
 
+std::string disposal_command_for(const std::string& list_entry) {
+  if (list_entry.empty()) return std::string(disposal_command);
+  return "DEL " + list_entry;
+}
+
 std::vector<std::string> interpreter_arguments(std::string_view command) {
   std::vector<std::string> arguments;
   if (command.empty()) return arguments;

@@ -11,6 +11,11 @@
 namespace brenthusk {
 
 inline constexpr std::string_view disposal_command = "DEL VOXLIST.lst";
+
+// The disposal command for the list's entry as intake found it: where the directory tells
+// letter case apart, "DEL VOXLIST.lst" could name a twin of the list, so the entry is named
+// as it is stored. Where the system matches names itself (""), the fixed command.
+std::string disposal_command_for(const std::string& list_entry);
 inline constexpr std::size_t max_command_length = 124;
 
 // The interpreter: the first environment entry that begins exactly with "COMSPEC=", else

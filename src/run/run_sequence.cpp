@@ -51,7 +51,9 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   finish_summary(channels);
 
   location.step = run_step::list_disposal;
-  run_command(channels.system(), disposal_command);
+  // Deleting the list commits the run, so what it wrote must outlast a power cut first.
+  flush_written_files(channels);
+  run_command(channels.system(), disposal_command_for(table.list_entry));
 
   location.step = run_step::normal_end;
   end_run(channels);

@@ -39,6 +39,10 @@ std::optional<Failure> refusal_of_any_open(IoError error) {
       return Failure::path_file_access_error;
     case IoError::sharing_conflict:
       return Failure::permission_denied;
+    case IoError::symbolic_link:
+      return Failure::path_file_access_error;
+    case IoError::not_regular_file:
+      return Failure::device_unavailable;
     default:
       return std::nullopt;
   }
@@ -99,6 +103,15 @@ Failure seek_failure(IoError error) {
 Failure close_failure(IoError error) {
   // A close writes out what the system still holds, so it fails the way a write does.
   return write_failure(error);
+}
+
+Failure lock_failure(IoError error) {
+  if (error == IoError::file_missing) return Failure::file_not_found;
+  return read_failure(error);
+}
+
+Failure flush_failure(IoError error) {
+  return error == IoError::disk_full ? Failure::disk_full : Failure::device_io_error;
 }
 
 }  // namespace brenthusk

@@ -55,6 +55,7 @@ void check_written(ChannelTable& channels, FileChannel& channel,
   if (written.error != IoError::none) {
     fail_channel(channels, channel, write_failure(written.error), closing);
   }
+  channel.written = true;
 }
 
 void write_bytes(ChannelTable& channels, FileChannel& channel, const char* data, std::size_t size,
@@ -70,6 +71,7 @@ void write_out(ChannelTable& channels, FileChannel& channel, bool closing) {
     const IoError cut = channels.system().truncate_file(channel.file);
     if (cut != IoError::none) fail_channel(channels, channel, write_failure(cut), closing);
     channel.cut_pending = false;
+    channel.written = true;
   }
   if (channel.block_fill > 0) {
     write_bytes(channels, channel, channel.block.data(), channel.block_fill, closing);
@@ -79,6 +81,7 @@ void write_out(ChannelTable& channels, FileChannel& channel, bool closing) {
 
 void close_channel(ChannelTable& channels, FileChannel& channel) {
   if (channel.mode == ChannelMode::writing_anew) write_out(channels, channel, true);
+  if (channel.written) channels.note_written(channel);
   const FileHandle file = channel.file;
   channels.slots()[static_cast<std::size_t>(channel.number)].reset();
   const IoError closed = channels.system().close_file(file);
@@ -86,12 +89,14 @@ void close_channel(ChannelTable& channels, FileChannel& channel) {
 }
 
 // Opens the file, creating it under its upper-case name when it is missing.
-OpenResult open_or_create(Platform& system, const std::string& name, const std::string& full_name,
-                          FileAccess access, ChannelMode mode) {
+OpenResult open_or_create(ChannelTable& channels, const std::string& name,
+                          const std::string& full_name, FileAccess access, ChannelMode mode) {
+  Platform& system = channels.system();
   OpenResult opened = system.open_file(name, access);
   if (opened.error != IoError::file_missing) return opened;
   const IoError created = system.create_file(full_name);
   if (created != IoError::none) fail_run(open_failure(created, mode, true));
+  channels.note_created();
   return system.open_file(full_name, access);
 }
 
@@ -99,27 +104,27 @@ bool access_was_refused(IoError error) {
   return error == IoError::access_refused || error == IoError::sharing_conflict;
 }
 
-FileHandle open_file_for(Platform& system, const std::string& name, const std::string& full_name,
-                         ChannelMode mode) {
+OpenResult open_file_for(ChannelTable& channels, const std::string& name,
+                         const std::string& full_name, ChannelMode mode) {
   OpenResult opened;
   switch (mode) {
     case ChannelMode::reading:
-      opened = system.open_file(name, FileAccess::read_only);
+      opened = channels.system().open_file(name, FileAccess::read_only);
       break;
     case ChannelMode::writing_anew:
-      opened = open_or_create(system, name, full_name, FileAccess::write_only, mode);
+      opened = open_or_create(channels, name, full_name, FileAccess::write_only, mode);
       break;
     case ChannelMode::positioned_update:
-      opened = open_or_create(system, name, full_name, FileAccess::read_write, mode);
+      opened = open_or_create(channels, name, full_name, FileAccess::read_write, mode);
       // A file that can only be read is still opened; its first write fails.
       for (const FileAccess lesser : {FileAccess::write_only, FileAccess::read_only}) {
         if (!access_was_refused(opened.error)) break;
-        opened = system.open_file(name, lesser);
+        opened = channels.system().open_file(name, lesser);
       }
       break;
   }
   if (opened.error != IoError::none) fail_run(open_failure(opened.error, mode, false));
-  return opened.handle;
+  return opened;
 }
 
 void write_positioned(ChannelTable& channels, int number, std::int32_t position,
@@ -171,6 +176,16 @@ const FileChannel* ChannelTable::find(int number) const {
   return slot ? &*slot : nullptr;
 }
 
+void ChannelTable::note_written(const FileChannel& channel) {
+  if (std::find(written_full_names_.begin(), written_full_names_.end(), channel.full_name) !=
+      written_full_names_.end()) {
+    return;
+  }
+  written_full_names_.push_back(channel.full_name);
+  // Where the platform does not say which entry it opened, the name finds it again.
+  written_entries_.push_back(channel.entry.empty() ? channel.name : channel.entry);
+}
+
 int first_free_channel(const ChannelTable& channels) {
   int number = lowest_channel;
   while (number <= highest_channel && channels.find(number) != nullptr) ++number;
@@ -187,12 +202,14 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, Cha
       if (slot && slot->full_name == full_name) fail_run(Failure::file_already_open);
     }
   }
-  const FileHandle file = open_file_for(channels.system(), checked, full_name, mode);
+  OpenResult opened = open_file_for(channels, checked, full_name, mode);
   FileChannel& channel = channels.slots()[static_cast<std::size_t>(number)].emplace();
   channel.number = number;
   channel.mode = mode;
-  channel.file = file;
+  channel.file = opened.handle;
   channel.full_name = std::move(full_name);
+  channel.name = checked;
+  channel.entry = std::move(opened.entry);
   channel.cut_pending = mode == ChannelMode::writing_anew;
 }
 
@@ -266,6 +283,24 @@ void close_all_channels(ChannelTable& channels, const CloseFailed& failed) {
       failed(close_failure);
     }
   }
+}
+
+void lock_channel(ChannelTable& channels, int number) {
+  FileChannel& channel = open_channel_of(channels, number);
+  const IoError refused = channels.system().lock_file(channel.file);
+  // Nothing was read yet: the failure belongs to the open, and the channel goes with it.
+  if (refused != IoError::none) drop_channel(channels, channel, lock_failure(refused));
+}
+
+void flush_written_files(ChannelTable& channels) {
+  Platform& system = channels.system();
+  for (const std::string& entry : channels.written_entries()) {
+    const IoError flushed = system.flush_file(entry);
+    if (flushed != IoError::none) fail_run(flush_failure(flushed));
+  }
+  if (!channels.entry_created()) return;
+  const IoError flushed = system.flush_directory();
+  if (flushed != IoError::none) fail_run(flush_failure(flushed));
 }
 
 }  // namespace brenthusk

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "services/run_failure.h"
@@ -28,6 +29,9 @@ struct FileChannel {
   ChannelMode mode = ChannelMode::reading;
   platform::FileHandle file = -1;
   std::string full_name;  // upper case, for the same-file test of writing anew
+  std::string name;       // as it was opened
+  std::string entry;      // the entry opened, spelled as stored; "" where that does not matter
+  bool written = false;   // a write or cut reached the file
   // reading and writing_anew: the block buffer. For reading, `block_next` is the next unread
   // byte and `input_ended` tells that the file has no further bytes.
   std::array<char, channel_block_size> block{};
@@ -53,9 +57,19 @@ class ChannelTable {
   const FileChannel* find(int number) const;
   std::array<std::optional<FileChannel>, highest_channel + 1>& slots() { return slots_; }
 
+  // The files written through channels since the start, each once, as entries to flush, and
+  // whether the run made a new entry in the directory.
+  const std::vector<std::string>& written_entries() const { return written_entries_; }
+  bool entry_created() const { return entry_created_; }
+  void note_written(const FileChannel& channel);
+  void note_created() { entry_created_ = true; }
+
  private:
   platform::Platform& system_;
   std::array<std::optional<FileChannel>, highest_channel + 1> slots_{};
+  std::vector<std::string> written_entries_;
+  std::vector<std::string> written_full_names_;
+  bool entry_created_ = false;
 };
 
 // A text written as exactly `width` bytes, padded with blanks.
@@ -94,5 +108,13 @@ void close_channels(ChannelTable& channels, std::initializer_list<int> numbers);
 // handed to `failed`, and the rest are closed all the same.
 using CloseFailed = std::function<void(const RunFailure&)>;
 void close_all_channels(ChannelTable& channels, const CloseFailed& failed);
+
+// Takes an exclusive lock on the file of an open channel, held to the end of the run. When
+// it cannot be had, the channel is closed before the failure is raised.
+void lock_channel(ChannelTable& channels, int number);
+
+// Brings every file written through a channel to stable storage, each once, and the
+// directory too when a file was created.
+void flush_written_files(ChannelTable& channels);
 
 }  // namespace brenthusk

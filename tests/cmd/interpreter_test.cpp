@@ -59,14 +59,33 @@ TEST(Interpreter, CarriesOutDeleteAndRefusesEverythingElse) {
   }
 }
 
-TEST(Interpreter, DeletesInASubdirectoryByARelativePath) {
+// Nothing outside the current directory is ever reached: not by a path, and not through a
+// link, which is removed itself.
+TEST(Interpreter, DeletesOnlyAPlainNameOfTheCurrentDirectory) {
+  const ScratchDirectory outside;
+  const std::filesystem::path elsewhere = outside.path();
+  outside.write("victim");
   const ScratchDirectory scratch(ScratchDirectory::Current::entered);
   std::filesystem::create_directory("sub");
   scratch.write("sub/voxlist.lst");
+  std::filesystem::create_directory_symlink(elsewhere, "dirlink");
+  std::filesystem::create_symlink(elsewhere / "victim", "voxlist.lst");
+  const std::string refused[] = {"sub/VOXLIST.LST",
+                                 "../" + elsewhere.filename().string() + "/victim",
+                                 (elsewhere / "victim").string(), "dirlink/victim"};
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    std::string output;
+    EXPECT_EQ(run_interpreter({"/C", "DEL", name}, output), 1);
+    EXPECT_EQ(output, "Access denied\r\n");
+  }
+  EXPECT_TRUE(std::filesystem::exists("sub/voxlist.lst"));
+  EXPECT_TRUE(std::filesystem::exists(elsewhere / "victim"));
+
   std::string output;
-  EXPECT_EQ(run_interpreter({"/C", "DEL", "sub/VOXLIST.LST"}, output), 0);
-  EXPECT_EQ(output, "");
-  EXPECT_FALSE(std::filesystem::exists("sub/voxlist.lst"));
+  EXPECT_EQ(run_interpreter({"/C", "DEL", "VOXLIST.lst"}, output), 0);
+  EXPECT_FALSE(std::filesystem::is_symlink("voxlist.lst"));
+  EXPECT_TRUE(std::filesystem::exists(elsewhere / "victim"));
 }
 
 }  // namespace

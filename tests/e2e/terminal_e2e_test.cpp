@@ -247,7 +247,8 @@ void PrintTo(const RedirectedCase& redirected, std::ostream* out) {
 
 class RedirectedFailure : public ::testing::TestWithParam<RedirectedCase> {};
 
-// The screen is cleared through the controlling terminal whatever the standard streams are.
+// The screen is cleared only on a terminal of standard output: no clearing bytes anywhere
+// when it is redirected.
 TEST_P(RedirectedFailure, NeverWaitsForAKey) {
   const RedirectedCase& redirected = GetParam();
   ScratchDirectory directory;
@@ -261,13 +262,13 @@ TEST_P(RedirectedFailure, NeverWaitsForAKey) {
   EXPECT_EQ(run.piped(), redirected.piped);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, RedirectedFailure,
-    ::testing::Values(RedirectedCase{"OutputToPipe", Stream::terminal, Stream::pipe, clearing(),
-                                     missing_list_report},
-                      RedirectedCase{"InputFromNullDevice", Stream::null_device, Stream::terminal,
-                                     clearing() + missing_list_report, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Streams, RedirectedFailure,
+                         ::testing::Values(RedirectedCase{"OutputToPipe", Stream::terminal,
+                                                          Stream::pipe, "", missing_list_report},
+                                           RedirectedCase{"InputFromNullDevice",
+                                                          Stream::null_device, Stream::terminal,
+                                                          clearing() + missing_list_report, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TerminalEndToEnd, SuccessfulRunShowsOnlyTheClearedScreen) {
   ScratchDirectory directory;

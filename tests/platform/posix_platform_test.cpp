@@ -142,6 +142,9 @@ TEST_F(PosixPlatformTest, ClassifiesRefusedOpens) {
   std::filesystem::create_directory("tiles");
   std::filesystem::create_directory("dir");
   store("plain.txt", "x");
+  ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+  std::filesystem::create_symlink("plain.txt", "link.txt");
+  std::filesystem::create_symlink("/dev/zero", "zero.lst");
   struct Case {
     std::string name;
     FileAccess access;
@@ -153,10 +156,17 @@ TEST_F(PosixPlatformTest, ClassifiesRefusedOpens) {
       {"nowhere/missing.txt", FileAccess::read_only, IoError::directory_missing},
       {"nowhere/deeper/missing.txt", FileAccess::write_only, IoError::directory_missing},
       {"plain.txt/missing.txt", FileAccess::read_only, IoError::directory_missing},
-      // A directory is an entry like any other: it opens for reading, not for writing.
+      // Only regular files open, and none by waiting for a FIFO's other end.
       {"TILES", FileAccess::read_write, IoError::access_refused},
       {"Tiles", FileAccess::write_only, IoError::access_refused},
-      {"tiles", FileAccess::read_only, IoError::none},
+      {"tiles", FileAccess::read_only, IoError::access_refused},
+      {"pipe", FileAccess::read_only, IoError::not_regular_file},
+      {"PIPE", FileAccess::write_only, IoError::not_regular_file},
+      {"zero.lst", FileAccess::read_only, IoError::not_regular_file},
+      // A link is read through, never written through.
+      {"link.txt", FileAccess::read_only, IoError::none},
+      {"LINK.TXT", FileAccess::read_write, IoError::symbolic_link},
+      {"link.txt", FileAccess::write_only, IoError::symbolic_link},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -217,16 +227,21 @@ TEST_F(PosixPlatformTest, RunsAProgramByItsPathWithTheArgumentsAsGiven) {
 TEST_F(PosixPlatformTest, AProgramThatCannotStartIsReportedAsNotStarted) {
   store("not-a-program", "plain text");
   ::chmod("not-a-program", 0755);
+  std::filesystem::copy_file("/bin/true", "COMMAND.COM");
   std::filesystem::create_directory("folder");
   struct Case {
     std::string path;
     IoError error;
   };
+  const std::string here = std::filesystem::current_path().string();
   const Case cases[] = {
       {"/nonexistent/COMMAND.COM", IoError::file_missing},
       {"true", IoError::file_missing},  // no search of PATH
-      {"folder", IoError::access_refused},
-      {"./not-a-program", IoError::access_refused},
+      {here + "/folder", IoError::access_refused},
+      {here + "/not-a-program", IoError::access_refused},
+      // Not even a program that is there is started by a relative path.
+      {"COMMAND.COM", IoError::file_missing},
+      {"./COMMAND.COM", IoError::file_missing},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.path);

@@ -88,18 +88,24 @@ const Injection injections[] = {
     {Kind::truncate, IoError::disk_full, Failure::disk_full},
     {Kind::close, IoError::access_refused, Failure::path_file_access_error},
     {Kind::read, IoError::device_failure, Failure::device_io_error},
+    {Kind::lock, IoError::sharing_conflict, Failure::permission_denied},
+    {Kind::lock, IoError::file_missing, Failure::file_not_found},
+    {Kind::flush, IoError::disk_full, Failure::disk_full},
+    {Kind::flush, IoError::device_failure, Failure::device_io_error},
+    {Kind::flush, IoError::other, Failure::device_io_error},
 };
 
 // The run step of the operation at `index`; the report's last write-out belongs to its close.
 std::uint16_t step_of(const std::vector<Operation>& operations, std::size_t index) {
   const Operation& operation = operations[index];
+  if (operation.kind == Kind::flush) return run_step::list_disposal;
   if (operation.name == "VOXLIST.LST") return run_step::intake;
   if (operation.name == "SURFACE.DAT") return run_step::surface_bytes;
   if (operation.name == "VOXEL.DAT") return run_step::voxel_ids;
   if (operation.name != report_name) return run_step::art_patch;
   if (operation.kind == Kind::open || operation.kind == Kind::create) return run_step::open_report;
   for (std::size_t later = index + 1; later < operations.size(); ++later) {
-    if (operations[later].name != report_name) continue;
+    if (operations[later].name != report_name || operations[later].kind == Kind::flush) continue;
     return operations[later].kind == Kind::close ? run_step::close_report : run_step::report_row;
   }
   return run_step::close_report;
@@ -166,6 +172,13 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
         if (name != "VOXLIST.LST") {
           EXPECT_EQ(expected.count(name), 1u) << name << " appeared";
         }
+      }
+
+      // Nothing was read when the lock is refused, and everything is complete when a flush
+      // fails: neither belongs to a record.
+      if (target.kind == Kind::lock || target.kind == Kind::flush) {
+        EXPECT_EQ(output,
+                  failure_report(injection.failure, {step_of(reference.operations, index), 0}));
       }
 
       // A failed art patch comes after its record's row: the report ends with that row.

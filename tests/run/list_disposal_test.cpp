@@ -16,6 +16,20 @@ TEST(InterpreterArguments, AreSlashCAndTheCommandSplitAtBlanks) {
   EXPECT_TRUE(interpreter_arguments("").empty());
 }
 
+TEST(DisposalCommand, NamesTheListAsItIsStoredAndKeepsItsLength) {
+  const struct {
+    const char* entry;
+    const char* command;
+  } cases[] = {{"VOXLIST.LST", "DEL VOXLIST.LST"},
+               {"voxlist.lst", "DEL voxlist.lst"},
+               {"VoxList.Lst", "DEL VoxList.Lst"},
+               {"", "DEL VOXLIST.lst"}};  // a system that matches names itself
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.entry);
+    EXPECT_EQ(disposal_command_for(example.entry), example.command);
+  }
+}
+
 TEST(FindInterpreter, TakesComspecThenTheRootInterpreterThenTheStandIn) {
   platform::MemoryPlatform system;
   EXPECT_EQ(find_interpreter(system), "/opt/brenthusk/brenthusk-cmd");
@@ -36,6 +50,18 @@ TEST(FindInterpreter, NeverNamesAProgramOfTheCurrentDirectory) {
   EXPECT_EQ(failure_of([&] { run_command(system, disposal_command); }),
             Failure::illegal_function_call);
   EXPECT_TRUE(system.programs_run().empty());
+}
+
+TEST(RunCommand, ARelativeComspecIsNeverStarted) {
+  for (const char* comspec : {"COMSPEC=COMMAND.COM", "COMSPEC=./COMMAND.COM", "COMSPEC="}) {
+    SCOPED_TRACE(comspec);
+    platform::MemoryPlatform system;
+    system.set_environment({comspec});
+    system.add_program("COMMAND.COM");
+    system.add_program("./COMMAND.COM");
+    EXPECT_EQ(failure_of([&] { run_command(system, disposal_command); }), 5);
+    EXPECT_TRUE(system.programs_run().empty());
+  }
 }
 
 TEST(RunCommand, HandsTheCommandOverWithTheSystemsOwnSettings) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -50,7 +51,7 @@ TEST(RunSequence, RunsThePhasesInOrderAndEndsNormally) {
                                       "TILES000.ART", "TILES001.ART", "TILES000.ART"}));
   ASSERT_EQ(system.programs_run().size(), 1u);
   EXPECT_EQ(system.programs_run()[0],
-            (std::vector<std::string>{"/opt/brenthusk/brenthusk-cmd", "/C", "DEL", "VOXLIST.lst"}));
+            (std::vector<std::string>{"/opt/brenthusk/brenthusk-cmd", "/C", "DEL", "VOXLIST.LST"}));
   EXPECT_EQ(system.screen_clears(), 1);
   EXPECT_EQ(system.standard_output(), "");
   EXPECT_EQ(system.open_handles(), 0);
@@ -176,6 +177,47 @@ INSTANTIATE_TEST_SUITE_P(
             {0x0008, 0},
             {{"TILES000.ART", tiles000_all}, {"TILES001.ART", tiles001}, {"!SUMMARY.TXT", ""}}}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// Deleting the list commits the run: before it, every file written is flushed once, however
+// many records wrote it, and the directory too when the run made an entry.
+TEST(RunSequence, FlushesEachWrittenFileOnceBeforeTheInterpreter) {
+  const struct {
+    const char* title;
+    std::vector<std::string> existing;
+    std::vector<std::string> flushed;
+  } cases[] = {
+      {"every file created",
+       {},
+       {"SURFACE.DAT", "VOXEL.DAT", "TILES000.ART", "TILES001.ART", "!SUMMARY.TXT", "."}},
+      {"every file there already",
+       {"SURFACE.DAT", "VOXEL.DAT", "TILES000.ART", "TILES001.ART", "!SUMMARY.TXT"},
+       {"SURFACE.DAT", "VOXEL.DAT", "TILES000.ART", "TILES001.ART", "!SUMMARY.TXT"}},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.title);
+    platform::MemoryPlatform system;
+    system.files()["VOXLIST.LST"].bytes = three_records;
+    for (const std::string& name : example.existing) system.files()[name];
+    system.add_program("/opt/brenthusk/brenthusk-cmd");
+
+    EXPECT_EQ(run_assignment(system), 0);
+
+    const auto& operations = system.operations();
+    const auto first_flush =
+        std::find_if(operations.begin(), operations.end(),
+                     [](const auto& operation) { return operation.kind == Fault::Kind::flush; });
+    std::vector<std::string> flushed;
+    for (auto operation = first_flush; operation != operations.end(); ++operation) {
+      EXPECT_EQ(operation->kind, Fault::Kind::flush) << "nothing but flushes after the first";
+      flushed.push_back(operation->name);
+    }
+    std::sort(flushed.begin(), flushed.end());
+    std::vector<std::string> expected = example.flushed;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(flushed, expected);
+    EXPECT_EQ(system.programs_run().size(), 1u);
+  }
+}
 
 TEST(RunSequence, AnInterpreterThatCannotStartFailsWithEveryFileComplete) {
   platform::MemoryPlatform system;

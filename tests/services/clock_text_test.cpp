@@ -32,6 +32,9 @@ class ClockOnlyPlatform : public platform::Platform {
   }
   platform::IoError truncate_file(platform::FileHandle) override { return {}; }
   platform::IoError close_file(platform::FileHandle) override { return {}; }
+  platform::IoError lock_file(platform::FileHandle) override { return {}; }
+  platform::IoError flush_file(const std::string&) override { return {}; }
+  platform::IoError flush_directory() override { return {}; }
   bool console_is_interactive() override { return false; }
   void clear_screen() override {}
   bool write_standard_output(const std::string&) override { return true; }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/posix/key_wait.h"
 #include "platform/posix/posix_errors.h"
 
 namespace brenthusk::platform {
@@ -69,26 +71,83 @@ int display_rows(int terminal) {
   return size.ws_row;
 }
 
-void pause_briefly() {
-  timespec pause{0, 100'000'000};
-  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+// Opens one spelling without waiting (a FIFO would wait for its other end) and keeps only a
+// regular file, which then blocks as usual. Gives 0 or an errno value: ENXIO for a FIFO,
+// socket or device, EISDIR for a directory.
+int open_regular_file(const std::string& spelling, int flags, int& descriptor) {
+  const int opened = ::open(spelling.c_str(), flags | O_NONBLOCK);
+  if (opened < 0) return errno;
+  struct stat status {};
+  int refusal = 0;
+  if (::fstat(opened, &status) != 0) {
+    refusal = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    refusal = EISDIR;
+  } else if (!S_ISREG(status.st_mode)) {
+    refusal = ENXIO;
+  } else {
+    const int status_flags = ::fcntl(opened, F_GETFL);
+    if (status_flags < 0 || ::fcntl(opened, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+      refusal = errno;
+    }
   }
+  if (refusal != 0) {
+    ::close(opened);
+    return refusal;
+  }
+  descriptor = opened;
+  return 0;
+}
+
+// A closed standard stream would lend its number to the next file opened, and the report or
+// a failure's text would be written into that file.
+void open_closed_standard_streams() {
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this stream's, as every lower one is open by now.
+    const int null_device = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null_device >= 0 && null_device != stream) {
+      ::dup2(null_device, stream);
+      ::close(null_device);
+    }
+  }
+}
+
+IoError sync_error_of(int error_number) {
+  return io_error_of(error_number, Operation::write);
 }
 
 }  // namespace
 
+PosixPlatform::PosixPlatform() {
+  open_closed_standard_streams();
+}
+
+PosixPlatform::~PosixPlatform() {
+  for (const int lock : locks_) ::close(lock);
+}
+
+namespace {}  // namespace
+
 // --- Files -------------------------------------------------------------------------------
 
 OpenResult PosixPlatform::open_file(const std::string& name, FileAccess access) {
-  const int flags = open_flags_of(access) | O_CLOEXEC | O_NOCTTY;
+  // A file the run writes is never reached through a link: it could lie anywhere.
+  const bool writing = access != FileAccess::read_only;
+  const int flags = open_flags_of(access) | O_CLOEXEC | O_NOCTTY | (writing ? O_NOFOLLOW : 0);
   OpenResult result;
   const int outcome = posix::attempt_by_name(name, directories_, [&](const std::string& spelling) {
-    const int descriptor = ::open(spelling.c_str(), flags);
-    if (descriptor < 0) return errno;
-    result.handle = descriptor;
-    return 0;
+    const int refusal = open_regular_file(spelling, flags, result.handle);
+    if (refusal == 0) result.entry = posix::split_name(spelling).entry;
+    return refusal;
   });
-  if (outcome != 0) result.error = io_error_of(outcome, Operation::open, name);
+  if (outcome == ELOOP && writing) {
+    result.error = IoError::symbolic_link;
+  } else if (outcome == ENXIO) {
+    result.error = IoError::not_regular_file;
+  } else if (outcome != 0) {
+    result.error = io_error_of(outcome, Operation::open, name);
+  }
   return result;
 }
 
@@ -166,6 +225,61 @@ IoError PosixPlatform::close_file(FileHandle file) {
   return IoError::none;
 }
 
+IoError PosixPlatform::lock_file(FileHandle file) {
+  // A lock of its own on the open file, not of this descriptor: closing the channel keeps it.
+  // Close-on-exec, so that the interpreter does not hold it too.
+  const int lock = ::fcntl(file, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (lock < 0) return io_error_of(errno, Operation::open);
+  int refusal = 0;
+  while (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    refusal = errno;
+    break;
+  }
+  struct stat status {};
+  if (refusal == 0 && ::fstat(lock, &status) != 0) refusal = errno;
+  if (refusal != 0) {
+    ::close(lock);
+    return io_error_of(refusal, Operation::read);
+  }
+  if (status.st_nlink == 0) {
+    // Deleted while another run held it: that run has applied and disposed of it.
+    ::close(lock);
+    return IoError::file_missing;
+  }
+  locks_.push_back(lock);
+  return IoError::none;
+}
+
+IoError PosixPlatform::flush_file(const std::string& entry) {
+  int file = -1;
+  const int refusal = open_regular_file(entry, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, file);
+  if (refusal != 0) return io_error_of(refusal, Operation::open, entry);
+  int sync_refusal = 0;
+  while (::fdatasync(file) != 0) {
+    if (errno == EINTR) continue;
+    sync_refusal = errno;
+    break;
+  }
+  ::close(file);
+  return sync_error_of(sync_refusal);
+}
+
+IoError PosixPlatform::flush_directory() {
+  const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return sync_error_of(errno);
+  int refusal = 0;
+  while (::fsync(directory) != 0) {
+    if (errno == EINTR) continue;
+    refusal = errno;
+    break;
+  }
+  ::close(directory);
+  // A file system that cannot sync a directory says so; its entries are kept its own way.
+  if (refusal == EINVAL || refusal == ENOTSUP) return IoError::none;
+  return sync_error_of(refusal);
+}
+
 // --- Console -----------------------------------------------------------------------------
 
 bool PosixPlatform::console_is_interactive() {
@@ -173,17 +287,16 @@ bool PosixPlatform::console_is_interactive() {
 }
 
 void PosixPlatform::clear_screen() {
-  // The display itself, so that clearing happens also when standard output is redirected.
-  const int terminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (terminal < 0) return;
-  const int rows = display_rows(terminal);
+  // Only a terminal on standard output: the clearing bytes in a log or a pipe would be
+  // noise, and a terminal reached any other way may belong to someone else's view.
+  if (::isatty(STDOUT_FILENO) != 1) return;
+  const int rows = display_rows(STDOUT_FILENO);
   std::string commands;
   for (int row = 1; row < rows; ++row) {
     commands += "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
   }
   commands += "\x1b[H";
-  write_all(terminal, commands.data(), commands.size());
-  ::close(terminal);
+  write_all(STDOUT_FILENO, commands.data(), commands.size());
 }
 
 bool PosixPlatform::write_standard_output(const std::string& bytes) {
@@ -191,21 +304,7 @@ bool PosixPlatform::write_standard_output(const std::string& bytes) {
 }
 
 void PosixPlatform::await_key() {
-  pause_briefly();
-  ::tcflush(STDIN_FILENO, TCIFLUSH);
-  termios saved{};
-  const bool is_terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (is_terminal) {
-    termios single_key = saved;
-    single_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    single_key.c_cc[VMIN] = 1;
-    single_key.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &single_key);
-  }
-  char key = 0;
-  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-  }
-  if (is_terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  posix::await_terminal_key();
 }
 
 // --- Clock, environment, processes ---------------------------------------------------------
@@ -258,7 +357,9 @@ std::string PosixPlatform::own_directory() {
 
 StartResult PosixPlatform::run_program(const std::string& path,
                                        const std::vector<std::string>& arguments) {
-  // The path as given, no search and no shell: nothing of the arguments is interpreted.
+  // The path as given, no search and no shell: nothing of the arguments is interpreted. A
+  // relative path would start a program of the game directory, which is never wanted.
+  if (!path.starts_with('/')) return StartResult{false, IoError::file_missing};
   std::vector<std::string> words;
   words.reserve(arguments.size() + 1);
   words.push_back(path);

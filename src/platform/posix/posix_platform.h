@@ -14,7 +14,11 @@ namespace brenthusk::platform {
 
 class PosixPlatform final : public Platform {
  public:
-  PosixPlatform() = default;
+  // Puts a closed standard stream on the null device, before anything else is opened.
+  PosixPlatform();
+  ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   OpenResult open_file(const std::string& name, FileAccess access) override;
   IoError create_file(const std::string& name) override;
@@ -25,6 +29,9 @@ class PosixPlatform final : public Platform {
                                    std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
   IoError close_file(FileHandle file) override;
+  IoError lock_file(FileHandle file) override;
+  IoError flush_file(const std::string& entry) override;
+  IoError flush_directory() override;
 
   bool console_is_interactive() override;
   void clear_screen() override;
@@ -43,6 +50,7 @@ class PosixPlatform final : public Platform {
 
  private:
   posix::DirectoryCache directories_;
+  std::vector<int> locks_;  // descriptors that hold the locks taken, closed at the end
   struct sigaction saved_broken_pipe_action_ {};
   bool broken_pipe_action_saved_ = false;
 };

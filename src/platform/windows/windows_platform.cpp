@@ -25,6 +25,15 @@ using windows::Operation;
 // The tool takes no locks; another holder's stricter sharing or lock shows as a refusal.
 constexpr DWORD default_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// A file the run only reads may be deleted meanwhile: the interpreter deletes the list while
+// the run still holds it locked.
+constexpr DWORD reading_sharing = default_sharing | FILE_SHARE_DELETE;
+
+// The lock of a list: one byte far past any content, so that it stops no one's reading, only
+// another run's lock.
+constexpr DWORD lock_offset_low = 0xFFFFFFFE;
+constexpr DWORD lock_offset_high = 0xFFFFFFFF;
+
 // ReadFile and WriteFile take a 32-bit count; larger transfers go in pieces.
 constexpr std::size_t largest_transfer = 1U << 30;
 
@@ -63,6 +72,40 @@ TransferResult write_all(HANDLE handle, const char* data, std::size_t size) {
     result.count += stored;
   }
   return result;
+}
+
+// Only a file on a disk is the run's to read or write, and one it writes must not be a link
+// or other reparse point, which could lead anywhere.
+IoError kind_refusal_of(HANDLE handle, bool writing) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return IoError::not_regular_file;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileInformationByHandle(handle, &information) == 0) {
+    return last_error_of(Operation::open);
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return IoError::access_refused;
+  }
+  if (writing && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return IoError::symbolic_link;
+  }
+  return IoError::none;
+}
+
+// Opens an existing file of the disk, not following a link when it is opened for writing.
+HANDLE open_disk_file(const std::string& name, FileAccess access, IoError& refusal) {
+  const bool writing = access != FileAccess::read_only;
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (writing ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  const HANDLE handle = ::CreateFileA(name.c_str(), desired_access_of(access),
+                                      writing ? default_sharing : reading_sharing, nullptr,
+                                      OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    refusal = last_error_of(Operation::open);
+    return nullptr;
+  }
+  refusal = kind_refusal_of(handle, writing);
+  if (refusal == IoError::none) return handle;
+  ::CloseHandle(handle);
+  return nullptr;
 }
 
 bool is_ordinary_file(const std::string& path) {
@@ -108,6 +151,13 @@ std::string with_upper_case_name(std::string entry) {
 
 }  // namespace
 
+bool is_absolute_path(const std::string& path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  // "\\server\share\..." and "\COMMAND.COM" in the current drive's root; "C:\..." and "C:/...".
+  if (!path.empty() && separator(path[0])) return true;
+  return path.size() >= 3 && path[1] == ':' && separator(path[2]);
+}
+
 std::string command_line_of(const std::string& path, const std::vector<std::string>& arguments) {
   std::string line = "\"" + path + "\"";
   for (const std::string& argument : arguments) line += " " + argument;
@@ -118,6 +168,7 @@ WindowsPlatform::~WindowsPlatform() {
   for (void* handle : handles_) {
     if (handle != nullptr) ::CloseHandle(handle);
   }
+  for (void* lock : locks_) ::CloseHandle(lock);
 }
 
 void* WindowsPlatform::handle_of(FileHandle file) const {
@@ -129,16 +180,16 @@ void* WindowsPlatform::handle_of(FileHandle file) const {
 
 OpenResult WindowsPlatform::open_file(const std::string& name, FileAccess access) {
   // The system matches the name without regard to case itself.
-  const HANDLE handle = ::CreateFileA(name.c_str(), desired_access_of(access), default_sharing,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return OpenResult{-1, last_error_of(Operation::open)};
+  IoError refusal = IoError::none;
+  const HANDLE handle = open_disk_file(name, access, refusal);
+  if (handle == nullptr) return OpenResult{-1, refusal, {}};
   const auto free_slot = std::find(handles_.begin(), handles_.end(), nullptr);
   if (free_slot != handles_.end()) {
     *free_slot = handle;
-    return OpenResult{static_cast<FileHandle>(free_slot - handles_.begin()), IoError::none};
+    return OpenResult{static_cast<FileHandle>(free_slot - handles_.begin()), IoError::none, {}};
   }
   handles_.push_back(handle);
-  return OpenResult{static_cast<FileHandle>(handles_.size() - 1), IoError::none};
+  return OpenResult{static_cast<FileHandle>(handles_.size() - 1), IoError::none, {}};
 }
 
 IoError WindowsPlatform::create_file(const std::string& name) {
@@ -218,6 +269,50 @@ IoError WindowsPlatform::close_file(FileHandle file) {
   return IoError::none;
 }
 
+IoError WindowsPlatform::lock_file(FileHandle file) {
+  const HANDLE handle = handle_of(file);
+  if (handle == nullptr) return IoError::other;
+  // A handle of its own, so that closing the channel keeps the lock; never inherited.
+  HANDLE lock = nullptr;
+  if (::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &lock, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS) == 0) {
+    return last_error_of(Operation::open);
+  }
+  OVERLAPPED place{};
+  place.Offset = lock_offset_low;
+  place.OffsetHigh = lock_offset_high;
+  if (::LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place) ==
+      0) {
+    const IoError refusal = last_error_of(Operation::read);
+    ::CloseHandle(lock);
+    return refusal == IoError::none ? IoError::sharing_conflict : refusal;
+  }
+  FILE_STANDARD_INFO standard{};
+  if (::GetFileInformationByHandleEx(lock, FileStandardInfo, &standard, sizeof standard) != 0 &&
+      standard.DeletePending != FALSE) {
+    // Deleted while another run held it: that run has applied and disposed of it.
+    ::CloseHandle(lock);
+    return IoError::file_missing;
+  }
+  locks_.push_back(lock);
+  return IoError::none;
+}
+
+IoError WindowsPlatform::flush_file(const std::string& entry) {
+  IoError refusal = IoError::none;
+  const HANDLE handle = open_disk_file(entry, FileAccess::write_only, refusal);
+  if (handle == nullptr) return refusal;
+  const bool flushed = ::FlushFileBuffers(handle) != 0;
+  const IoError error = flushed ? IoError::none : last_error_of(Operation::write);
+  ::CloseHandle(handle);
+  return error;
+}
+
+IoError WindowsPlatform::flush_directory() {
+  // A file's flush carries its directory entry with it on this system's file systems.
+  return IoError::none;
+}
+
 // --- Console -----------------------------------------------------------------------------
 
 bool WindowsPlatform::console_is_interactive() {
@@ -227,11 +322,13 @@ bool WindowsPlatform::console_is_interactive() {
 }
 
 void WindowsPlatform::clear_screen() {
-  // The display itself, so that clearing happens also when standard output is redirected.
-  const HANDLE display =
-      ::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-  if (display == INVALID_HANDLE_VALUE) return;
+  // Only a console on standard output: a redirected run leaves the display alone.
+  const HANDLE display = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (display == nullptr || display == INVALID_HANDLE_VALUE ||
+      ::GetConsoleMode(display, &mode) == 0) {
+    return;
+  }
   CONSOLE_SCREEN_BUFFER_INFO screen{};
   if (::GetConsoleScreenBufferInfo(display, &screen) != 0) {
     const SHORT rows = static_cast<SHORT>(screen.srWindow.Bottom - screen.srWindow.Top + 1);
@@ -245,7 +342,6 @@ void WindowsPlatform::clear_screen() {
     }
     ::SetConsoleCursorPosition(display, COORD{screen.srWindow.Left, screen.srWindow.Top});
   }
-  ::CloseHandle(display);
 }
 
 bool WindowsPlatform::write_standard_output(const std::string& bytes) {
@@ -318,7 +414,9 @@ std::string WindowsPlatform::own_directory() {
 
 StartResult WindowsPlatform::run_program(const std::string& path,
                                          const std::vector<std::string>& arguments) {
-  // The file as found, with no search of other directories.
+  // The file as found, with no search of other directories. A path that is not absolute
+  // would start a program of the game directory, which is never wanted.
+  if (!is_absolute_path(path)) return StartResult{false, IoError::file_missing};
   const std::string program = program_file_of(path);
   std::string command_line = command_line_of(path, arguments);
   STARTUPINFOA startup{};

@@ -25,6 +25,9 @@ class WindowsPlatform final : public Platform {
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
   IoError close_file(FileHandle file) override;
+  IoError lock_file(FileHandle file) override;
+  IoError flush_file(const std::string& entry) override;
+  IoError flush_directory() override;
 
   bool console_is_interactive() override;
   void clear_screen() override;
@@ -46,9 +49,14 @@ class WindowsPlatform final : public Platform {
   // header), indexed by the FileHandle numbers handed out; a closed slot holds nullptr.
   void* handle_of(FileHandle file) const;
   std::vector<void*> handles_;
+  std::vector<void*> locks_;  // handles that hold the locks taken, closed at the end
   unsigned int saved_error_mode_ = 0;
   bool error_mode_saved_ = false;
 };
+
+// True for a path that names where it leads without the current directory: one that begins
+// with a separator, or a drive letter, a colon and a separator.
+bool is_absolute_path(const std::string& path);
 
 // The command line that starts `path`: the path in double quotes, then the arguments, each
 // after one blank and as it is. The arguments came from splitting a parameter text at blanks,

@@ -1,0 +1,129 @@
+#include "platform/posix/key_wait.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace brenthusk::platform::posix {
+
+namespace {
+
+// The signal handlers reach these, so they live outside any object; they are set before a
+// handler is installed and only read while one is.
+termios mode_before_wait{};
+termios mode_of_wait{};
+
+constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr int all_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
+constexpr int signal_count = sizeof all_signals / sizeof all_signals[0];
+
+void set_action(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: the read returns, and the wait is entered again
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+extern "C" void on_ending_signal(int signal_number) {
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &mode_before_wait);
+  // The signal is blocked while its handler runs: raised again under the default action, it
+  // ends the tool as soon as the handler returns.
+  set_action(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+extern "C" void on_stop_signal(int) {
+  const int saved_errno = errno;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &mode_before_wait);
+  set_action(SIGTSTP, SIG_DFL);
+  ::raise(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the tool stops here until CONT
+  set_action(SIGTSTP, on_stop_signal);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &mode_of_wait);
+  errno = saved_errno;
+}
+
+// Handlers for the wait; a signal the tool was started ignoring stays ignored.
+class WaitSignals {
+ public:
+  WaitSignals() {
+    for (int index = 0; index < signal_count; ++index) {
+      const int signal_number = all_signals[index];
+      struct sigaction current {};
+      if (::sigaction(signal_number, nullptr, &current) != 0) continue;
+      if (current.sa_handler == SIG_IGN) continue;
+      saved_[index] = current;
+      saved_present_[index] = true;
+      bool ending = false;
+      for (const int candidate : ending_signals) ending = ending || candidate == signal_number;
+      set_action(signal_number, ending ? on_ending_signal : on_stop_signal);
+    }
+  }
+  ~WaitSignals() {
+    for (int index = 0; index < signal_count; ++index) {
+      if (saved_present_[index]) ::sigaction(all_signals[index], &saved_[index], nullptr);
+    }
+  }
+  WaitSignals(const WaitSignals&) = delete;
+  WaitSignals& operator=(const WaitSignals&) = delete;
+
+ private:
+  struct sigaction saved_[signal_count] {};
+  bool saved_present_[signal_count] = {};
+};
+
+// The terminal in single-key mode without echo for as long as the object lives.
+class SingleKeyMode {
+ public:
+  SingleKeyMode() { ::tcsetattr(STDIN_FILENO, TCSANOW, &mode_of_wait); }
+  ~SingleKeyMode() { ::tcsetattr(STDIN_FILENO, TCSANOW, &mode_before_wait); }
+  SingleKeyMode(const SingleKeyMode&) = delete;
+  SingleKeyMode& operator=(const SingleKeyMode&) = delete;
+};
+
+void pause_for(long nanoseconds) {
+  timespec pause{0, nanoseconds};
+  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+// The bytes of one key arrive together, but may trail the first by a moment.
+constexpr int key_tail_milliseconds = 50;
+
+}  // namespace
+
+void await_terminal_key() {
+  pause_for(100'000'000);
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  char keys[32];
+  if (::tcgetattr(STDIN_FILENO, &mode_before_wait) != 0) {
+    // Not a terminal: there is no mode to change, and one byte is the key.
+    while (::read(STDIN_FILENO, keys, 1) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+  mode_of_wait = mode_before_wait;
+  mode_of_wait.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  mode_of_wait.c_cc[VMIN] = 1;
+  mode_of_wait.c_cc[VTIME] = 0;
+  // The handlers first, so that no signal finds the terminal changed without them; on the
+  // way out the mode is put back before they go.
+  const WaitSignals signals;
+  const SingleKeyMode single_key;
+  while (::read(STDIN_FILENO, keys, sizeof keys) < 0 && errno == EINTR) {
+  }
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  while (::poll(&input, 1, key_tail_milliseconds) < 0 && errno == EINTR) {
+  }
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+}  // namespace brenthusk::platform::posix
