@@ -53,8 +53,10 @@ void set_close_on_exec(int descriptor) {
 // input or output where asked. Standard error goes where standard output goes.
 class TerminalRun {
  public:
+  // `keep_terminal` keeps a descriptor of the terminal after the tool ends, so that what it
+  // left there (pending input, its mode) can still be looked at.
   TerminalRun(const std::string& directory, Stream input, Stream output, bool echo,
-              const std::string& early_keys) {
+              const std::string& early_keys, bool keep_terminal = false) {
     winsize size{};
     size.ws_row = terminal_rows;
     size.ws_col = 80;
@@ -95,7 +97,11 @@ class TerminalRun {
       if (ready) execve(program.c_str(), argv, envp);
       _exit(127);
     }
-    close(slave);
+    if (keep_terminal) {
+      kept_terminal_ = slave;
+    } else {
+      close(slave);
+    }
     close(null_device);
     if (pipe_ends[1] >= 0) close(pipe_ends[1]);
     if (child_ < 0) throw std::runtime_error("fork failed");
@@ -109,6 +115,7 @@ class TerminalRun {
     }
     if (master_ >= 0) close(master_);
     if (pipe_ >= 0) close(pipe_);
+    if (kept_terminal_ >= 0) close(kept_terminal_);
   }
   TerminalRun(const TerminalRun&) = delete;
   TerminalRun& operator=(const TerminalRun&) = delete;
@@ -156,7 +163,9 @@ class TerminalRun {
       collect(milliseconds(20));
     }
     exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    const auto drain_deadline = Clock::now() + std::chrono::seconds(2);
+    // A terminal kept open never reports its end: what the tool wrote has arrived by now.
+    const auto drain_deadline =
+        Clock::now() + (kept_terminal_ >= 0 ? milliseconds(300) : milliseconds(2000));
     while (collect(milliseconds(20)) && Clock::now() < drain_deadline) {
     }
     return exit_status_;
@@ -164,6 +173,18 @@ class TerminalRun {
 
   const std::string& screen() const { return screen_; }
   const std::string& piped() const { return piped_; }
+
+  // Bytes typed that no one has read, on a terminal kept open.
+  int pending_input() const {
+    int count = -1;
+    ioctl(kept_terminal_, FIONREAD, &count);
+    return count;
+  }
+  termios terminal_mode() const {
+    termios settings{};
+    tcgetattr(kept_terminal_, &settings);
+    return settings;
+  }
 
  private:
   // Reads whatever arrives within `wait`; false once every source has ended.
@@ -193,6 +214,7 @@ class TerminalRun {
   bool master_open_ = true;
   bool pipe_open_ = true;
   pid_t child_ = -1;
+  int kept_terminal_ = -1;
   std::optional<int> exit_status_;
   std::string screen_;
   std::string piped_;
@@ -281,6 +303,44 @@ TEST(TerminalEndToEnd, SuccessfulRunShowsOnlyTheClearedScreen) {
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(run.screen(), clearing());
   EXPECT_FALSE(directory.exists("VOXLIST.LST"));
+}
+
+// A key of several bytes ends the wait as one key: none of its bytes is left for the shell.
+TEST(TerminalEndToEnd, AKeyOfSeveralBytesLeavesNothingBehind) {
+  for (const std::string key : {"\x1b[C", "\x1b[15~"}) {
+    SCOPED_TRACE(key.substr(1));
+    ScratchDirectory directory;
+    TerminalRun run(directory.path(), Stream::terminal, Stream::terminal, true, "", true);
+    ASSERT_TRUE(run.wait_for_screen(prompt)) << run.screen();
+    ASSERT_TRUE(run.wait_for_key_mode());
+
+    run.type(key);
+    const std::optional<int> status = run.wait_for_exit();
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 53);
+    EXPECT_EQ(run.pending_input(), 0);
+  }
+}
+
+// Ctrl-C at the prompt ends the tool as it would any program, with the terminal's mode as
+// it was before the wait: echo and line editing back on.
+TEST(TerminalEndToEnd, AnInterruptAtThePromptPutsTheTerminalBackFirst) {
+  ScratchDirectory directory;
+  TerminalRun run(directory.path(), Stream::terminal, Stream::terminal, true, "", true);
+  const termios before = run.terminal_mode();
+  ASSERT_TRUE(run.wait_for_screen(prompt)) << run.screen();
+  ASSERT_TRUE(run.wait_for_key_mode());
+
+  run.type("\x03");
+  const std::optional<int> status = run.wait_for_exit();
+
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 128 + SIGINT);
+  const termios after = run.terminal_mode();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_NE(after.c_lflag & ECHO, 0u);
+  EXPECT_NE(after.c_lflag & ICANON, 0u);
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST(RunCommand, ARelativeComspecIsNeverStarted) {
     system.set_environment({comspec});
     system.add_program("COMMAND.COM");
     system.add_program("./COMMAND.COM");
-    EXPECT_EQ(failure_of([&] { run_command(system, disposal_command); }), 5);
+    EXPECT_EQ(failure_of([&] { run_command(system, disposal_command); }),
+              Failure::illegal_function_call);
     EXPECT_TRUE(system.programs_run().empty());
   }
 }

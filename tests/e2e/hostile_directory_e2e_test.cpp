@@ -1,0 +1,243 @@
+// The tool in a directory laid out to mislead it: twin spellings, links out of the directory,
+// FIFOs and devices under its names, a list another run holds, an interpreter named by a
+// relative path, and closed standard streams. Each run must end with its documented number,
+// leave the documented files, and change nothing in the directory beside it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace brenthusk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string one_record = "BARREL.KVX,5,0,450,3\r\n";
+
+// A run bounded in time, so that a tool that blocks fails its case instead of the suite.
+RunOptions bounded(std::vector<std::string> environment = {}) {
+  RunOptions options;
+  options.program = "/usr/bin/timeout";
+  options.arguments = {"20", tool_path()};
+  options.environment = std::move(environment);
+  return options;
+}
+
+// Holds an exclusive lock on a file, as a run in progress would.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) : descriptor_(open(path.c_str(), O_RDONLY)) {
+    if (descriptor_ >= 0) flock(descriptor_, LOCK_EX);
+  }
+  ~HeldLock() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  int descriptor_;
+};
+
+struct HostileCase {
+  const char* title;
+  // Lays out the tool's directory; `outside` is the directory beside it.
+  std::function<void(const ScratchDirectory& here, const std::string& outside)> arrange;
+  int status;
+  std::string report;  // the failure report that begins the output; "" after a normal end
+  std::vector<std::string> left;  // every entry of the tool's directory afterwards
+  std::vector<std::string> environment = {};
+  bool list_locked = false;
+};
+
+void link_to(const ScratchDirectory& here, const std::string& target, const std::string& name) {
+  fs::create_symlink(target, fs::path(here.path()) / name);
+}
+
+void fifo(const ScratchDirectory& here, const std::string& name) {
+  ASSERT_EQ(mkfifo((here.path() + "/" + name).c_str(), 0644), 0);
+}
+
+std::vector<HostileCase> hostile_cases() {
+  const std::vector<std::string> applied = {"!SUMMARY.TXT", "SURFACE.DAT", "TILES001.ART",
+                                            "VOXEL.DAT"};
+  const auto with = [](std::vector<std::string> names, std::vector<std::string> more) {
+    names.insert(names.end(), more.begin(), more.end());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto list = [](const ScratchDirectory& here, const std::string&) {
+    here.write("VOXLIST.LST", one_record);
+  };
+  return {
+      {"twin spellings: the list read is the list deleted",
+       [](const ScratchDirectory& here, const std::string&) {
+         here.write("VOXLIST.LST", one_record);
+         here.write("VOXLIST.lst", "OTHER.KVX,6,1,451,4\r\n");
+       },
+       0, "", with(applied, {"VOXLIST.lst"})},
+      {"the list stored in lower case",
+       [](const ScratchDirectory& here, const std::string&) {
+         here.write("voxlist.lst", one_record);
+       },
+       0, "", applied},
+      {"the list held by another run",
+       list,
+       70,
+       failure_report_bytes("Permission denied", "0003:0000"),
+       {"VOXLIST.LST"},
+       {},
+       true},
+      {"the list a link to a file outside, read through it",
+       [](const ScratchDirectory& here, const std::string& outside) {
+         link_to(here, outside + "/list", "VOXLIST.LST");
+       },
+       0, "", applied},
+      {"the report a link to a file outside",
+       [list](const ScratchDirectory& here, const std::string& outside) {
+         list(here, outside);
+         link_to(here, outside + "/victim", "!SUMMARY.TXT");
+       },
+       75,
+       failure_report_bytes("Path/File access error", "0006:0000"),
+       {"!SUMMARY.TXT", "SURFACE.DAT", "VOXEL.DAT", "VOXLIST.LST"}},
+      {"the report a dangling link out of the directory",
+       [list](const ScratchDirectory& here, const std::string& outside) {
+         list(here, outside);
+         link_to(here, outside + "/new-file", "!summary.txt");
+       },
+       75,
+       failure_report_bytes("Path/File access error", "0006:0000"),
+       {"!summary.txt", "SURFACE.DAT", "VOXEL.DAT", "VOXLIST.LST"}},
+      {"the surface file a link to a file outside",
+       [list](const ScratchDirectory& here, const std::string& outside) {
+         list(here, outside);
+         link_to(here, outside + "/victim", "SURFACE.DAT");
+       },
+       75,
+       failure_report_bytes("Path/File access error", "0004:0000"),
+       {"SURFACE.DAT", "VOXLIST.LST"}},
+      {"an art file a link to a file outside",
+       [list](const ScratchDirectory& here, const std::string& outside) {
+         list(here, outside);
+         link_to(here, outside + "/victim", "TILES001.ART");
+       },
+       75, failure_report_bytes("Path/File access error", "0073:0001"),
+       with(applied, {"VOXLIST.LST"})},
+      {"the list a FIFO",
+       [](const ScratchDirectory& here, const std::string&) { fifo(here, "VOXLIST.LST"); },
+       68,
+       failure_report_bytes("Device unavailable", "0003:0000"),
+       {"VOXLIST.LST"}},
+      {"the report a FIFO, after both property files",
+       [list](const ScratchDirectory& here, const std::string& outside) {
+         list(here, outside);
+         fifo(here, "!SUMMARY.TXT");
+       },
+       68,
+       failure_report_bytes("Device unavailable", "0006:0000"),
+       {"!SUMMARY.TXT", "SURFACE.DAT", "VOXEL.DAT", "VOXLIST.LST"}},
+      {"the list a link to an endless device",
+       [](const ScratchDirectory& here, const std::string&) {
+         link_to(here, "/dev/zero", "VOXLIST.LST");
+       },
+       68,
+       failure_report_bytes("Device unavailable", "0003:0000"),
+       {"VOXLIST.LST"}},
+      {"the list a directory",
+       [](const ScratchDirectory& here, const std::string&) {
+         fs::create_directory(fs::path(here.path()) / "VOXLIST.LST");
+       },
+       75,
+       failure_report_bytes("Path/File access error", "0003:0000"),
+       {"VOXLIST.LST"}},
+      {"an interpreter named by a relative path",
+       [list](const ScratchDirectory& here, const std::string& outside) {
+         list(here, outside);
+         here.write("COMMAND.COM", "#!/bin/sh\necho ran > '" + outside + "/ran'\n");
+         fs::permissions(fs::path(here.path()) / "COMMAND.COM", fs::perms::owner_all);
+       },
+       5,
+       failure_report_bytes("Illegal function call", "0009:0000"),
+       with(applied, {"COMMAND.COM", "VOXLIST.LST"}),
+       {"COMSPEC=COMMAND.COM"}},
+  };
+}
+
+TEST(HostileDirectoryEndToEnd, EachTrapEndsAsDocumentedAndTouchesNothingBeside) {
+  for (const HostileCase& test : hostile_cases()) {
+    SCOPED_TRACE(test.title);
+    ScratchDirectory outside;
+    outside.write("victim", "not the tool's\r\n");
+    outside.write("list", one_record);
+    ScratchDirectory here;
+    test.arrange(here, outside.path());
+    const auto outside_before = outside.contents();
+
+    ToolRun run;
+    {
+      const HeldLock other_run(test.list_locked ? here.path() + "/VOXLIST.LST" : "/dev/null");
+      run = run_tool(here.path(), bounded(test.environment));
+    }
+
+    EXPECT_EQ(run.exit_status, test.status) << run.output;
+    if (test.report.empty()) {
+      EXPECT_EQ(run.output, "");
+    } else {
+      EXPECT_TRUE(run.output.starts_with(test.report)) << run.output;
+    }
+    EXPECT_EQ(here.names(), test.left);
+    EXPECT_EQ(outside.contents(), outside_before);
+  }
+}
+
+// With a standard stream closed, the first file opened would take its number: the report
+// and a failure's text must still each go where they belong.
+TEST(HostileDirectoryEndToEnd, ClosedStandardStreamsLendTheirNumbersToNoFile) {
+  std::string thirty_records;
+  for (int record = 1; record <= 30; ++record) {
+    // Record 27 alone lands in the second art file.
+    const int tile = record == 27 ? 300 : record;
+    thirty_records += "M" + std::to_string(record) + ".KVX," + std::to_string(record) + ",0," +
+                      std::to_string(tile) + ",1\r\n";
+  }
+  const struct {
+    const char* redirections;
+    bool art_file_blocked;
+    int status;
+  } cases[] = {
+      {">&-", false, 0}, {">&-", true, 75}, {"<&- >&- 2>&-", false, 0}, {"<&- >&- 2>&-", true, 75}};
+  for (const auto& example : cases) {
+    SCOPED_TRACE(std::string(example.redirections) + (example.art_file_blocked ? ", failing" : ""));
+    ScratchDirectory here;
+    here.write("VOXLIST.LST", thirty_records);
+    if (example.art_file_blocked) fs::create_directory(fs::path(here.path()) / "TILES001.ART");
+    RunOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "exec \"$0\" " + std::string(example.redirections), tool_path()};
+
+    const ToolRun run = run_tool(here.path(), options);
+
+    EXPECT_EQ(run.exit_status, example.status) << run.output;
+    const std::string report = here.read("!SUMMARY.TXT");
+    EXPECT_EQ(report.find('\0'), std::string::npos);
+    EXPECT_EQ(report.find("QUILTERN"), std::string::npos) << report;
+    const auto rows = std::count(report.begin(), report.end(), '\n');
+    // Seven header lines, then a row for each record up to the failing one.
+    EXPECT_EQ(rows, 7 + (example.art_file_blocked ? 27 : 30)) << report;
+    EXPECT_EQ(here.exists("VOXLIST.LST"), example.art_file_blocked);
+  }
+}
+
+}  // namespace
+}  // namespace brenthusk::e2e
