@@ -43,7 +43,9 @@ TEST(MemoryPlatform, OpenRefusalsByEntryAndAccess) {
       {"read-only file read", "LOCKED.DAT", FileAccess::read_only, IoError::none},
       {"read-only file written", "LOCKED.DAT", FileAccess::write_only, IoError::access_refused},
       {"read-only file updated", "locked.dat", FileAccess::read_write, IoError::access_refused},
-      {"directory read", "FOLDER", FileAccess::read_only, IoError::none},
+      {"directory read", "FOLDER", FileAccess::read_only, IoError::access_refused},
+      {"FIFO read", "PIPE", FileAccess::read_only, IoError::not_regular_file},
+      {"FIFO written", "PIPE", FileAccess::write_only, IoError::not_regular_file},
       {"directory written", "FOLDER", FileAccess::write_only, IoError::access_refused},
       {"plain file updated", "plain.dat", FileAccess::read_write, IoError::none},
   };
@@ -53,17 +55,14 @@ TEST(MemoryPlatform, OpenRefusalsByEntryAndAccess) {
     system.files()["PLAIN.DAT"] = {};
     system.files()["LOCKED.DAT"].read_only = true;
     system.files()["FOLDER"].directory = true;
+    system.files()["PIPE"].special = true;
     EXPECT_EQ(system.open_file(c.name, c.access).error, c.expected);
   }
 }
 
-TEST(MemoryPlatform, ReadingADirectoryAndWritingThroughAReadOnlyHandleFail) {
+TEST(MemoryPlatform, WritingThroughAReadOnlyHandleFails) {
   MemoryPlatform system;
-  system.files()["FOLDER"].directory = true;
   system.files()["PLAIN.DAT"].bytes = "xy";
-  char byte = 0;
-  const FileHandle folder = system.open_file("FOLDER", FileAccess::read_only).handle;
-  EXPECT_EQ(system.read_file(folder, &byte, 1).error, IoError::access_refused);
   const FileHandle plain = system.open_file("PLAIN.DAT", FileAccess::read_only).handle;
   const TransferResult written = system.write_file(plain, "z", 1);
   EXPECT_EQ(written.error, IoError::not_writable);

@@ -199,10 +199,11 @@ TEST(RunSequence, FlushesEachWrittenFileOnceBeforeTheInterpreter) {
     system.files()["VOXLIST.LST"].bytes = three_records;
     for (const std::string& name : example.existing) system.files()[name];
     system.add_program("/opt/brenthusk/brenthusk-cmd");
+    platform::FaultInjectingPlatform faults(system);  // no faults: for the operations
 
-    EXPECT_EQ(run_assignment(system), 0);
+    EXPECT_EQ(run_assignment(faults), 0);
 
-    const auto& operations = system.operations();
+    const auto& operations = faults.operations();
     const auto first_flush =
         std::find_if(operations.begin(), operations.end(),
                      [](const auto& operation) { return operation.kind == Fault::Kind::flush; });

@@ -442,16 +442,47 @@ TEST_F(Channels, BadNumbersModesAndNames) {
   EXPECT_EQ(bytes_of("LIST.LST"), "l");
 }
 
-TEST_F(Channels, DirectoryEntryOpensForReadingOnlyAndItsReadFails) {
+// Only regular files are the run's: a directory keeps its access error, anything else under a
+// file's name is a device that is not there for the run.
+TEST_F(Channels, ADirectoryOrASpecialFileIsRefusedAtItsOpenInEveryMode) {
   system.files()["VOXLIST.LST"].directory = true;
+  system.files()["SURFACE.DAT"].special = true;
+  for (const ChannelMode mode :
+       {ChannelMode::reading, ChannelMode::writing_anew, ChannelMode::positioned_update}) {
+    EXPECT_EQ(open_failure_of("voxlist.lst", mode), Failure::path_file_access_error);
+    EXPECT_EQ(open_failure_of("SURFACE.dat", mode), Failure::device_unavailable);
+  }
+}
+
+TEST_F(Channels, ALockHeldElsewhereFailsWith70AndClosesTheChannel) {
+  system.files()["VOXLIST.LST"].locked = true;
   open_channel(channels, "voxlist.lst", 1, ChannelMode::reading);
-  EXPECT_EQ(failure_of([&] { read_byte(channels, 1); }), Failure::path_file_access_error);
-  EXPECT_EQ(
-      failure_of([&] { open_channel(channels, "VOXLIST.LST", 2, ChannelMode::writing_anew); }),
-      Failure::file_already_open);
-  EXPECT_TRUE(close_all(channels).empty());
-  EXPECT_EQ(open_failure_of("VOXLIST.LST", ChannelMode::writing_anew),
-            Failure::path_file_access_error);
+  EXPECT_EQ(failure_of([&] { lock_channel(channels, 1); }), Failure::permission_denied);
+  EXPECT_EQ(channels.find(1), nullptr);
+  EXPECT_EQ(system.open_handles(), 0);
+}
+
+// Each file written is flushed once however often it was opened, by the entry it was found
+// under; a file only read is not flushed.
+TEST_F(Channels, WrittenFilesAreFlushedOnceEachByTheirStoredEntry) {
+  system.files()["tiles000.art"].bytes = "....";
+  system.files()["VOXLIST.LST"].bytes = "x";
+  for (int patch = 1; patch <= 3; ++patch) {
+    open_channel(channels, "TILES000.art", 1, ChannelMode::positioned_update);
+    write_at(channels, 1, patch, std::string_view("v"));
+    close_channels(channels, {1});
+  }
+  open_channel(channels, "VOXLIST.LST", 1, ChannelMode::reading);
+  close_channels(channels, {1});
+
+  flush_written_files(channels);
+
+  std::vector<std::string> flushed;
+  for (const auto& operation : faults.operations()) {
+    if (operation.kind == Fault::Kind::flush) flushed.push_back(operation.name);
+  }
+  EXPECT_EQ(flushed, std::vector<std::string>{"TILES000.ART"});
+  EXPECT_EQ(channels.written_entries(), std::vector<std::string>{"tiles000.art"});
 }
 
 TEST_F(Channels, NameInASubdirectoryThatIsMissing) {

@@ -27,7 +27,7 @@ std::optional<FaultInjectingPlatform::Fault> FaultInjectingPlatform::take_fault(
 
 OpenResult FaultInjectingPlatform::open_file(const std::string& name, FileAccess access) {
   names_opened_.push_back(name);
-  if (const auto fault = take_fault(Fault::Kind::open, name)) return {-1, fault->error};
+  if (const auto fault = take_fault(Fault::Kind::open, name)) return {-1, fault->error, {}};
   const OpenResult opened = inner_.open_file(name, access);
   if (opened.error == IoError::none) handles_[opened.handle] = Handle{upper_case(name), 0};
   return opened;
@@ -127,6 +127,23 @@ IoError FaultInjectingPlatform::close_file(FileHandle file) {
   const IoError closed = inner_.close_file(file);
   if (const auto fault = take_fault(Fault::Kind::close, name)) return fault->error;
   return closed;
+}
+
+IoError FaultInjectingPlatform::lock_file(FileHandle file) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return inner_.lock_file(file);
+  if (const auto fault = take_fault(Fault::Kind::lock, handle->second.name)) return fault->error;
+  return inner_.lock_file(file);
+}
+
+IoError FaultInjectingPlatform::flush_file(const std::string& entry) {
+  if (const auto fault = take_fault(Fault::Kind::flush, entry)) return fault->error;
+  return inner_.flush_file(entry);
+}
+
+IoError FaultInjectingPlatform::flush_directory() {
+  if (const auto fault = take_fault(Fault::Kind::flush, ".")) return fault->error;
+  return inner_.flush_directory();
 }
 
 }  // namespace brenthusk::platform

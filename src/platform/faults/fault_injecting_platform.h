@@ -20,14 +20,25 @@ class FaultInjectingPlatform : public Platform {
  public:
   // One fault, applied when its trigger comes.
   struct Fault {
-    enum class Kind : std::uint8_t { open, create, write, seek, read, truncate, close };
+    enum class Kind : std::uint8_t {
+      open,
+      create,
+      write,
+      seek,
+      read,
+      truncate,
+      close,
+      lock,
+      flush
+    };
     Fault() = default;
     Fault(Kind kind, std::string name, int occurrence = 1, IoError error = IoError::disk_full,
           std::size_t stored = 0)
         : kind(kind), name(std::move(name)), occurrence(occurrence), error(error), stored(stored) {}
 
     Kind kind = Kind::write;
-    std::string name;    // upper-case name of the file it applies to; "" for any file
+    // Upper-case name of the file it applies to, "." for the directory's flush; "" for any.
+    std::string name;
     int occurrence = 1;  // the n-th operation of this kind (on that file), counting from 1
     IoError error = IoError::disk_full;
     std::size_t stored = 0;  // for a write with error disk_full: how many bytes are stored
@@ -61,6 +72,9 @@ class FaultInjectingPlatform : public Platform {
                                    std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
   IoError close_file(FileHandle file) override;
+  IoError lock_file(FileHandle file) override;
+  IoError flush_file(const std::string& entry) override;
+  IoError flush_directory() override;
 
   // --- Platform: the rest, straight through -----------------------------------------------
   bool console_is_interactive() override { return inner_.console_is_interactive(); }

@@ -30,7 +30,7 @@ int MemoryPlatform::open_handles() const {
 }
 
 OpenResult MemoryPlatform::open_file(const std::string& name, FileAccess access) {
-  if (has_directory_part(name)) return {-1, IoError::directory_missing};
+  if (has_directory_part(name)) return {-1, IoError::directory_missing, {}};
   std::optional<std::string> stored_name;
   if (const std::string* remembered = resolved_.find(name);
       remembered && files_.count(*remembered)) {
@@ -40,16 +40,18 @@ OpenResult MemoryPlatform::open_file(const std::string& name, FileAccess access)
     entries.reserve(files_.size());
     for (const auto& entry : files_) entries.push_back(entry.first);
     stored_name = match_entry(name, entries);
-    if (!stored_name) return {-1, IoError::file_missing};
+    if (!stored_name) return {-1, IoError::file_missing, {}};
     resolved_.remember(name, *stored_name);
   }
   const File& file = files_.at(*stored_name);
-  if ((file.read_only || file.directory) && access != FileAccess::read_only) {
-    return {-1, IoError::access_refused};
+  // As the real platforms: regular files only, and a read-only one for reading only.
+  if (file.special) return {-1, IoError::not_regular_file, {}};
+  if (file.directory || (file.read_only && access != FileAccess::read_only)) {
+    return {-1, IoError::access_refused, {}};
   }
   const FileHandle handle = next_handle_++;
   handles_[handle] = Handle{*stored_name, access, 0};
-  return {handle, IoError::none};
+  return {handle, IoError::none, *stored_name};
 }
 
 IoError MemoryPlatform::create_file(const std::string& name) {
@@ -132,9 +134,25 @@ bool MemoryPlatform::program_exists(const std::string& path) {
   return std::find(programs_.begin(), programs_.end(), path) != programs_.end();
 }
 
+IoError MemoryPlatform::lock_file(FileHandle file) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return IoError::other;
+  return files_.at(handle->second.name).locked ? IoError::sharing_conflict : IoError::none;
+}
+
+IoError MemoryPlatform::flush_file(const std::string& entry) {
+  return files_.count(entry) != 0 ? IoError::none : IoError::file_missing;
+}
+
+IoError MemoryPlatform::flush_directory() {
+  return IoError::none;
+}
+
 StartResult MemoryPlatform::run_program(const std::string& path,
                                         const std::vector<std::string>& arguments) {
   if (start_error_ != IoError::none) return {false, start_error_};
+  // As the real platforms: a relative path would start a program of the current directory.
+  if (!path.starts_with('/')) return {false, IoError::file_missing};
   if (!program_exists(path)) return {false, IoError::file_missing};
   std::vector<std::string> run{path};
   run.insert(run.end(), arguments.begin(), arguments.end());

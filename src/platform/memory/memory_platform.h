@@ -20,6 +20,8 @@ class MemoryPlatform : public Platform {
     std::string bytes;
     bool read_only = false;  // opens for writing are refused with access_refused
     bool directory = false;  // an entry that is a directory
+    bool special = false;    // a FIFO, socket or device
+    bool locked = false;     // another holder has it locked
   };
 
   // --- Set-up and inspection by tests -------------------------------------------------
@@ -49,6 +51,9 @@ class MemoryPlatform : public Platform {
                                    std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
   IoError close_file(FileHandle file) override;
+  IoError lock_file(FileHandle file) override;
+  IoError flush_file(const std::string& entry) override;
+  IoError flush_directory() override;
   bool console_is_interactive() override { return interactive_; }
   void clear_screen() override { ++screen_clears_; }
   bool write_standard_output(const std::string& bytes) override;
