@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,8 @@ struct HostileCase {
   // Lays out the tool's directory; `outside` is the directory beside it.
   std::function<void(const ScratchDirectory& here, const std::string& outside)> arrange;
   int status;
-  std::string report;  // the failure report that begins the output; "" after a normal end
-  std::vector<std::string> left;  // every entry of the tool's directory afterwards
+  std::string report;          // the failure report that begins the output; "" after a normal end
+  std::set<std::string> left;  // every entry of the tool's directory afterwards
   std::vector<std::string> environment = {};
   bool list_locked = false;
 };
@@ -69,11 +70,10 @@ void fifo(const ScratchDirectory& here, const std::string& name) {
 }
 
 std::vector<HostileCase> hostile_cases() {
-  const std::vector<std::string> applied = {"!SUMMARY.TXT", "SURFACE.DAT", "TILES001.ART",
-                                            "VOXEL.DAT"};
-  const auto with = [](std::vector<std::string> names, std::vector<std::string> more) {
-    names.insert(names.end(), more.begin(), more.end());
-    std::sort(names.begin(), names.end());
+  const std::set<std::string> applied = {"!SUMMARY.TXT", "SURFACE.DAT", "TILES001.ART",
+                                         "VOXEL.DAT"};
+  const auto with = [](std::set<std::string> names, const std::set<std::string>& more) {
+    names.insert(more.begin(), more.end());
     return names;
   };
   const auto list = [](const ScratchDirectory& here, const std::string&) {
