@@ -59,6 +59,12 @@ const Refusal refusals[] = {
      path_file_access_error, path_file_access_error, path_file_access_error, bad_record_number},
     {IoError::out_of_memory, file_not_found, too_many_files, path_file_access_error, too_many_files,
      path_file_access_error, path_file_access_error, path_file_access_error, bad_record_number},
+    {IoError::symbolic_link, path_file_access_error, path_file_access_error,
+     path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error,
+     path_file_access_error, bad_record_number},
+    {IoError::not_regular_file, device_unavailable, device_unavailable, device_unavailable,
+     device_unavailable, device_unavailable, path_file_access_error, path_file_access_error,
+     bad_record_number},
     {IoError::other, file_not_found, too_many_files, path_file_access_error, too_many_files,
      path_file_access_error, path_file_access_error, path_file_access_error, bad_record_number},
 };
@@ -75,6 +81,27 @@ TEST(ChannelErrors, EachRefusalGivesItsFailureInEachStep) {
     EXPECT_EQ(write_failure(r.error), r.write);
     EXPECT_EQ(close_failure(r.error), r.write);
     EXPECT_EQ(seek_failure(r.error), r.seek);
+  }
+}
+
+// The list's lock: held by another run, or the list gone with that run. Flushing: no room, or
+// the device failed in any other way.
+TEST(ChannelErrors, LockAndFlushRefusals) {
+  const struct {
+    IoError error;
+    Failure lock;
+    Failure flush;
+  } cases[] = {
+      {IoError::sharing_conflict, permission_denied, device_io_error},
+      {IoError::file_missing, file_not_found, device_io_error},
+      {IoError::disk_full, path_file_access_error, disk_full},
+      {IoError::device_failure, device_io_error, device_io_error},
+      {IoError::other, path_file_access_error, device_io_error},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.error));
+    EXPECT_EQ(lock_failure(c.error), c.lock);
+    EXPECT_EQ(flush_failure(c.error), c.flush);
   }
 }
 
