@@ -47,14 +47,23 @@ TEST(WindowsInterpreter, CarriesOutDeleteAndRefusesEverythingElse) {
   }
 }
 
-TEST(WindowsInterpreter, DeletesInASubdirectoryByABackslashPath) {
+// Only a plain name of the current directory: no path of either slash, and no drive.
+TEST(WindowsInterpreter, DeletesOnlyAPlainNameOfTheCurrentDirectory) {
   const ScratchDirectory scratch(ScratchDirectory::Current::entered);
   std::filesystem::create_directory("sub");
   scratch.write("sub\\voxlist.lst");
-  std::string output;
-  EXPECT_EQ(run_interpreter({"/C", "DEL", "SUB\\VOXLIST.LST"}, output), 0);
-  EXPECT_EQ(output, "");
-  EXPECT_FALSE(std::filesystem::exists("sub\\voxlist.lst"));
+  scratch.write("voxlist.lst");
+  const std::string here = std::filesystem::current_path().string();
+  const std::string refused[] = {"SUB\\VOXLIST.LST", "sub/voxlist.lst", "C:VOXLIST.LST",
+                                 here + "\\VOXLIST.LST", ".\\VOXLIST.LST"};
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    std::string output;
+    EXPECT_EQ(run_interpreter({"/C", "DEL", name}, output), 1);
+    EXPECT_EQ(output, "Access denied\r\n");
+  }
+  EXPECT_TRUE(std::filesystem::exists("sub\\voxlist.lst"));
+  EXPECT_TRUE(std::filesystem::exists("voxlist.lst"));
 }
 
 }  // namespace

@@ -126,6 +126,58 @@ TEST(WindowsPlatform, AWriteIntoAnotherHoldersLockIsAConflict) {
   ::UnlockFile(holder.get(), 0, 0, 10, 0);
 }
 
+// The list's lock outlives the handle it was taken through, stops a second run's lock, and
+// leaves the list to the interpreter's delete.
+TEST(WindowsPlatform, ALockHoldsOffASecondLockButNotTheDelete) {
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+  scratch.write("VOXLIST.LST", "list");
+  WindowsPlatform first;
+  const OpenResult held = first.open_file("voxlist.lst", FileAccess::read_only);
+  ASSERT_EQ(held.error, IoError::none);
+  ASSERT_EQ(first.lock_file(held.handle), IoError::none);
+  ASSERT_EQ(first.close_file(held.handle), IoError::none);
+
+  {
+    WindowsPlatform second;
+    const OpenResult opened = second.open_file("VOXLIST.LST", FileAccess::read_only);
+    ASSERT_EQ(opened.error, IoError::none);
+    EXPECT_EQ(second.lock_file(opened.handle), IoError::sharing_conflict);
+    char bytes[8] = {};
+    EXPECT_EQ(second.read_file(opened.handle, bytes, sizeof bytes).count, 4U) << "still readable";
+    second.close_file(opened.handle);
+  }
+  EXPECT_NE(::DeleteFileA("VOXLIST.LST"), 0) << ::GetLastError();
+}
+
+TEST(WindowsPlatform, FlushesAFileByItsNameAndFailsForOneThatIsGone) {
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+  scratch.write("SURFACE.DAT", "abc");
+  WindowsPlatform system;
+  EXPECT_EQ(system.flush_file("surface.dat"), IoError::none);
+  EXPECT_EQ(system.flush_file("VOXEL.DAT"), IoError::file_missing);
+  EXPECT_EQ(system.flush_directory(), IoError::none);
+  EXPECT_EQ(scratch.read("SURFACE.DAT"), "abc");
+}
+
+TEST(WindowsPlatform, ARelativeProgramPathIsNeverStarted) {
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+  WindowsPlatform system;
+  const std::string stand_in = system.own_directory() + "\\brenthusk-cmd.exe";
+  std::filesystem::copy_file(stand_in, "COMMAND.COM");
+  std::filesystem::copy_file(stand_in, "CMD.EXE");
+  scratch.write("voxlist.lst");
+  for (const char* path : {"COMMAND.COM", ".\\CMD.EXE", "C:CMD.EXE"}) {
+    SCOPED_TRACE(path);
+    const StartResult started = system.run_program(path, {"/C", "DEL", "VOXLIST.lst"});
+    EXPECT_FALSE(started.started);
+    EXPECT_EQ(started.error, IoError::file_missing);
+  }
+  EXPECT_TRUE(std::filesystem::exists("voxlist.lst"));
+  EXPECT_TRUE(is_absolute_path("C:\\GAMES\\CMD.EXE"));
+  EXPECT_TRUE(is_absolute_path("\\COMMAND.COM"));
+  EXPECT_TRUE(is_absolute_path("\\\\server\\share\\cmd.exe"));
+}
+
 TEST(WindowsPlatform, ErrorCodesMeanWhatTheRequestMakesOfThem) {
   using windows::io_error_of;
   using windows::Operation;
@@ -213,12 +265,13 @@ TEST(WindowsPlatform, AProgramThatCannotBeStartedIsReportedAsSuch) {
   scratch.write("NOTEXE.EXE", "not a program");
   struct Case {
     const char* title;
-    const char* path;
+    std::string path;
   };
+  const std::string here = std::filesystem::current_path().string() + "\\";
   const Case cases[] = {
       {"missing program", "C:\\NOSUCH\\COMMAND.COM"},
-      {"a directory", "SUB"},
-      {"a file that is no program", "NOTEXE.EXE"},
+      {"a directory", here + "SUB"},
+      {"a file that is no program", here + "NOTEXE.EXE"},
   };
   WindowsPlatform system;
   for (const Case& test : cases) {
