@@ -8,6 +8,11 @@
 
 namespace brenthusk {
 
+// The numbers derived from the list are kept in single precision, as the run computes every
+// number it derives: a tile's positions and art file number are rounded and compared as
+// singles, and the report prints them as singles, so a wider type would write other bytes
+// and other text for a tile that the list gives with a fraction or more digits than a
+// single holds.
 struct VoxelAssignment {
   std::string kvx_name;
   float voxel_pos = 0;    // 2 x tile: the base of the voxel id's position in VOXEL.DAT
@@ -35,6 +40,6 @@ struct AssignmentTable {
 
 inline constexpr int surface_name_count = 15;
 // "none" for code 0, six-character names for codes 1 to 14.
-extern const std::array<std::string_view, surface_name_count> SurfaceNames;
+extern const std::array<std::string_view, surface_name_count> surface_names;
 
 }  // namespace brenthusk

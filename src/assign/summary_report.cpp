@@ -19,7 +19,7 @@ void write_line(ChannelTable& channels, std::string_view text) {
 }  // namespace
 
 std::string surface_column(int code) {
-  if (code < surface_name_count) return std::string(SurfaceNames[static_cast<std::size_t>(code)]);
+  if (code < surface_name_count) return std::string(surface_names[static_cast<std::size_t>(code)]);
   // Codes without a name show their number, padded so that the columns behind still line up.
   const std::string digits = middle_text(number_text(static_cast<std::int16_t>(code)), 2, 3);
   return left_text(join_text(join_text("#", digits), "      "), 6);

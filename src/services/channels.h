@@ -83,7 +83,11 @@ int first_free_channel(const ChannelTable& channels);
 
 void open_channel(ChannelTable& channels, std::string_view name, int number, ChannelMode mode);
 
-// Positioned writes: position p puts the first byte at offset p - 1, at once.
+// Positioned writes: position p puts the first byte at offset p - 1, at once. Positions
+// count from 1 because the run addresses its files by record position, one byte a record,
+// and the first byte of a file is record 1; so a position below 1 names no byte and is a bad
+// record number, and every position the run computes (tile + 1, 2 x tile + 1, the view
+// byte's offset + 1) carries the 1 that turns an offset into a position.
 void write_at(ChannelTable& channels, int number, std::int32_t position, std::string_view text);
 void write_at(ChannelTable& channels, int number, std::int32_t position, const FixedText& text);
 void write_at(ChannelTable& channels, int number, std::int32_t position, std::int16_t value);

@@ -37,7 +37,10 @@ float to_single(double value);
 std::int32_t remainder32(std::int32_t dividend, std::int32_t divisor);
 
 // A loop whose counter is kept as a single: `last` is stored as a single once, the pass is
-// made while counter <= last, and the counter steps by to_single(counter + 1).
+// made while counter <= last, and the counter steps by to_single(counter + 1). The counter is
+// a single like every number the run works with, so that its steps and its comparison with
+// `last` round as the rest of the run's arithmetic does; up to the 500 records a list may
+// hold, it counts exactly.
 template <typename Body>
 void counted_loop(float first, double last, Body&& body) {
   const float last_single = to_single(last);

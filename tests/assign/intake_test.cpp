@@ -40,13 +40,13 @@ std::string lines_of(int records) {
 }
 
 TEST(SurfaceNames, AreTabledWithTheirBlanks) {
-  EXPECT_EQ(SurfaceNames[0], "none");
-  EXPECT_EQ(SurfaceNames[1], "STONE ");
-  EXPECT_EQ(SurfaceNames[3], "WOOD  ");
-  EXPECT_EQ(SurfaceNames[10], "LEAVES");
-  EXPECT_EQ(SurfaceNames[14], "LAVA  ");
-  for (std::size_t code = 1; code < SurfaceNames.size(); ++code) {
-    EXPECT_EQ(SurfaceNames[code].size(), 6u) << code;
+  EXPECT_EQ(surface_names[0], "none");
+  EXPECT_EQ(surface_names[1], "STONE ");
+  EXPECT_EQ(surface_names[3], "WOOD  ");
+  EXPECT_EQ(surface_names[10], "LEAVES");
+  EXPECT_EQ(surface_names[14], "LAVA  ");
+  for (std::size_t code = 1; code < surface_names.size(); ++code) {
+    EXPECT_EQ(surface_names[code].size(), 6u) << code;
   }
 }
 

@@ -23,7 +23,7 @@ for checked in "$page" "$source/docs/brenthusk-cmd.1"; do
 done
 
 # Each run step is listed as: .IP <four hex digits> 6
-code_steps=$(sed -n 's/^inline constexpr std::uint16_t [a-z_]* = 0x\([0-9A-F]*\);$/\1/p' \
+code_steps=$(sed -n 's/^  [a-z_]* = 0x\([0-9A-F]*\),$/\1/p' \
   "$source/src/run/run_sequence.h" | sort)
 page_steps=$(sed -n 's/^\.IP \([0-9A-F]\{4\}\) 6$/\1/p' "$page" | sort)
 [ -n "$code_steps" ] || { echo "FAILED: no run steps found in the code"; exit 1; }

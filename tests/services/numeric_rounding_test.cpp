@@ -118,6 +118,7 @@ TEST(Remainder32, KeepsTheSignOfTheDividend) {
   }
 }
 
+// Unreached by a run, but the branch keeps the machine from a remainder by 0, which traps.
 TEST(Remainder32, FailsWithDivisionByZero) {
   EXPECT_EQ(failure_of([] { remainder32(5, 0); }), Failure::division_by_zero);
 }
