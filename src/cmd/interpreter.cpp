@@ -34,8 +34,8 @@ std::vector<std::string> words_of(const std::vector<std::string>& arguments) {
   return words;
 }
 
-int delete_file(const std::string& name, std::string& output) {
-  const DeleteOutcome outcome = delete_entry(name);
+int delete_file(platform::Platform& system, const std::string& name, std::string& output) {
+  const DeleteOutcome outcome = delete_entry(system, name);
   if (outcome == DeleteOutcome::deleted) return 0;
   output += outcome == DeleteOutcome::missing ? file_not_found : access_denied;
   output += "\r\n";
@@ -44,12 +44,26 @@ int delete_file(const std::string& name, std::string& output) {
 
 }  // namespace
 
-int run_interpreter(const std::vector<std::string>& arguments, std::string& output) {
+DeleteOutcome delete_entry(platform::Platform& system, const std::string& name) {
+  if (!is_plain_name(name)) return DeleteOutcome::refused;
+  switch (system.remove_file(name)) {
+    case platform::IoError::none:
+      return DeleteOutcome::deleted;
+    case platform::IoError::file_missing:
+    case platform::IoError::directory_missing:
+      return DeleteOutcome::missing;
+    default:
+      return DeleteOutcome::refused;
+  }
+}
+
+int run_interpreter(platform::Platform& system, const std::vector<std::string>& arguments,
+                    std::string& output) {
   const std::vector<std::string> words = words_of(arguments);
   const bool carry_out = !words.empty() && platform::upper_case(words[0]) == "/C";
   if (carry_out && words.size() == 3) {
     const std::string verb = platform::upper_case(words[1]);
-    if (verb == "DEL" || verb == "ERASE") return delete_file(words[2], output);
+    if (verb == "DEL" || verb == "ERASE") return delete_file(system, words[2], output);
   }
   output += bad_command;
   output += "\r\n";

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace brenthusk::cmd {
 
 // Carries out the command in `arguments` (the program's arguments after its own name) and
 // gives the exit status: 0 when the command did its work, 1 otherwise. What it has to say
 // goes into `output`, each message followed by CR LF.
-int run_interpreter(const std::vector<std::string>& arguments, std::string& output);
+int run_interpreter(platform::Platform& system, const std::vector<std::string>& arguments,
+                    std::string& output);
 
 }  // namespace brenthusk::cmd

@@ -15,9 +15,9 @@ using SystemPlatform = brenthusk::platform::PosixPlatform;
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::string output;
-  const int status = brenthusk::cmd::run_interpreter(arguments, output);
   SystemPlatform platform;
+  std::string output;
+  const int status = brenthusk::cmd::run_interpreter(platform, arguments, output);
   if (!output.empty()) platform.write_standard_output(output);
   return status;
 }

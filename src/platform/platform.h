@@ -114,6 +114,10 @@ class Platform {
   // Cuts the file to length zero; the position stays where it was.
   virtual IoError truncate_file(FileHandle file) = 0;
   virtual IoError close_file(FileHandle file) = 0;
+  // Removes an entry, its name found as open_file finds it; a symbolic link is removed
+  // itself, never its target. file_missing or directory_missing when there is none,
+  // access_refused for a directory or an entry the system keeps.
+  virtual IoError remove_file(const std::string& name) = 0;
   // Takes an exclusive lock on the open file without waiting, and keeps it after the handle
   // is closed, until the platform is destroyed. Others may still delete the file meanwhile.
   // sharing_conflict when another holds it; file_missing when the file has left the

@@ -1,6 +1,7 @@
 #include "cmd/interpreter.h"
 
 #include "cmd/interpreter_cases.h"
+#include "platform/posix/posix_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,9 @@ TEST(Interpreter, CarriesOutDeleteAndRefusesEverythingElse) {
     const ScratchDirectory scratch(ScratchDirectory::Current::entered);
     for (const std::string& name : test.files) scratch.write(name);
     for (const std::string& name : test.directories) std::filesystem::create_directory(name);
+    platform::PosixPlatform system;
     std::string output;
-    EXPECT_EQ(run_interpreter(test.arguments, output), test.status);
+    EXPECT_EQ(run_interpreter(system, test.arguments, output), test.status);
     EXPECT_EQ(output, test.output);
     EXPECT_EQ(scratch.names(), test.left);
   }
@@ -70,20 +72,21 @@ TEST(Interpreter, DeletesOnlyAPlainNameOfTheCurrentDirectory) {
   scratch.write("sub/voxlist.lst");
   std::filesystem::create_directory_symlink(elsewhere, "dirlink");
   std::filesystem::create_symlink(elsewhere / "victim", "voxlist.lst");
+  platform::PosixPlatform system;
   const std::string refused[] = {"sub/VOXLIST.LST",
                                  "../" + elsewhere.filename().string() + "/victim",
                                  (elsewhere / "victim").string(), "dirlink/victim"};
   for (const std::string& name : refused) {
     SCOPED_TRACE(name);
     std::string output;
-    EXPECT_EQ(run_interpreter({"/C", "DEL", name}, output), 1);
+    EXPECT_EQ(run_interpreter(system, {"/C", "DEL", name}, output), 1);
     EXPECT_EQ(output, "Access denied\r\n");
   }
   EXPECT_TRUE(std::filesystem::exists("sub/voxlist.lst"));
   EXPECT_TRUE(std::filesystem::exists(elsewhere / "victim"));
 
   std::string output;
-  EXPECT_EQ(run_interpreter({"/C", "DEL", "VOXLIST.lst"}, output), 0);
+  EXPECT_EQ(run_interpreter(system, {"/C", "DEL", "VOXLIST.lst"}, output), 0);
   EXPECT_FALSE(std::filesystem::is_symlink("voxlist.lst"));
   EXPECT_TRUE(std::filesystem::exists(elsewhere / "victim"));
 }

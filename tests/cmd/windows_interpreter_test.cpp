@@ -13,6 +13,7 @@
 
 #include "cmd/interpreter.h"
 #include "cmd/interpreter_cases.h"
+#include "platform/windows/windows_platform.h"
 #include "support/scratch_directory.h"
 
 namespace brenthusk::cmd {
@@ -40,8 +41,9 @@ TEST(WindowsInterpreter, CarriesOutDeleteAndRefusesEverythingElse) {
     for (const std::string& name : test.read_only) {
       ::SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY);
     }
+    platform::WindowsPlatform system;
     std::string output;
-    EXPECT_EQ(run_interpreter(test.arguments, output), test.status);
+    EXPECT_EQ(run_interpreter(system, test.arguments, output), test.status);
     EXPECT_EQ(output, test.output);
     EXPECT_EQ(scratch.names(), test.left);
   }
@@ -54,12 +56,13 @@ TEST(WindowsInterpreter, DeletesOnlyAPlainNameOfTheCurrentDirectory) {
   scratch.write("sub\\voxlist.lst");
   scratch.write("voxlist.lst");
   const std::string here = std::filesystem::current_path().string();
+  platform::WindowsPlatform system;
   const std::string refused[] = {"SUB\\VOXLIST.LST", "sub/voxlist.lst", "C:VOXLIST.LST",
                                  here + "\\VOXLIST.LST", ".\\VOXLIST.LST"};
   for (const std::string& name : refused) {
     SCOPED_TRACE(name);
     std::string output;
-    EXPECT_EQ(run_interpreter({"/C", "DEL", name}, output), 1);
+    EXPECT_EQ(run_interpreter(system, {"/C", "DEL", name}, output), 1);
     EXPECT_EQ(output, "Access denied\r\n");
   }
   EXPECT_TRUE(std::filesystem::exists("sub\\voxlist.lst"));

@@ -136,6 +136,9 @@ class Script {
   }
   Script& cut() { return note("cut " + text_of(platform_.truncate_file(handle_))); }
   Script& close() { return note("close " + text_of(platform_.close_file(handle_))); }
+  Script& remove(const std::string& name) {
+    return note("remove " + text_of(platform_.remove_file(name)));
+  }
 
   const std::string& transcript() const { return transcript_; }
 
@@ -239,6 +242,16 @@ const ContractCase contract[] = {
      },
      "open none\nwrite none 3\ncut none\nwrite none 1\nclose none\n",
      {{"REPORT.TXT", std::string("\0\0\0!", 4)}}},
+    {"remove takes the entry in another case, once",
+     {{"voxlist.lst", "list"}, {"KEEP.DAT", "k"}},
+     [](Script& s) { s.remove("VOXLIST.lst").remove("VOXLIST.lst"); },
+     "remove none\nremove file_missing\n",
+     {{"KEEP.DAT", "k"}}},
+    {"remove refuses a directory and a name in a directory that does not exist",
+     {{"TILES", "<directory>"}},
+     [](Script& s) { s.remove("tiles").remove("NOWHERE/A.DAT"); },
+     "remove access_refused\nremove directory_missing\n",
+     {{"TILES", "<directory>"}}},
     {"a handle closes once",
      {{"A.DAT", ""}},
      [](Script& s) { s.open("A.DAT", FileAccess::read_only).close().close(); },

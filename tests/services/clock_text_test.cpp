@@ -32,6 +32,7 @@ class ClockOnlyPlatform : public platform::Platform {
   }
   platform::IoError truncate_file(platform::FileHandle) override { return {}; }
   platform::IoError close_file(platform::FileHandle) override { return {}; }
+  platform::IoError remove_file(const std::string&) override { return {}; }
   platform::IoError lock_file(platform::FileHandle) override { return {}; }
   platform::IoError flush_file(const std::string&) override { return {}; }
   platform::IoError flush_directory() override { return {}; }

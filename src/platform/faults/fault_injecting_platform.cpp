@@ -129,6 +129,11 @@ IoError FaultInjectingPlatform::close_file(FileHandle file) {
   return closed;
 }
 
+IoError FaultInjectingPlatform::remove_file(const std::string& name) {
+  if (const auto fault = take_fault(Fault::Kind::remove, name)) return fault->error;
+  return inner_.remove_file(name);
+}
+
 IoError FaultInjectingPlatform::lock_file(FileHandle file) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return inner_.lock_file(file);

@@ -29,7 +29,8 @@ class FaultInjectingPlatform : public Platform {
       truncate,
       close,
       lock,
-      flush
+      flush,
+      remove
     };
     Fault() = default;
     Fault(Kind kind, std::string name, int occurrence = 1, IoError error = IoError::disk_full,
@@ -72,6 +73,7 @@ class FaultInjectingPlatform : public Platform {
                                    std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
   IoError close_file(FileHandle file) override;
+  IoError remove_file(const std::string& name) override;
   IoError lock_file(FileHandle file) override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;

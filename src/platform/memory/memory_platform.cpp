@@ -29,20 +29,23 @@ int MemoryPlatform::open_handles() const {
   return static_cast<int>(handles_.size());
 }
 
-OpenResult MemoryPlatform::open_file(const std::string& name, FileAccess access) {
-  if (has_directory_part(name)) return {-1, IoError::directory_missing, {}};
-  std::optional<std::string> stored_name;
+std::optional<std::string> MemoryPlatform::stored_name_of(const std::string& name) {
   if (const std::string* remembered = resolved_.find(name);
       remembered && files_.count(*remembered)) {
-    stored_name = *remembered;
-  } else {
-    std::vector<std::string> entries;
-    entries.reserve(files_.size());
-    for (const auto& entry : files_) entries.push_back(entry.first);
-    stored_name = match_entry(name, entries);
-    if (!stored_name) return {-1, IoError::file_missing, {}};
-    resolved_.remember(name, *stored_name);
+    return *remembered;
   }
+  std::vector<std::string> entries;
+  entries.reserve(files_.size());
+  for (const auto& entry : files_) entries.push_back(entry.first);
+  std::optional<std::string> stored_name = match_entry(name, entries);
+  if (stored_name) resolved_.remember(name, *stored_name);
+  return stored_name;
+}
+
+OpenResult MemoryPlatform::open_file(const std::string& name, FileAccess access) {
+  if (has_directory_part(name)) return {-1, IoError::directory_missing, {}};
+  const std::optional<std::string> stored_name = stored_name_of(name);
+  if (!stored_name) return {-1, IoError::file_missing, {}};
   const File& file = files_.at(*stored_name);
   // As the real platforms: regular files only, and a read-only one for reading only.
   if (file.special) return {-1, IoError::not_regular_file, {}};
@@ -123,6 +126,19 @@ IoError MemoryPlatform::truncate_file(FileHandle file) {
 
 IoError MemoryPlatform::close_file(FileHandle file) {
   return handles_.erase(file) == 1 ? IoError::none : IoError::other;
+}
+
+IoError MemoryPlatform::remove_file(const std::string& name) {
+  if (has_directory_part(name)) return IoError::directory_missing;
+  const std::optional<std::string> stored_name = stored_name_of(name);
+  if (!stored_name) return IoError::file_missing;
+  if (files_.at(*stored_name).directory) return IoError::access_refused;
+  // An open file stays, as Windows keeps it; the run removes nothing it holds open.
+  for (const auto& [handle, open] : handles_) {
+    if (open.name == *stored_name) return IoError::sharing_conflict;
+  }
+  files_.erase(*stored_name);
+  return IoError::none;
 }
 
 bool MemoryPlatform::write_standard_output(const std::string& bytes) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,7 @@ class MemoryPlatform : public Platform {
                                    std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
   IoError close_file(FileHandle file) override;
+  IoError remove_file(const std::string& name) override;
   IoError lock_file(FileHandle file) override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
@@ -68,6 +70,9 @@ class MemoryPlatform : public Platform {
   void restore_settings() override { settings_installed_ = false; }
 
  private:
+  // The stored name `name` means: the entry it resolved to before, else its match.
+  std::optional<std::string> stored_name_of(const std::string& name);
+
   struct Handle {
     std::string name;  // key in files_
     FileAccess access = FileAccess::read_only;

@@ -225,6 +225,15 @@ IoError PosixPlatform::close_file(FileHandle file) {
   return IoError::none;
 }
 
+IoError PosixPlatform::remove_file(const std::string& name) {
+  const int outcome = posix::attempt_by_name(name, directories_, [](const std::string& spelling) {
+    return ::unlink(spelling.c_str()) == 0 ? 0 : errno;
+  });
+  // A name too long for the system names no entry it holds.
+  if (outcome == ENAMETOOLONG) return IoError::file_missing;
+  return io_error_of(outcome, Operation::open, name);
+}
+
 IoError PosixPlatform::lock_file(FileHandle file) {
   // A lock of its own on the open file, not of this descriptor: closing the channel keeps it.
   // Close-on-exec, so that the interpreter does not hold it too.

@@ -29,6 +29,7 @@ class PosixPlatform final : public Platform {
                                    std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
   IoError close_file(FileHandle file) override;
+  IoError remove_file(const std::string& name) override;
   IoError lock_file(FileHandle file) override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;

@@ -269,6 +269,17 @@ IoError WindowsPlatform::close_file(FileHandle file) {
   return IoError::none;
 }
 
+IoError WindowsPlatform::remove_file(const std::string& name) {
+  // The system matches the name without regard to case, and refuses a directory itself.
+  if (::DeleteFileA(name.c_str()) != 0) return IoError::none;
+  const DWORD error = ::GetLastError();
+  // A name the system cannot hold names no entry it holds.
+  if (error == ERROR_INVALID_NAME || error == ERROR_FILENAME_EXCED_RANGE) {
+    return IoError::file_missing;
+  }
+  return io_error_of(static_cast<std::uint32_t>(error), Operation::open);
+}
+
 IoError WindowsPlatform::lock_file(FileHandle file) {
   const HANDLE handle = handle_of(file);
   if (handle == nullptr) return IoError::other;

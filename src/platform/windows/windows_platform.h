@@ -25,6 +25,7 @@ class WindowsPlatform final : public Platform {
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
   IoError close_file(FileHandle file) override;
+  IoError remove_file(const std::string& name) override;
   IoError lock_file(FileHandle file) override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
