@@ -38,13 +38,14 @@ struct ItemsCase {
   bool ends;                            // when no failure: list_at_end behind the items
 };
 
+// How the reader splits bytes into items. What whole lists come to (empty, blank, cut short,
+// ended by Ctrl-Z) is intake's to decide, and its table holds those shapes.
 const std::vector<ItemsCase> items_cases = {
     {"record with line end",
      "BARREL.KVX,5,0,450,3\r\n",
      {"BARREL.KVX", "5", "0", "450", "3"},
      std::nullopt,
      true},
-    {"record without line end", "A,1,0,2,3", {"A", "1", "0", "2", "3"}, std::nullopt, true},
     {"quoted item keeps commas and line ends",
      "\"a,b\r\nc\n\",2\r\n",
      {"a,b\r\nc\n", "2"},
@@ -68,18 +69,9 @@ const std::vector<ItemsCase> items_cases = {
     {"carriage return behind line feeds is dropped", "a\n\r\nb,c", {"ab", "c"}, std::nullopt, true},
     {"carriage return alone ends the item", "a\rb", {"a", "b"}, std::nullopt, true},
     {"line end is consumed once", "a\r\n\r\nb", {"a", "", "b"}, std::nullopt, true},
-    {"blank line behind the last item", "a\r\n\r\n", {"a", ""}, Failure::input_past_end, false},
     {"NUL bytes are dropped", std::string("a\0b,\"c\0d\"", 9), {"ab", "cd"}, std::nullopt, true},
-    {"Ctrl-Z inside the list ends it",
-     "a,b\x1A"
-     "c,d",
-     {"a", "b"},
-     Failure::input_past_end,
-     false},
     {"Ctrl-Z behind the last line end", "a\r\n\x1A", {"a"}, std::nullopt, true},
     {"Ctrl-Z right behind a closing quote", "\"a\x1A\"", {"a"}, std::nullopt, true},
-    {"empty list", "", {}, Failure::input_past_end, false},
-    {"spaces only", "   ", {}, Failure::input_past_end, false},
     {"space behind the last line end", "a\r\n ", {"a"}, Failure::input_past_end, false},
     {"bytes behind the last line end", "a\r\nb", {"a"}, std::nullopt, false},
 };

@@ -31,6 +31,8 @@ void PrintTo(const IntakeCase& example, std::ostream* out) {
   *out << example.name;
 }
 
+// The shapes of lists are decided in intake and tabled there; these few show the real tool
+// ending as intake decides, with the report's bytes and nothing written.
 class IntakeEndToEnd : public ::testing::TestWithParam<IntakeCase> {};
 
 TEST_P(IntakeEndToEnd, EndsAsExpected) {
@@ -53,19 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
     Lists, IntakeEndToEnd,
     ::testing::Values(IntakeCase{"Empty", "",
                                  failure_report_bytes("Input past end of file", "0003:0001"), 62},
-                      IntakeCase{"SpacesOnly", "    ",
-                                 failure_report_bytes("Input past end of file", "0003:0001"), 62},
                       IntakeCase{"OneRecordWithLineEnd", "BARREL.KVX,5,0,450,3\r\n", "", 0},
-                      IntakeCase{"OneRecordWithoutLineEnd", "BARREL.KVX,5,0,450,3", "", 0},
-                      IntakeCase{"FiveHundredRecords", records(500), "", 0},
                       IntakeCase{"FiveHundredAndOne", records(501),
-                                 failure_report_bytes("Subscript out of range", "0003:01F5"), 9},
-                      IntakeCase{"TileBeyondTheLastArtFile", "A,1,0,256000,1\r\n",
-                                 failure_report_bytes("Illegal function call", "0003:0001"), 5},
-                      IntakeCase{"FractionalTile", "A,1,0,1,1\r\nB,1,0,2.5,1\r\n",
-                                 failure_report_bytes("Illegal function call", "0003:0002"), 5},
-                      IntakeCase{"NegativeTile", "A,1,0,-1,1\r\n",
-                                 failure_report_bytes("Illegal function call", "0003:0001"), 5}),
+                                 failure_report_bytes("Subscript out of range", "0003:01F5"), 9}),
     [](const ::testing::TestParamInfo<IntakeCase>& info) { return info.param.name; });
 
 // Random bytes are never a list: each run fails and leaves the directory as it found it.
