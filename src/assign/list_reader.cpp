@@ -41,6 +41,20 @@ class ListBytes {
   }
   // Consumes the byte that peek gave.
   void consume() { ++next_; }
+  // Consumes bytes while `wanted` holds for them (never for a Ctrl-Z); gives the last byte
+  // consumed, or none.
+  template <typename Test>
+  std::optional<unsigned char> consume_while(Test wanted) {
+    std::optional<unsigned char> last;
+    while (next_ < block_.size() || refill()) {
+      std::size_t index = next_;
+      while (index < block_.size() && wanted(static_cast<unsigned char>(block_[index]))) ++index;
+      if (index > next_) last = static_cast<unsigned char>(block_[index - 1]);
+      next_ = index;
+      if (index < block_.size()) break;
+    }
+    return last;
+  }
 
  private:
   bool refill() {
@@ -57,7 +71,11 @@ class ListBytes {
 };
 
 void skip_spaces(ListBytes& list) {
-  while (list.peek() == space_byte) list.consume();
+  list.consume_while([](unsigned char byte) { return byte == space_byte; });
+}
+
+bool is_nul_or_line_feed(unsigned char byte) {
+  return byte == nul_byte || byte == line_feed;
 }
 
 // Text storage is bounded: an item never grows to more than the longest text.
@@ -94,15 +112,20 @@ void collect_quoted(ListBytes& list, std::string& collected) {
 void collect_unquoted(ListBytes& list, std::string& collected) {
   bool behind_line_feed = false;
   while (const std::optional<unsigned char> byte = list.peek()) {
+    if (is_nul_or_line_feed(*byte)) {
+      // Dropped as a run: behind it, only whether its last byte was a line feed counts.
+      behind_line_feed = list.consume_while(is_nul_or_line_feed) == line_feed;
+      continue;
+    }
     list.consume();
     if (*byte == comma_byte) return;
     if (*byte == carriage_return && !behind_line_feed) {
       consume_line_feed(list);
       return;
     }
-    const bool dropped = *byte == line_feed || *byte == carriage_return || *byte == nul_byte;
-    if (!dropped) collect(collected, *byte);
-    behind_line_feed = *byte == line_feed;
+    // A carriage return behind a line feed is dropped as well.
+    if (*byte != carriage_return) collect(collected, *byte);
+    behind_line_feed = false;
   }
 }
 
