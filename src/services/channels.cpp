@@ -170,13 +170,13 @@ ChannelTable::~ChannelTable() {
 FileChannel* ChannelTable::find(int number) {
   if (!is_channel_number(number)) return nullptr;
   auto& slot = slots_[static_cast<std::size_t>(number)];
-  return slot ? &*slot : nullptr;
+  return slot.get();
 }
 
 const FileChannel* ChannelTable::find(int number) const {
   if (!is_channel_number(number)) return nullptr;
   const auto& slot = slots_[static_cast<std::size_t>(number)];
-  return slot ? &*slot : nullptr;
+  return slot.get();
 }
 
 void ChannelTable::note_written(const FileChannel& channel) {
@@ -206,7 +206,9 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, Cha
     }
   }
   OpenResult opened = open_file_for(channels, checked, full_name, mode);
-  FileChannel& channel = channels.slots()[static_cast<std::size_t>(number)].emplace();
+  auto& slot = channels.slots()[static_cast<std::size_t>(number)];
+  slot = std::make_unique<FileChannel>();
+  FileChannel& channel = *slot;
   channel.number = number;
   channel.mode = mode;
   channel.file = opened.handle;

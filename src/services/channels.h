@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,7 +56,7 @@ class ChannelTable {
   platform::Platform& system() { return system_; }
   FileChannel* find(int number);
   const FileChannel* find(int number) const;
-  std::array<std::optional<FileChannel>, highest_channel + 1>& slots() { return slots_; }
+  std::array<std::unique_ptr<FileChannel>, highest_channel + 1>& slots() { return slots_; }
 
   // The files written through channels since the start, each once, as entries to flush, and
   // whether the run made a new entry in the directory.
@@ -66,7 +67,9 @@ class ChannelTable {
 
  private:
   platform::Platform& system_;
-  std::array<std::optional<FileChannel>, highest_channel + 1> slots_{};
+  // A channel takes its room when it is opened: the run has two open at most, and a table
+  // of 255 block buffers would be cleared at every start.
+  std::array<std::unique_ptr<FileChannel>, highest_channel + 1> slots_{};
   std::vector<std::string> written_entries_;
   std::vector<std::string> written_full_names_;
   bool entry_created_ = false;
