@@ -72,8 +72,9 @@ int display_rows(int terminal) {
 }
 
 // Opens one spelling without waiting (a FIFO would wait for its other end) and keeps only a
-// regular file, which then blocks as usual. Gives 0 or an errno value: ENXIO for a FIFO,
-// socket or device, EISDIR for a directory.
+// regular file. The flag stays: it changes nothing in a regular file's reads and writes, and
+// clearing it would cost two more calls on every open. Gives 0 or an errno value: ENXIO
+// for a FIFO, socket or device, EISDIR for a directory.
 int open_regular_file(const std::string& spelling, int flags, int& descriptor) {
   const int opened = ::open(spelling.c_str(), flags | O_NONBLOCK);
   if (opened < 0) return errno;
@@ -85,11 +86,6 @@ int open_regular_file(const std::string& spelling, int flags, int& descriptor) {
     refusal = EISDIR;
   } else if (!S_ISREG(status.st_mode)) {
     refusal = ENXIO;
-  } else {
-    const int status_flags = ::fcntl(opened, F_GETFL);
-    if (status_flags < 0 || ::fcntl(opened, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
-      refusal = errno;
-    }
   }
   if (refusal != 0) {
     ::close(opened);
