@@ -1,13 +1,18 @@
 // brenthusk-floor: the benchmark's baseline. It does a run's job on a well-formed list with
 // the fewest system calls we know of: every file opened by its exact name (the caller says
-// how the directory spells them), one pwrite per value, the report in 512-byte blocks and one
-// spawn of a deleter that only unlinks. It checks nothing and reports no failure beyond its
-// exit status, and it uses the C library alone, so that its start-up costs what a program's
-// must. The tool's figures are read against it.
+// how the directory spells them, or that the files are not there yet), one pwrite per value,
+// the report in 512-byte blocks and one spawn of a deleter that only unlinks. What the job
+// needs for safety it does as cheaply as it can: the list locked, each file opened without
+// waiting and taken only when it is a regular file, and every written file flushed once
+// after its last write (the directory too, when the run made entries in it). It reports no
+// failure beyond its exit status, and it uses the C library alone, so that its start-up
+// costs what a program's must. The tool's figures are read against it.
 //
-// Usage: brenthusk-floor upper|lower DELETER
+// Usage: brenthusk-floor upper|lower|missing DELETER
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -49,19 +54,36 @@ const char* spelled(const char* upper, char* buffer, std::size_t size) {
   return buffer;
 }
 
+// Opens without waiting and keeps only a regular file.
+int open_regular(const char* name, int flags) {
+  const int file = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat status {};
+  if (file >= 0 && (fstat(file, &status) != 0 || !S_ISREG(status.st_mode))) {
+    close(file);
+    return -1;
+  }
+  return file;
+}
+
 int open_spelled(const char* upper, int flags) {
   char name[32];
-  return open(spelled(upper, name, sizeof name), flags | O_CLOEXEC, 0666);
+  return open_regular(spelled(upper, name, sizeof name), flags | O_NOFOLLOW);
+}
+
+// Flushes the file and closes it.
+void finish_file(int file) {
+  fdatasync(file);
+  close(file);
 }
 
 int read_records() {
-  const int file = open("VOXLIST.LST", O_RDONLY | O_CLOEXEC);
-  if (file < 0) return -1;
+  const int file = open_regular("VOXLIST.LST", O_RDONLY);
+  if (file < 0 || flock(file, LOCK_EX | LOCK_NB) != 0) return -1;
   std::size_t fill = 0;
   for (ssize_t got; (got = read(file, list + fill, sizeof list - 1 - fill)) > 0;) {
     fill += static_cast<std::size_t>(got);
   }
-  close(file);
+  // The lock goes with the process: the descriptor stays open for the run.
   list[fill] = '\0';
   int count = 0;
   for (char* line = list; *line != '\0' && count < most_records;) {
@@ -95,7 +117,7 @@ struct Report {
   }
   void finish() {
     if (fill > 0) write(file, block, static_cast<std::size_t>(fill));
-    close(file);
+    finish_file(file);
   }
 };
 
@@ -107,7 +129,16 @@ void patch_property_file(const char* upper, int count, bool voxel) {
                            static_cast<char>((record.voxel_id >> 8) & 0xFF)};
     pwrite(file, bytes, voxel ? 2 : 1, voxel ? 2 * record.tile : record.tile);
   }
-  close(file);
+  finish_file(file);
+}
+
+// Whether no later record patches the same art file.
+bool last_of_its_art_file(int index, int count) {
+  const long art_number = records[index].tile / tiles_per_art_file;
+  for (int later = index + 1; later < count; ++later) {
+    if (records[later].tile / tiles_per_art_file == art_number) return false;
+  }
+  return true;
 }
 
 void write_report_and_art(int count) {
@@ -139,7 +170,11 @@ void write_report_and_art(int count) {
     const int file = open_spelled(art, O_RDWR | O_CREAT);
     const char view = record.spins ? 112 : 96;
     pwrite(file, &view, 1, view_byte_base + 4 * (record.tile % tiles_per_art_file));
-    close(file);
+    if (last_of_its_art_file(index, count)) {
+      finish_file(file);
+    } else {
+      close(file);
+    }
   }
   report.finish();
 }
@@ -157,7 +192,7 @@ void delete_list(const char* deleter) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s upper|lower DELETER\n", argv[0]);
+    std::fprintf(stderr, "usage: %s upper|lower|missing DELETER\n", argv[0]);
     return 2;
   }
   lower_case = std::strcmp(argv[1], "lower") == 0;
@@ -169,6 +204,12 @@ int main(int argc, char** argv) {
   patch_property_file("SURFACE.DAT", count, false);
   patch_property_file("VOXEL.DAT", count, true);
   write_report_and_art(count);
+  if (std::strcmp(argv[1], "missing") == 0) {
+    // The new entries, too, must be on the disk before the list is handed over.
+    const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fsync(directory);
+    close(directory);
+  }
   delete_list(argv[2]);
   return 0;
 }

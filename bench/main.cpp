@@ -152,7 +152,7 @@ class Runner {
 
  private:
   std::vector<std::string> floor_command(Spelling spelling) const {
-    return {floor_, spelling == Spelling::lower ? "lower" : "upper", floor_deleter_};
+    return {floor_, spelling_name(spelling), floor_deleter_};
   }
 
   // One run; gives its wall time and keeps its peak memory and any failure in `figures`.
