@@ -271,11 +271,15 @@ void print_directory_ratios(const std::vector<Measurement>& all) {
   }
 }
 
-// What each record beyond the first adds: the run's fixed costs (start-up, the interpreter,
-// creating files) cancel out between the largest and the smallest list.
+// The lists whose difference gives the calls per record: both reach every art file, so the
+// run's fixed costs (start-up, the interpreter) and each art file's own (its first open, its
+// creation, its flush) cancel out.
+constexpr int fewer_records = record_counts[1];
+static_assert(fewer_records >= art_files_reached);
+
 double calls_per_record(const Figures& large, const Figures& small) {
   return static_cast<double>(large.calls->total - small.calls->total) /
-         (most_records - fewest_records);
+         (most_records - fewer_records);
 }
 
 void print_calls_per_record(const std::vector<Measurement>& all, bool can_count) {
@@ -285,7 +289,7 @@ void print_calls_per_record(const std::vector<Measurement>& all, bool can_count)
   }
   for (const Spelling spelling : spellings) {
     const Measurement* large = find(all, most_records, 0, spelling);
-    const Measurement* small = find(all, fewest_records, 0, spelling);
+    const Measurement* small = find(all, fewer_records, 0, spelling);
     if (!large || !small || !large->tool.calls || !small->tool.calls || !large->floor.calls ||
         !small->floor.calls) {
       print_target(std::string("system calls per record, ") + spelling_name(spelling), "not traced",
@@ -294,30 +298,27 @@ void print_calls_per_record(const std::vector<Measurement>& all, bool can_count)
     }
     const double tool = calls_per_record(large->tool, small->tool);
     const double floor = calls_per_record(large->floor, small->floor);
-    // Where the files are not there yet, the larger list also creates 19 more art files, each
-    // by the channel's open, create, close and open again where the floor opens once.
-    const bool creates = spelling == Spelling::missing;
     print_target(std::string("system calls per record, ") + spelling_name(spelling) +
                      formatted(": tool %.2f, floor ", tool) + formatted("%.2f", floor),
-                 formatted("%+.2f", tool - floor),
-                 creates ? std::string("creates") : formatted("<= +%.1f", most_calls_above_floor),
-                 creates ? std::nullopt
-                         : std::optional<bool>(tool - floor <= most_calls_above_floor + 1e-9));
+                 formatted("%+.2f", tool - floor), formatted("<= +%.1f", most_calls_above_floor),
+                 tool - floor <= most_calls_above_floor + 1e-9);
   }
 }
 
 // The tool's calls per record by name, to see where any excess lies.
 void print_call_breakdown(const std::vector<Measurement>& all) {
-  std::printf("\nthe tool's system calls per further record, by name (empty directory):\n");
+  std::printf(
+      "\nthe tool's system calls per record, by name (%d against %d records, empty directory):\n",
+      most_records, fewer_records);
   for (const Spelling spelling : spellings) {
     const Measurement* large = find(all, most_records, 0, spelling);
-    const Measurement* small = find(all, fewest_records, 0, spelling);
+    const Measurement* small = find(all, fewer_records, 0, spelling);
     if (!large || !small || !large->tool.calls || !small->tool.calls) continue;
     std::printf("  %-8s", spelling_name(spelling));
     for (const auto& [name, calls] : large->tool.calls->by_name) {
       const auto fewer = small->tool.calls->by_name.find(name);
       const long base = fewer == small->tool.calls->by_name.end() ? 0 : fewer->second;
-      const double per_record = static_cast<double>(calls - base) / (most_records - fewest_records);
+      const double per_record = static_cast<double>(calls - base) / (most_records - fewer_records);
       if (per_record >= 0.01) std::printf(" %s %.2f", name.c_str(), per_record);
     }
     std::printf("\n");

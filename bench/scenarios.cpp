@@ -10,8 +10,8 @@ namespace brenthusk::bench {
 namespace {
 
 constexpr int tiles_per_art_file = 256;
-// Odd and prime, so that successive records land on tiles far apart.
-constexpr int tile_stride = 509;
+// Odd, so that the records that share an art file land on tiles apart.
+constexpr int tile_stride = 37;
 
 // Art files are a header and one 4-byte entry per tile; the tool patches one byte of one.
 constexpr std::size_t art_file_size = 1043 + 4 * tiles_per_art_file;
@@ -67,7 +67,10 @@ std::string list_text(int records, int name_length) {
   const std::string name(static_cast<std::size_t>(name_length), 'M');
   std::string list;
   for (int record = 1; record <= records; ++record) {
-    const int tile = (record * tile_stride) % (art_files_reached * tiles_per_art_file);
+    // Successive records take the art files in turn, so that any list of 20 records or more
+    // reaches every one of them.
+    const int tile = (record % art_files_reached) * tiles_per_art_file +
+                     (record * tile_stride) % tiles_per_art_file;
     list += name + "," + std::to_string(record) + "," + std::to_string(record % 2) + "," +
             std::to_string(tile) + "," + std::to_string(record % 15) + "\r\n";
   }
