@@ -240,5 +240,45 @@ expect_bytes "$dir.out" /dev/null
 expect_entries "!SUMMARY.TXT SURFACE.DAT TILES001.ART VOXEL.DAT "
 end_case
 
+# --- The lock and the flush ---------------------------------------------------------------
+begin_case "the flush: each written file flushed once, under the list's lock, before cmd.exe starts"
+printf 'A,1,0,10,1\r\nB,2,1,300,2\r\nC,3,0,20,3\r\n' >"$dir/VOXLIST.LST"
+status=0
+(cd "$dir" && WINEDEBUG=+relay timeout 120 wine "$tool" </dev/null >"$dir.out" 2>"$dir.relay") ||
+  status=$?
+expect_status 0
+expect_entries "!SUMMARY.TXT SURFACE.DAT TILES000.ART TILES001.ART VOXEL.DAT "
+# The calls in order, one letter each: L the lock, F a flush, P the interpreter's start.
+calls=$(grep -oE 'Call KERNEL32\.(LockFileEx|FlushFileBuffers|CreateProcessA)\(' "$dir.relay" |
+  sed -e 's/.*LockFileEx.*/L/' -e 's/.*FlushFileBuffers.*/F/' -e 's/.*CreateProcessA.*/P/' |
+  tr -d '\n')
+# Five files written (the first art file by two records), then the one hand-over.
+[ "$calls" = "LFFFFFP" ] || complain "calls were '$calls', expected 'LFFFFFP'"
+rm -f "$dir.relay"
+end_case
+
+begin_case "two runs at once: one applies the list, the other stops before writing anything"
+for pair in 1 2 3 4 5; do
+  printf 'A,1,0,10,1\r\nB,2,1,300,2\r\n' >"$dir/VOXLIST.LST"
+  (cd "$dir" && timeout 120 wine "$tool" </dev/null >"$dir.out1" 2>&1) &
+  first=$!
+  (cd "$dir" && timeout 120 wine "$tool" </dev/null >"$dir.out2" 2>&1) &
+  second=$!
+  status1=0
+  wait $first || status1=$?
+  status2=0
+  wait $second || status2=$?
+  outcome="$status1 $status2"
+  case $outcome in
+    "0 70" | "70 0" | "0 53" | "53 0" | "0 75" | "75 0") ;;
+    *) complain "pair $pair ended with '$outcome'" ;;
+  esac
+  [ ! -e "$dir/VOXLIST.LST" ] || complain "pair $pair left the list"
+  if tr -d '\000' <"$dir/!SUMMARY.TXT" | cmp -s - "$dir/!SUMMARY.TXT"; then :; else
+    complain "pair $pair left NUL bytes in the report"
+  fi
+done
+end_case
+
 echo "wine end-to-end: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
