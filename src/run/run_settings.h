@@ -6,33 +6,26 @@
 
 namespace brenthusk {
 
-// The tool's own settings from construction; the system's back at destruction.
-class RunSettings {
+// Calls `enter` on the platform at construction and `leave` at destruction.
+template <void (platform::Platform::*enter)(), void (platform::Platform::*leave)()>
+class SettingsHeld {
  public:
-  explicit RunSettings(platform::Platform& system) : system_(system) {
-    system_.install_run_settings();
-  }
-  ~RunSettings() { system_.restore_settings(); }
-  RunSettings(const RunSettings&) = delete;
-  RunSettings& operator=(const RunSettings&) = delete;
+  explicit SettingsHeld(platform::Platform& system) : system_(system) { (system_.*enter)(); }
+  ~SettingsHeld() { (system_.*leave)(); }
+  SettingsHeld(const SettingsHeld&) = delete;
+  SettingsHeld& operator=(const SettingsHeld&) = delete;
 
  private:
   platform::Platform& system_;
 };
+
+// The tool's own settings from construction; the system's back at destruction.
+using RunSettings =
+    SettingsHeld<&platform::Platform::install_run_settings, &platform::Platform::restore_settings>;
 
 // The reverse, around a child process: the system's own settings while it runs, the tool's
 // again afterwards.
-class SystemSettings {
- public:
-  explicit SystemSettings(platform::Platform& system) : system_(system) {
-    system_.restore_settings();
-  }
-  ~SystemSettings() { system_.install_run_settings(); }
-  SystemSettings(const SystemSettings&) = delete;
-  SystemSettings& operator=(const SystemSettings&) = delete;
-
- private:
-  platform::Platform& system_;
-};
+using SystemSettings =
+    SettingsHeld<&platform::Platform::restore_settings, &platform::Platform::install_run_settings>;
 
 }  // namespace brenthusk

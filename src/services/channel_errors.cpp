@@ -10,42 +10,37 @@ namespace {
 
 using platform::IoError;
 
-// Failures of the device itself give the same number in every channel step.
-std::optional<Failure> device_failure(IoError error) {
-  switch (error) {
-    case IoError::not_ready:
-      return Failure::disk_not_ready;
-    case IoError::medium_unknown:
-      return Failure::disk_media_error;
-    case IoError::device_unavailable:
-      return Failure::device_unavailable;
-    case IoError::write_fault:
-      return Failure::device_fault;
-    case IoError::device_failure:
-      return Failure::device_io_error;
-    case IoError::write_protected:
-      return Failure::permission_denied;
-    default:
-      return std::nullopt;
+// Refusals that give one failure wherever they arise: the device's own in every channel
+// step, the rest in every open.
+struct SharedRefusal {
+  IoError error;
+  Failure failure;
+  bool in_every_step;
+};
+
+constexpr SharedRefusal shared_refusals[] = {
+    {IoError::not_ready, Failure::disk_not_ready, true},
+    {IoError::medium_unknown, Failure::disk_media_error, true},
+    {IoError::device_unavailable, Failure::device_unavailable, true},
+    {IoError::write_fault, Failure::device_fault, true},
+    {IoError::device_failure, Failure::device_io_error, true},
+    {IoError::write_protected, Failure::permission_denied, true},
+    {IoError::directory_missing, Failure::path_not_found, false},
+    {IoError::access_refused, Failure::path_file_access_error, false},
+    {IoError::sharing_conflict, Failure::permission_denied, false},
+    {IoError::symbolic_link, Failure::path_file_access_error, false},
+    {IoError::not_regular_file, Failure::device_unavailable, false},
+};
+
+std::optional<Failure> shared_failure(IoError error, bool opening) {
+  for (const SharedRefusal& refusal : shared_refusals) {
+    if (refusal.error == error && (opening || refusal.in_every_step)) return refusal.failure;
   }
+  return std::nullopt;
 }
 
-// The refusals that every open reports the same way.
-std::optional<Failure> refusal_of_any_open(IoError error) {
-  switch (error) {
-    case IoError::directory_missing:
-      return Failure::path_not_found;
-    case IoError::access_refused:
-      return Failure::path_file_access_error;
-    case IoError::sharing_conflict:
-      return Failure::permission_denied;
-    case IoError::symbolic_link:
-      return Failure::path_file_access_error;
-    case IoError::not_regular_file:
-      return Failure::device_unavailable;
-    default:
-      return std::nullopt;
-  }
+std::optional<Failure> device_failure(IoError error) {
+  return shared_failure(error, false);
 }
 
 // Writing anew and positioned update differ only in what an unlisted refusal gives.
@@ -64,8 +59,7 @@ Failure writing_open_failure(IoError error, bool creating, Failure unlisted) {
 }  // namespace
 
 Failure open_failure(IoError error, ChannelMode mode, bool creating) {
-  if (const auto device = device_failure(error)) return *device;
-  if (const auto refusal = refusal_of_any_open(error)) return *refusal;
+  if (const auto shared = shared_failure(error, true)) return *shared;
   switch (mode) {
     case ChannelMode::reading:
       return Failure::file_not_found;

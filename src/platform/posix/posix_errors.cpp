@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/error_table.h"
 #include "platform/posix/posix_directory.h"
 
 namespace brenthusk::platform::posix {
@@ -22,69 +23,55 @@ IoError missing_entry_of(const std::string& name) {
   return IoError::file_missing;
 }
 
-IoError start_error_of(int error_number) {
-  switch (error_number) {
-    case ENOMEM:
-      return IoError::out_of_memory;
-    case ENOENT:
-      return IoError::file_missing;
-    case ENOTDIR:
-      return IoError::directory_missing;
-    case EACCES:
-    case EPERM:
-    case ENOEXEC:
-    case EISDIR:
-      return IoError::access_refused;
-    default:
-      return IoError::other;
-  }
-}
+// Why a program could not be started.
+constexpr CodeRefusal start_errors[] = {
+    {ENOMEM, IoError::out_of_memory},      {ENOENT, IoError::file_missing},
+    {ENOTDIR, IoError::directory_missing}, {EACCES, IoError::access_refused},
+    {EPERM, IoError::access_refused},      {ENOEXEC, IoError::access_refused},
+    {EISDIR, IoError::access_refused}};
+
+// The numbers that mean one refusal whatever the request was.
+constexpr CodeRefusal fixed_refusals[] = {
+    {0, IoError::none},
+    {ENOTDIR, IoError::directory_missing},
+    {EACCES, IoError::access_refused},
+    {EPERM, IoError::access_refused},
+    {EISDIR, IoError::access_refused},
+    {EROFS, IoError::write_protected},
+    {EAGAIN, IoError::sharing_conflict},
+#if EWOULDBLOCK != EAGAIN
+    {EWOULDBLOCK, IoError::sharing_conflict},
+#endif
+    {EBUSY, IoError::sharing_conflict},
+    {ETXTBSY, IoError::sharing_conflict},
+    {EIO, IoError::device_failure},
+    {ENXIO, IoError::device_unavailable},
+    {ENODEV, IoError::device_unavailable},
+};
+
+// The numbers that mean a refusal for one kind of request alone (ENOSPC is a full disk on a
+// write but a full directory on a create), and nothing of the kind for any other.
+constexpr RequestRefusal<Operation> request_refusals[] = {
+    {ENOSPC, Operation::write, IoError::disk_full},
+    {ENOSPC, Operation::create, IoError::directory_full},
+    {EDQUOT, Operation::write, IoError::disk_full},
+    {EFBIG, Operation::write, IoError::disk_full},
+    {EMFILE, Operation::create, IoError::directory_full},
+    {ENFILE, Operation::create, IoError::directory_full},
+    {EBADF, Operation::write, IoError::not_writable}};
 
 }  // namespace
 
 IoError io_error_of(int error_number, Operation operation, const std::string& name) {
-  if (operation == Operation::start) return start_error_of(error_number);
-  const bool opening = operation == Operation::open || operation == Operation::create;
-  switch (error_number) {
-    case 0:
-      return IoError::none;
-    case ENOENT:
-      return opening ? missing_entry_of(name) : IoError::other;
-    case ENOTDIR:
-      return IoError::directory_missing;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return IoError::access_refused;
-    case EROFS:
-      return IoError::write_protected;
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-    case EBUSY:
-    case ETXTBSY:
-      return IoError::sharing_conflict;
-    case ENOSPC:
-      if (operation == Operation::write) return IoError::disk_full;
-      if (operation == Operation::create) return IoError::directory_full;
-      return IoError::other;
-    case EDQUOT:
-    case EFBIG:
-      return operation == Operation::write ? IoError::disk_full : IoError::other;
-    case EMFILE:
-    case ENFILE:
-      return operation == Operation::create ? IoError::directory_full : IoError::other;
-    case EIO:
-      return IoError::device_failure;
-    case ENXIO:
-    case ENODEV:
-      return IoError::device_unavailable;
-    case EBADF:
-      return operation == Operation::write ? IoError::not_writable : IoError::other;
-    default:
-      return IoError::other;
+  if (operation == Operation::start) {
+    return refusal_in(start_errors, error_number).value_or(IoError::other);
   }
+  if (const auto fixed = refusal_in(fixed_refusals, error_number)) return *fixed;
+  if (error_number == ENOENT) {
+    const bool opening = operation == Operation::open || operation == Operation::create;
+    return opening ? missing_entry_of(name) : IoError::other;
+  }
+  return refusal_in(request_refusals, error_number, operation).value_or(IoError::other);
 }
 
 }  // namespace brenthusk::platform::posix

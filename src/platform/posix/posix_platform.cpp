@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <ctime>
 #include <limits>
 
@@ -26,16 +27,20 @@ using posix::Operation;
 
 constexpr int default_display_rows = 25;
 
+// By FileAccess: read_only, write_only, read_write.
+constexpr int open_flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+
 int open_flags_of(FileAccess access) {
-  switch (access) {
-    case FileAccess::read_only:
-      return O_RDONLY;
-    case FileAccess::write_only:
-      return O_WRONLY;
-    case FileAccess::read_write:
-      return O_RDWR;
+  return open_flags[static_cast<std::size_t>(access)];
+}
+
+// Brings the descriptor's file to stable storage through `sync`, again after a signal: 0, or
+// the errno of the refusal.
+int synced(int descriptor, int (*sync)(int)) {
+  while (sync(descriptor) != 0) {
+    if (errno != EINTR) return errno;
   }
-  return O_RDONLY;
+  return 0;
 }
 
 // Stores all bytes unless the system refuses; a refusal after some bytes went out still
@@ -260,12 +265,7 @@ IoError PosixPlatform::flush_file(const std::string& entry) {
   int file = -1;
   const int refusal = open_regular_file(entry, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, file);
   if (refusal != 0) return io_error_of(refusal, Operation::open, entry);
-  int sync_refusal = 0;
-  while (::fdatasync(file) != 0) {
-    if (errno == EINTR) continue;
-    sync_refusal = errno;
-    break;
-  }
+  const int sync_refusal = synced(file, ::fdatasync);
   ::close(file);
   return sync_error_of(sync_refusal);
 }
@@ -273,12 +273,7 @@ IoError PosixPlatform::flush_file(const std::string& entry) {
 IoError PosixPlatform::flush_directory() {
   const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0) return sync_error_of(errno);
-  int refusal = 0;
-  while (::fsync(directory) != 0) {
-    if (errno == EINTR) continue;
-    refusal = errno;
-    break;
-  }
+  const int refusal = synced(directory, ::fsync);
   ::close(directory);
   // A file system that cannot sync a directory says so; its entries are kept its own way.
   if (refusal == EINVAL || refusal == ENOTSUP) return IoError::none;

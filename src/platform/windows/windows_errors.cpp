@@ -6,86 +6,68 @@
 #endif
 #include <windows.h>
 
+#include "platform/error_table.h"
+
 namespace brenthusk::platform::windows {
 
 namespace {
 
-IoError start_error_of(std::uint32_t error_code) {
-  switch (error_code) {
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return IoError::out_of_memory;
-    case ERROR_FILE_NOT_FOUND:
-      return IoError::file_missing;
-    case ERROR_PATH_NOT_FOUND:
-      return IoError::directory_missing;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_BAD_EXE_FORMAT:
-      return IoError::access_refused;
-    default:
-      return IoError::other;
-  }
-}
+// Why a program could not be started.
+constexpr CodeRefusal start_errors[] = {{ERROR_NOT_ENOUGH_MEMORY, IoError::out_of_memory},
+                                        {ERROR_OUTOFMEMORY, IoError::out_of_memory},
+                                        {ERROR_FILE_NOT_FOUND, IoError::file_missing},
+                                        {ERROR_PATH_NOT_FOUND, IoError::directory_missing},
+                                        {ERROR_ACCESS_DENIED, IoError::access_refused},
+                                        {ERROR_BAD_EXE_FORMAT, IoError::access_refused}};
 
-// No room on the disk: the bytes of a write do not fit, or a create cannot make its entry.
-IoError no_room_of(Operation operation) {
-  if (operation == Operation::write) return IoError::disk_full;
-  if (operation == Operation::create) return IoError::directory_full;
-  return IoError::other;
-}
+// The codes that mean one refusal whatever the request was.
+constexpr CodeRefusal fixed_refusals[] = {
+    {ERROR_SUCCESS, IoError::none},
+    {ERROR_FILE_NOT_FOUND, IoError::file_missing},
+    {ERROR_PATH_NOT_FOUND, IoError::directory_missing},
+    {ERROR_DIRECTORY, IoError::directory_missing},
+    {ERROR_SHARING_VIOLATION, IoError::sharing_conflict},
+    {ERROR_LOCK_VIOLATION, IoError::sharing_conflict},
+    {ERROR_WRITE_PROTECT, IoError::write_protected},
+    {ERROR_NOT_READY, IoError::not_ready},
+    {ERROR_NOT_DOS_DISK, IoError::medium_unknown},
+    {ERROR_UNRECOGNIZED_MEDIA, IoError::medium_unknown},
+    {ERROR_INVALID_DRIVE, IoError::device_unavailable},
+    {ERROR_BAD_UNIT, IoError::device_unavailable},
+    {ERROR_DEV_NOT_EXIST, IoError::device_unavailable},
+    {ERROR_WRITE_FAULT, IoError::write_fault},
+    {ERROR_CRC, IoError::device_failure},
+    {ERROR_SECTOR_NOT_FOUND, IoError::device_failure},
+    {ERROR_READ_FAULT, IoError::device_failure},
+    {ERROR_GEN_FAILURE, IoError::device_failure},
+    {ERROR_IO_DEVICE, IoError::device_failure},
+    {ERROR_NOT_ENOUGH_MEMORY, IoError::out_of_memory},
+    {ERROR_OUTOFMEMORY, IoError::out_of_memory},
+};
+
+// The codes that mean a refusal for one kind of request alone (no room on the disk is a full
+// disk on a write but a full directory on a create), and nothing of the kind for any other.
+constexpr RequestRefusal<Operation> request_refusals[] = {
+    {ERROR_CANNOT_MAKE, Operation::create, IoError::directory_full},
+    {ERROR_TOO_MANY_OPEN_FILES, Operation::create, IoError::directory_full},
+    {ERROR_DISK_FULL, Operation::write, IoError::disk_full},
+    {ERROR_DISK_FULL, Operation::create, IoError::directory_full},
+    {ERROR_HANDLE_DISK_FULL, Operation::write, IoError::disk_full},
+    {ERROR_HANDLE_DISK_FULL, Operation::create, IoError::directory_full},
+    {ERROR_FILE_TOO_LARGE, Operation::write, IoError::disk_full}};
 
 }  // namespace
 
 IoError io_error_of(std::uint32_t error_code, Operation operation) {
-  if (operation == Operation::start) return start_error_of(error_code);
-  switch (error_code) {
-    case ERROR_SUCCESS:
-      return IoError::none;
-    case ERROR_FILE_NOT_FOUND:
-      return IoError::file_missing;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_DIRECTORY:
-      return IoError::directory_missing;
-    case ERROR_ACCESS_DENIED:
-      // A write through a handle opened for reading only is refused this way.
-      return operation == Operation::write ? IoError::not_writable : IoError::access_refused;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return IoError::sharing_conflict;
-    case ERROR_WRITE_PROTECT:
-      return IoError::write_protected;
-    case ERROR_CANNOT_MAKE:
-      return operation == Operation::create ? IoError::directory_full : IoError::other;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return operation == Operation::create ? IoError::directory_full : IoError::other;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return no_room_of(operation);
-    case ERROR_FILE_TOO_LARGE:
-      return operation == Operation::write ? IoError::disk_full : IoError::other;
-    case ERROR_NOT_READY:
-      return IoError::not_ready;
-    case ERROR_NOT_DOS_DISK:
-    case ERROR_UNRECOGNIZED_MEDIA:
-      return IoError::medium_unknown;
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_UNIT:
-    case ERROR_DEV_NOT_EXIST:
-      return IoError::device_unavailable;
-    case ERROR_WRITE_FAULT:
-      return IoError::write_fault;
-    case ERROR_CRC:
-    case ERROR_SECTOR_NOT_FOUND:
-    case ERROR_READ_FAULT:
-    case ERROR_GEN_FAILURE:
-    case ERROR_IO_DEVICE:
-      return IoError::device_failure;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return IoError::out_of_memory;
-    default:
-      return IoError::other;
+  if (operation == Operation::start) {
+    return refusal_in(start_errors, error_code).value_or(IoError::other);
   }
+  if (const auto fixed = refusal_in(fixed_refusals, error_code)) return *fixed;
+  // A write through a handle opened for reading only is refused this way.
+  if (error_code == ERROR_ACCESS_DENIED) {
+    return operation == Operation::write ? IoError::not_writable : IoError::access_refused;
+  }
+  return refusal_in(request_refusals, error_code, operation).value_or(IoError::other);
 }
 
 }  // namespace brenthusk::platform::windows

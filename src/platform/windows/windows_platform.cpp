@@ -41,37 +41,41 @@ IoError last_error_of(Operation operation) {
   return io_error_of(static_cast<std::uint32_t>(::GetLastError()), operation);
 }
 
+// By FileAccess: read_only, write_only, read_write.
+constexpr DWORD desired_accesses[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
+
 DWORD desired_access_of(FileAccess access) {
-  switch (access) {
-    case FileAccess::read_only:
-      return GENERIC_READ;
-    case FileAccess::write_only:
-      return GENERIC_WRITE;
-    case FileAccess::read_write:
-      return GENERIC_READ | GENERIC_WRITE;
-  }
-  return GENERIC_READ;
+  return desired_accesses[static_cast<std::size_t>(access)];
 }
 
-// Stores all bytes unless the system refuses; a refusal after some bytes went out still
-// reports how many did.
-TransferResult write_all(HANDLE handle, const char* data, std::size_t size) {
+// Moves `size` bytes in pieces that a 32-bit count can hold, until all are moved, the system
+// refuses (the count so far still reported) or a piece moves nothing, which `when_none` then
+// names. `move` moves one piece from the given count on, as ReadFile or WriteFile does.
+template <typename Move>
+TransferResult in_pieces(std::size_t size, Operation operation, IoError when_none, Move move) {
   TransferResult result;
   while (result.count < size) {
     const DWORD asked = static_cast<DWORD>(std::min(size - result.count, largest_transfer));
-    DWORD stored = 0;
-    if (::WriteFile(handle, data + result.count, asked, &stored, nullptr) == 0) {
-      result.error = last_error_of(Operation::write);
+    DWORD moved = 0;
+    if (move(result.count, asked, &moved) == 0) {
+      result.error = last_error_of(operation);
       return result;
     }
-    if (stored == 0) {
-      // A file that takes nothing has no room left.
-      result.error = IoError::disk_full;
+    if (moved == 0) {
+      result.error = when_none;
       return result;
     }
-    result.count += stored;
+    result.count += moved;
   }
   return result;
+}
+
+// Stores all bytes unless the system refuses. A file that takes nothing has no room left.
+TransferResult write_all(HANDLE handle, const char* data, std::size_t size) {
+  return in_pieces(size, Operation::write, IoError::disk_full,
+                   [&](std::size_t done, DWORD asked, DWORD* stored) {
+                     return ::WriteFile(handle, data + done, asked, stored, nullptr);
+                   });
 }
 
 // Only a file on a disk is the run's to read or write, and one it writes must not be a link
@@ -221,20 +225,13 @@ IoError WindowsPlatform::seek_file(FileHandle file, std::uint64_t offset) {
 }
 
 TransferResult WindowsPlatform::read_file(FileHandle file, char* data, std::size_t size) {
-  TransferResult result;
   const HANDLE handle = handle_of(file);
   if (handle == nullptr) return TransferResult{0, IoError::other};
-  while (result.count < size) {
-    const DWORD asked = static_cast<DWORD>(std::min(size - result.count, largest_transfer));
-    DWORD got = 0;
-    if (::ReadFile(handle, data + result.count, asked, &got, nullptr) == 0) {
-      result.error = last_error_of(Operation::read);
-      return result;
-    }
-    if (got == 0) break;  // end of file
-    result.count += got;
-  }
-  return result;
+  // A piece that reads nothing is the end of the file.
+  return in_pieces(size, Operation::read, IoError::none,
+                   [&](std::size_t done, DWORD asked, DWORD* got) {
+                     return ::ReadFile(handle, data + done, asked, got, nullptr);
+                   });
 }
 
 TransferResult WindowsPlatform::write_file(FileHandle file, const char* data, std::size_t size) {
