@@ -10,65 +10,15 @@
 #include <string>
 
 #include "platform/faults/fault_injecting_platform.h"
-#include "platform/memory/memory_platform.h"
 #include "platform/platform.h"
-#include "support/scratch_directory.h"
-
-#ifdef _WIN32
-#include "platform/windows/windows_platform.h"
-#else
-#include "platform/posix/posix_platform.h"
-#endif
+#include "support/platform_directories.h"
 
 namespace brenthusk::platform {
 namespace {
 
-#ifdef _WIN32
-using SystemPlatform = WindowsPlatform;
-#else
-using SystemPlatform = PosixPlatform;
-#endif
-
-using Files = std::map<std::string, std::string>;  // name to bytes; "<directory>" for one
-
-class MemoryDirectory {
- public:
-  Platform& platform() { return platform_; }
-  void make(const std::string& name, const std::string& bytes) {
-    if (bytes == "<directory>") {
-      platform_.files()[name].directory = true;
-    } else {
-      platform_.files()[name].bytes = bytes;
-    }
-  }
-  Files contents() {
-    Files result;
-    for (const auto& [name, file] : platform_.files()) {
-      result[name] = file.directory ? std::string("<directory>") : file.bytes;
-    }
-    return result;
-  }
-
- private:
-  MemoryPlatform platform_;
-};
-
-class SystemDirectory {
- public:
-  Platform& platform() { return platform_; }
-  void make(const std::string& name, const std::string& bytes) {
-    if (bytes == "<directory>") {
-      std::filesystem::create_directory(name);
-    } else {
-      scratch_.write(name, bytes);
-    }
-  }
-  Files contents() { return scratch_.contents(); }
-
- private:
-  testing::ScratchDirectory scratch_{testing::ScratchDirectory::Current::entered};
-  SystemPlatform platform_;
-};
+using testing::Files;
+using testing::MemoryDirectory;
+using testing::SystemDirectory;
 
 // The wrapper passes every operation through unchanged when it has no fault to inject.
 template <typename Directory>
