@@ -270,7 +270,7 @@ for pair in 1 2 3 4 5; do
   wait $second || status2=$?
   outcome="$status1 $status2"
   case $outcome in
-    "0 70" | "70 0" | "0 53" | "53 0" | "0 75" | "75 0") ;;
+    "0 70" | "70 0" | "0 53" | "53 0") ;;
     *) complain "pair $pair ended with '$outcome'" ;;
   esac
   [ ! -e "$dir/VOXLIST.LST" ] || complain "pair $pair left the list"

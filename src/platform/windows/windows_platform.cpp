@@ -369,6 +369,8 @@ void WindowsPlatform::await_key() {
     if (::ReadConsoleInputA(input, &record, 1, &count) == 0) return;
     if (count == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0 &&
         !is_modifier_key(record.Event.KeyEvent.wVirtualKeyCode)) {
+      // The key's release and anything typed with it stay out of the shell's input.
+      ::FlushConsoleInputBuffer(input);
       return;
     }
   }
