@@ -76,18 +76,23 @@ const std::vector<ItemsCase> items_cases = {
     {"bytes behind the last line end", "a\r\nb", {"a"}, std::nullopt, false},
 };
 
+// Reads the case's items from `bytes` and checks what follows them.
+void expect_items_read(const ItemsCase& c, const std::string& bytes) {
+  OpenList list(bytes);
+  for (const std::string& expected : c.items) {
+    EXPECT_EQ(list.read_item(), expected);
+  }
+  if (c.next_failure) {
+    EXPECT_EQ(failure_of([&] { list.read_item(); }), c.next_failure);
+  } else {
+    EXPECT_EQ(list.at_end(), c.ends);
+  }
+}
+
 TEST(ListReader, ReadsItemsByTheItemRules) {
   for (const ItemsCase& c : items_cases) {
     SCOPED_TRACE(c.name);
-    OpenList list(c.bytes);
-    for (const std::string& expected : c.items) {
-      EXPECT_EQ(list.read_item(), expected);
-    }
-    if (c.next_failure) {
-      EXPECT_EQ(failure_of([&] { list.read_item(); }), c.next_failure);
-    } else {
-      EXPECT_EQ(list.at_end(), c.ends);
-    }
+    expect_items_read(c, c.bytes);
   }
 }
 
@@ -97,15 +102,7 @@ TEST(ListReader, ReadsAlikeWhereverABlockEnds) {
   for (const ItemsCase& c : items_cases) {
     for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
       SCOPED_TRACE(::testing::Message() << c.name << ", block ends behind byte " << split);
-      OpenList list(std::string(channel_block_size - split, ' ') + c.bytes);
-      for (const std::string& expected : c.items) {
-        EXPECT_EQ(list.read_item(), expected);
-      }
-      if (c.next_failure) {
-        EXPECT_EQ(failure_of([&] { list.read_item(); }), c.next_failure);
-      } else {
-        EXPECT_EQ(list.at_end(), c.ends);
-      }
+      expect_items_read(c, std::string(channel_block_size - split, ' ') + c.bytes);
     }
   }
 }
