@@ -59,6 +59,9 @@ struct HostileCase {
   std::set<std::string> left;  // every entry of the tool's directory afterwards
   std::vector<std::string> environment = {};
   bool list_locked = false;
+  // When given, the stand-in interpreter is run instead of the tool, to delete this name; an
+  // "@" in it stands for the directory beside.
+  std::string stand_in_deletes = "";
 };
 
 void link_to(const ScratchDirectory& here, const std::string& target, const std::string& name) {
@@ -161,6 +164,32 @@ std::vector<HostileCase> hostile_cases() {
        75,
        failure_report_bytes("Path/File access error", "0003:0000"),
        {"VOXLIST.LST"}},
+      {"the stand-in asked to delete a file beside by a relative path",
+       list,
+       1,
+       "Access denied\r\n",
+       {"VOXLIST.LST"},
+       {},
+       false,
+       "../@/victim"},
+      {"the stand-in asked to delete a file beside by its absolute path",
+       list,
+       1,
+       "Access denied\r\n",
+       {"VOXLIST.LST"},
+       {},
+       false,
+       "@/victim"},
+      {"the stand-in deleting a list that links out: the link goes, its target stays",
+       [](const ScratchDirectory& here, const std::string& outside) {
+         link_to(here, outside + "/list", "VOXLIST.LST");
+       },
+       0,
+       "",
+       {},
+       {},
+       false,
+       "voxlist.lst"},
       {"an interpreter named by a relative path",
        [list](const ScratchDirectory& here, const std::string& outside) {
          list(here, outside);
@@ -187,7 +216,19 @@ TEST(HostileDirectoryEndToEnd, EachTrapEndsAsDocumentedAndTouchesNothingBeside) 
     ToolRun run;
     {
       const HeldLock other_run(test.list_locked ? here.path() + "/VOXLIST.LST" : "/dev/null");
-      run = run_tool(here.path(), bounded(test.environment));
+      RunOptions options = bounded(test.environment);
+      if (!test.stand_in_deletes.empty()) {
+        std::string name = test.stand_in_deletes;
+        const std::size_t at = name.find('@');
+        if (at != std::string::npos) {
+          // Relative names climb from the tool's directory to the one beside by its name.
+          const bool relative = name.starts_with("../");
+          name.replace(at, 1,
+                       relative ? fs::path(outside.path()).filename().string() : outside.path());
+        }
+        options.arguments = {"20", interpreter_path(), "/C", "DEL", name};
+      }
+      run = run_tool(here.path(), options);
     }
 
     EXPECT_EQ(run.exit_status, test.status) << run.output;

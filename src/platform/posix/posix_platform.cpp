@@ -128,8 +128,6 @@ PosixPlatform::~PosixPlatform() {
   for (const int lock : locks_) ::close(lock);
 }
 
-namespace {}  // namespace
-
 // --- Files -------------------------------------------------------------------------------
 
 OpenResult PosixPlatform::open_file(const std::string& name, FileAccess access) {
