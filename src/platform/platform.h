@@ -141,6 +141,11 @@ class Platform {
   // that key sent beyond its first byte. A signal that ends or stops the tool meanwhile
   // finds the console's mode put back first.
   virtual void await_key() = 0;
+  // Writes the bytes to standard error in one request; whether they went out is not looked at.
+  virtual void write_standard_error(const std::string& bytes) = 0;
+  // The system's own words for the refusal this platform has just reported as `refusal`, for
+  // the help line behind a failure report; "" when it has none.
+  virtual std::string error_text(IoError refusal) = 0;
 
   // --- Clock, environment, processes ------------------------------------------------------
   virtual ClockReading read_clock() = 0;

@@ -40,6 +40,8 @@ class ClockOnlyPlatform : public platform::Platform {
   void clear_screen() override {}
   bool write_standard_output(const std::string&) override { return true; }
   void await_key() override {}
+  void write_standard_error(const std::string&) override {}
+  std::string error_text(platform::IoError) override { return ""; }
   std::vector<std::string> environment() override { return {}; }
   bool program_exists(const std::string&) override { return false; }
   std::string own_directory() override { return {}; }

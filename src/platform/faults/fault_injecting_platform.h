@@ -85,6 +85,10 @@ class FaultInjectingPlatform : public Platform {
     return inner_.write_standard_output(bytes);
   }
   void await_key() override { inner_.await_key(); }
+  void write_standard_error(const std::string& bytes) override {
+    inner_.write_standard_error(bytes);
+  }
+  std::string error_text(IoError refusal) override { return inner_.error_text(refusal); }
   ClockReading read_clock() override { return inner_.read_clock(); }
   std::vector<std::string> environment() override { return inner_.environment(); }
   bool program_exists(const std::string& path) override { return inner_.program_exists(path); }

@@ -35,6 +35,7 @@ class MemoryPlatform : public Platform {
   void set_own_directory(std::string directory) { own_directory_ = std::move(directory); }
 
   const std::string& standard_output() const { return standard_output_; }
+  const std::string& standard_error() const { return standard_error_; }
   int screen_clears() const { return screen_clears_; }
   int keys_awaited() const { return keys_awaited_; }
   // Every program run, with its arguments.
@@ -60,6 +61,9 @@ class MemoryPlatform : public Platform {
   void clear_screen() override { ++screen_clears_; }
   bool write_standard_output(const std::string& bytes) override;
   void await_key() override { ++keys_awaited_; }
+  void write_standard_error(const std::string& bytes) override { standard_error_ += bytes; }
+  // An in-memory file system has no words of its own for a refusal.
+  std::string error_text(IoError) override { return ""; }
   ClockReading read_clock() override { return clock_; }
   std::vector<std::string> environment() override { return environment_; }
   bool program_exists(const std::string& path) override;
@@ -91,6 +95,7 @@ class MemoryPlatform : public Platform {
   bool interactive_ = false;
   bool settings_installed_ = false;
   std::string standard_output_;
+  std::string standard_error_;
   int screen_clears_ = 0;
   int keys_awaited_ = 0;
   std::vector<std::vector<std::string>> programs_run_;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/error_table.h"
 #include "platform/posix/posix_directory.h"
@@ -60,9 +61,7 @@ constexpr RequestRefusal<Operation> request_refusals[] = {
     {ENFILE, Operation::create, IoError::directory_full},
     {EBADF, Operation::write, IoError::not_writable}};
 
-}  // namespace
-
-IoError io_error_of(int error_number, Operation operation, const std::string& name) {
+IoError classified(int error_number, Operation operation, const std::string& name) {
   if (operation == Operation::start) {
     return refusal_in(start_errors, error_number).value_or(IoError::other);
   }
@@ -72,6 +71,24 @@ IoError io_error_of(int error_number, Operation operation, const std::string& na
     return opening ? missing_entry_of(name) : IoError::other;
   }
   return refusal_in(request_refusals, error_number, operation).value_or(IoError::other);
+}
+
+// The run is one thread; the last refusal is asked for right after the request was refused.
+int last_error_number = 0;
+IoError last_refusal = IoError::none;
+
+}  // namespace
+
+IoError io_error_of(int error_number, Operation operation, const std::string& name) {
+  const IoError refusal = classified(error_number, operation, name);
+  last_error_number = error_number;
+  last_refusal = refusal;
+  return refusal;
+}
+
+std::string last_error_text(IoError refusal) {
+  if (last_error_number == 0 || refusal != last_refusal) return "";
+  return std::strerror(last_error_number);
 }
 
 }  // namespace brenthusk::platform::posix

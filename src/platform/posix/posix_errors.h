@@ -15,6 +15,11 @@ enum class Operation : std::uint8_t { open, create, read, write, seek, close, st
 
 // `name` is the file the request named; it is consulted only to tell a missing file from a
 // missing directory when the system reports ENOENT for either.
+// Also notes the number as the last refusal, for last_error_text.
 IoError io_error_of(int error_number, Operation operation, const std::string& name = "");
+
+// The system's text for the last error number io_error_of was given, when it turned it into
+// `refusal`; "" otherwise (a refusal made without an error number).
+std::string last_error_text(IoError refusal);
 
 }  // namespace brenthusk::platform::posix

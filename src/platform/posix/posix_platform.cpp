@@ -301,6 +301,18 @@ bool PosixPlatform::write_standard_output(const std::string& bytes) {
   return write_all(STDOUT_FILENO, bytes.data(), bytes.size()).error == IoError::none;
 }
 
+void PosixPlatform::write_standard_error(const std::string& bytes) {
+  // One request, so that the line is not split among other writers; what it did is ignored.
+  if (::write(STDERR_FILENO, bytes.data(), bytes.size()) < 0) return;
+}
+
+std::string PosixPlatform::error_text(IoError refusal) {
+  // Refusals that the platform makes itself, not the system.
+  if (refusal == IoError::symbolic_link) return "it is a symbolic link, which is not followed";
+  if (refusal == IoError::not_regular_file) return "it is not an ordinary file";
+  return posix::last_error_text(refusal);
+}
+
 void PosixPlatform::await_key() {
   posix::await_terminal_key();
 }

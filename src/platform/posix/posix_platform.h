@@ -38,6 +38,8 @@ class PosixPlatform final : public Platform {
   void clear_screen() override;
   bool write_standard_output(const std::string& bytes) override;
   void await_key() override;
+  void write_standard_error(const std::string& bytes) override;
+  std::string error_text(IoError refusal) override;
 
   ClockReading read_clock() override;
   std::vector<std::string> environment() override;

@@ -56,9 +56,7 @@ constexpr RequestRefusal<Operation> request_refusals[] = {
     {ERROR_HANDLE_DISK_FULL, Operation::create, IoError::directory_full},
     {ERROR_FILE_TOO_LARGE, Operation::write, IoError::disk_full}};
 
-}  // namespace
-
-IoError io_error_of(std::uint32_t error_code, Operation operation) {
+IoError classified(std::uint32_t error_code, Operation operation) {
   if (operation == Operation::start) {
     return refusal_in(start_errors, error_code).value_or(IoError::other);
   }
@@ -68,6 +66,33 @@ IoError io_error_of(std::uint32_t error_code, Operation operation) {
     return operation == Operation::write ? IoError::not_writable : IoError::access_refused;
   }
   return refusal_in(request_refusals, error_code, operation).value_or(IoError::other);
+}
+
+// The run is one thread; the last refusal is asked for right after the request was refused.
+std::uint32_t last_error_code = ERROR_SUCCESS;
+IoError last_refusal = IoError::none;
+
+}  // namespace
+
+IoError io_error_of(std::uint32_t error_code, Operation operation) {
+  const IoError refusal = classified(error_code, operation);
+  last_error_code = error_code;
+  last_refusal = refusal;
+  return refusal;
+}
+
+std::string last_error_text(IoError refusal) {
+  if (last_error_code == ERROR_SUCCESS || refusal != last_refusal) return "";
+  char text[512];
+  const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, last_error_code, 0, text, sizeof text, nullptr);
+  std::string words(text, length);
+  // The system's text ends with its own line end and often a full stop.
+  while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' ||
+                            words.back() == '.')) {
+    words.pop_back();
+  }
+  return words;
 }
 
 }  // namespace brenthusk::platform::windows

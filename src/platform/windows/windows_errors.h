@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -12,6 +13,11 @@ namespace brenthusk::platform::windows {
 // full disk is a full directory to a create, and a refused write is a read-only handle).
 enum class Operation : std::uint8_t { open, create, read, write, seek, close, start };
 
+// Also notes the code as the last refusal, for last_error_text.
 IoError io_error_of(std::uint32_t error_code, Operation operation);
+
+// The system's text for the last code io_error_of was given, when it turned it into
+// `refusal`; "" otherwise (a refusal made without a code).
+std::string last_error_text(IoError refusal);
 
 }  // namespace brenthusk::platform::windows

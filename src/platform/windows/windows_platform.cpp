@@ -358,6 +358,18 @@ bool WindowsPlatform::write_standard_output(const std::string& bytes) {
   return write_all(output, bytes.data(), bytes.size()).error == IoError::none;
 }
 
+void WindowsPlatform::write_standard_error(const std::string& bytes) {
+  // One request, so that the line is not split among other writers; what it did is ignored.
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  ::WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+std::string WindowsPlatform::error_text(IoError refusal) {
+  return windows::last_error_text(refusal);
+}
+
 void WindowsPlatform::await_key() {
   ::Sleep(100);
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
