@@ -58,16 +58,17 @@ double sole_number(const std::string& item) {
 void check_records_read_back(platform::MemoryPlatform& platform, const AssignmentTable& table) {
   ChannelTable channels{platform};
   open_channel(channels, "VOXLIST.LST", list_channel, ChannelMode::reading);
+  ListInput list{channels, list_channel};
   for (int k = 1; k <= table.record_count; ++k) {
     std::array<std::string, items_per_record> items;
-    for (std::string& item : items) item = read_list_item(channels, list_channel);
+    for (std::string& item : items) item = read_list_item(list);
     const VoxelAssignment& slot = table.slots[k];
     if (slot.voxel_id != round_to_int16(sole_number(items[voxel_id_item]))) std::abort();
     if (slot.surface_pos != to_single(sole_number(items[tile_item]) + 1)) std::abort();
     const int code = round_to_int16(sole_number(items[surface_item]));
     if (static_cast<unsigned char>(slot.surface_code[0]) != code) std::abort();
   }
-  if (!list_at_end(channels, list_channel)) std::abort();
+  if (!list_at_end(list)) std::abort();
 }
 
 }  // namespace

@@ -46,19 +46,84 @@ std::string surface_code_of(const std::string& item) {
 
 }  // namespace
 
-void fill_assignment(VoxelAssignment& slot,
-                     const std::array<std::string, items_per_record>& items) {
+void fill_assignment(VoxelAssignment& slot, const std::array<std::string, items_per_record>& items,
+                     std::size_t& item_in_hand) {
+  item_in_hand = name_item;
   slot.kvx_name = items[name_item];
+  item_in_hand = tile_item;
   const double tile = tile_number_of(items[tile_item]);
   slot.voxel_pos = to_single(tile * 2);
   slot.surface_pos = to_single(tile + 1);
   slot.art_number = to_single(floor_value(tile / tiles_per_art_file));
   const std::int32_t entry_offset = remainder32(round_to_int32(tile * 4), entry_bytes_per_art_file);
   slot.art_pos = to_single(static_cast<double>(entry_offset) + view_byte_base);
+  item_in_hand = spin_item;
   slot.view_byte = items[spin_item] == "0" ? still_view : spinning_view;
+  item_in_hand = voxel_id_item;
   slot.voxel_id = round_to_int16(sole_number_of(items[voxel_id_item]));
+  item_in_hand = surface_item;
   slot.surface_code = surface_code_of(items[surface_item]);
 }
+
+namespace {
+
+// The record being read and the item in hand, for the help line of a failure.
+struct ListPlace {
+  std::uint16_t record = 1;
+  std::size_t items_read = 0;
+  std::size_t item_in_hand = 0;  // an index into the record's items
+  std::array<std::uint64_t, items_per_record> lines{};
+  std::array<std::string, items_per_record> items;
+};
+
+void read_records(ListInput& list, AssignmentTable& table, RunLocation& location,
+                  ListPlace& place) {
+  // The list is read before its end is tested, so even an empty list begins a record.
+  float record_counter = 1;
+  do {
+    place.items_read = 0;
+    for (std::size_t index = 0; index < items_per_record; ++index) {
+      place.item_in_hand = index;
+      place.lines[index] = list.line;
+      place.items[index] = read_list_item(list);
+      place.items_read = index + 1;
+    }
+    const int slot = round_to_int16(record_counter);
+    // A 501st record is a failure of the record as a whole, not of one of its items.
+    place.item_in_hand = items_per_record;
+    if (slot > max_records) fail_run(Failure::subscript_out_of_range);
+    fill_assignment(table.slots[slot], place.items, place.item_in_hand);
+    table.record_count = slot;
+    location.record = static_cast<std::uint16_t>(slot + 1);
+    place.record = location.record;
+    record_counter = to_single(static_cast<double>(record_counter) + 1);
+  } while (!list_at_end(list));
+}
+
+FailureContext list_context(const ListInput& list, const ListPlace& place) {
+  FailureContext context;
+  context.scene = FailureScene::list_item;
+  const FileChannel* channel = list.channels.find(list.number);
+  context.name = "VOXLIST.LST";
+  if (channel != nullptr && !channel->entry.empty()) context.name = channel->entry;
+  context.record = place.record;
+  const bool one_item = place.item_in_hand < items_per_record;
+  context.item = one_item ? static_cast<std::uint8_t>(place.item_in_hand + 1) : 0;
+  context.line = place.lines[one_item ? place.item_in_hand : 0];
+  if (one_item && place.item_in_hand < place.items_read) {
+    context.item_text = place.items[place.item_in_hand];
+  }
+  context.line_feeds_alone = list.line_feeds_alone;
+  bool blank = true;
+  for (std::size_t index = 0; index < place.items_read && index < place.item_in_hand; ++index) {
+    blank = blank && place.items[index].empty();
+  }
+  context.record_blank = blank;
+  if (place.items_read > 0 && place.items[0].empty()) context.empty_first_line = place.lines[0];
+  return context;
+}
+
+}  // namespace
 
 int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation& location) {
   location.record = 0;
@@ -68,18 +133,15 @@ int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation
   table.list_entry = channels.find(list_channel)->entry;
   table.record_count = 0;
   location.record = 1;
-  // The list is read before its end is tested, so even an empty list begins a record.
-  float record_counter = 1;
-  do {
-    std::array<std::string, items_per_record> items;
-    for (std::string& item : items) item = read_list_item(channels, list_channel);
-    const int slot = round_to_int16(record_counter);
-    if (slot > max_records) fail_run(Failure::subscript_out_of_range);
-    fill_assignment(table.slots[slot], items);
-    table.record_count = slot;
-    location.record = static_cast<std::uint16_t>(slot + 1);
-    record_counter = to_single(static_cast<double>(record_counter) + 1);
-  } while (!list_at_end(channels, list_channel));
+  ListInput list{channels, list_channel};
+  ListPlace place;
+  try {
+    read_records(list, table, location, place);
+  } catch (RunFailure& raised) {
+    // A refused read names the file itself; every other failure is one of the list's items.
+    if (raised.context.scene == FailureScene::none) raised.context = list_context(list, place);
+    throw;
+  }
   location.record = 0;
   close_channels(channels, {list_channel});
   return table.record_count;

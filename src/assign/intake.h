@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "assign/assignment_table.h"
@@ -20,7 +21,13 @@ inline constexpr int items_per_record = 5;
 int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation& location);
 
 // Fills one slot from a record's five items, field by field, so that the first failing
-// field decides the failure.
-void fill_assignment(VoxelAssignment& slot, const std::array<std::string, items_per_record>& items);
+// field decides the failure; `item_in_hand` is the index of the item being converted.
+void fill_assignment(VoxelAssignment& slot, const std::array<std::string, items_per_record>& items,
+                     std::size_t& item_in_hand);
+inline void fill_assignment(VoxelAssignment& slot,
+                            const std::array<std::string, items_per_record>& items) {
+  std::size_t item_in_hand = 0;
+  fill_assignment(slot, items, item_in_hand);
+}
 
 }  // namespace brenthusk

@@ -1,6 +1,8 @@
 #include "assign/list_reader.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -26,8 +28,8 @@ constexpr unsigned char comma_byte = 44;
 // was consumed goes back to the channel when the item is done.
 class ListBytes {
  public:
-  ListBytes(ChannelTable& channels, int number) : channels_(channels), number_(number) {}
-  ~ListBytes() { consume_bytes(channels_, number_, next_); }
+  explicit ListBytes(ListInput& list) : list_(list) {}
+  ~ListBytes() { consume_bytes(list_.channels, list_.number, next_); }
   ListBytes(const ListBytes&) = delete;
   ListBytes& operator=(const ListBytes&) = delete;
 
@@ -39,10 +41,13 @@ class ListBytes {
     if (byte == end_mark) return std::nullopt;
     return byte;
   }
-  // Consumes the byte that peek gave.
-  void consume() { ++next_; }
-  // Consumes bytes while `wanted` holds for them (never for a Ctrl-Z); gives the last byte
-  // consumed, or none.
+  // Consumes the byte that peek gave, counting the lines it ends.
+  void consume() {
+    note_lines(next_, next_ + 1);
+    ++next_;
+  }
+  // Consumes bytes while `wanted` holds for them (never for a Ctrl-Z or a carriage return);
+  // gives the last byte consumed, or none.
   template <typename Test>
   std::optional<unsigned char> consume_while(Test wanted) {
     std::optional<unsigned char> last;
@@ -50,6 +55,7 @@ class ListBytes {
       std::size_t index = next_;
       while (index < block_.size() && wanted(static_cast<unsigned char>(block_[index]))) ++index;
       if (index > next_) last = static_cast<unsigned char>(block_[index - 1]);
+      note_lines(next_, index);
       next_ = index;
       if (index < block_.size()) break;
     }
@@ -57,15 +63,34 @@ class ListBytes {
   }
 
  private:
+  // Counts the lines that the block's bytes from `first` to `end` end, as an editor does:
+  // CR LF, CR and LF each end one.
+  void note_lines(std::size_t first, std::size_t end) {
+    if (first == end) return;
+    const auto begin = block_.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto stop = block_.begin() + static_cast<std::ptrdiff_t>(end);
+    auto line_feeds = static_cast<std::uint64_t>(std::count(begin, stop, '\n'));
+    if (list_.behind_carriage_return && *begin == '\n') --line_feeds;
+    const auto returns = static_cast<std::uint64_t>(std::count(begin, stop, '\r'));
+    // A line feed behind a carriage return inside the range belongs to that CR LF.
+    std::uint64_t joined = 0;
+    for (auto at = begin; returns > 0 && at + 1 < stop; ++at) {
+      if (*at == '\r' && at[1] == '\n') ++joined;
+    }
+    line_feeds -= joined;
+    if (line_feeds > 0) list_.line_feeds_alone = true;
+    list_.line += line_feeds + returns;
+    list_.behind_carriage_return = *(stop - 1) == '\r';
+  }
+
   bool refill() {
-    consume_bytes(channels_, number_, next_);
+    consume_bytes(list_.channels, list_.number, next_);
     next_ = 0;
-    block_ = unread_bytes(channels_, number_);
+    block_ = unread_bytes(list_.channels, list_.number);
     return !block_.empty();
   }
 
-  ChannelTable& channels_;
-  int number_;
+  ListInput& list_;
   std::string_view block_;
   std::size_t next_ = 0;
 };
@@ -149,10 +174,10 @@ std::string value_of(std::string_view collected) {
 
 }  // namespace
 
-std::string read_list_item(ChannelTable& channels, int number) {
+std::string read_list_item(ListInput& input) {
   std::string collected;
   {
-    ListBytes list(channels, number);
+    ListBytes list(input);
     skip_spaces(list);
     const std::optional<unsigned char> first = list.peek();
     if (!first) fail_run(Failure::input_past_end);
@@ -167,8 +192,8 @@ std::string read_list_item(ChannelTable& channels, int number) {
   return value_of(collected);
 }
 
-bool list_at_end(ChannelTable& channels, int number) {
-  ListBytes list(channels, number);
+bool list_at_end(ListInput& input) {
+  ListBytes list(input);
   return !list.peek().has_value();
 }
 

@@ -1,18 +1,29 @@
 // Reading the assignment list item by item from its reading channel.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "services/channels.h"
 
 namespace brenthusk {
 
+// The list's reading channel and how far the reading has come, in lines as an editor counts
+// them (CR LF, CR and LF each end one), for the help line of a failure.
+struct ListInput {
+  ChannelTable& channels;
+  int number;
+  std::uint64_t line = 1;  // the line of the next byte
+  bool behind_carriage_return = false;
+  bool line_feeds_alone = false;  // a line so far ended with a line feed alone
+};
+
 // The value of the next item by the list's item rules; fails with 62 when the list's end
 // comes before the item begins, and with 14 for an item of 32768 characters or more.
-std::string read_list_item(ChannelTable& channels, int number);
+std::string read_list_item(ListInput& list);
 
 // True when no byte of the list is left before its end (its last byte or a Ctrl-Z).
 // Consumes nothing.
-bool list_at_end(ChannelTable& channels, int number);
+bool list_at_end(ListInput& list);
 
 }  // namespace brenthusk

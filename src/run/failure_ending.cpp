@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "run/help_line.h"
+
 namespace brenthusk {
 
 namespace {
@@ -43,9 +45,12 @@ std::string failure_report(Failure failure, RunLocation location) {
 
 namespace {
 
-void write_report(platform::Platform& system, Failure failure, RunLocation location) noexcept {
+// The report on standard output, then its help line on standard error.
+void write_report(platform::Platform& system, const RunFailure& failure,
+                  RunLocation location) noexcept {
   try {
-    write_quietly(system, failure_report(failure, location));
+    write_quietly(system, failure_report(failure.failure, location));
+    system.write_standard_error(help_line(failure));
   } catch (...) {
   }
 }
@@ -55,13 +60,13 @@ void write_report(platform::Platform& system, Failure failure, RunLocation locat
 int end_with_failure(ChannelTable& channels, const RunFailure& failure,
                      RunLocation location) noexcept {
   platform::Platform& system = channels.system();
-  write_report(system, failure.failure, location);
+  write_report(system, failure, location);
   struct Reporter {
     platform::Platform& system;
     RunLocation location;
   } reporter{system, location};
   close_all_channels(channels, [&reporter](const RunFailure& close_failure) {
-    write_report(reporter.system, close_failure.failure, reporter.location);
+    write_report(reporter.system, close_failure, reporter.location);
   });
   if (system.console_is_interactive()) {
     write_quietly(system, key_prompt);

@@ -12,9 +12,9 @@ namespace brenthusk {
 // CR LF, the message, " in module QUILTERN at address SSSS:OOOO", CR LF.
 std::string failure_report(Failure failure, RunLocation location);
 
-// Reports the failure, closes what is still open (reporting each failing close in turn, at the
-// same location) and awaits a key when interactive. Returns the exit status: the number of
-// the first failure. The settings are put back by whoever installed them.
+// Reports the failure with its help line, closes what is still open (reporting each failing
+// close in turn, at the same location) and awaits a key when interactive. Returns the exit status:
+// the number of the first failure. The settings are put back by whoever installed them.
 int end_with_failure(ChannelTable& channels, const RunFailure& failure,
                      RunLocation location) noexcept;
 

@@ -50,10 +50,11 @@ std::vector<std::string> interpreter_arguments(std::string_view command) {
 
 namespace {
 
-platform::StartResult start_interpreter(platform::Platform& system, std::string_view command) {
+platform::StartResult start_interpreter(platform::Platform& system, std::string_view command,
+                                        std::string& interpreter) {
   try {
     const std::vector<std::string> arguments = interpreter_arguments(command);
-    const std::string interpreter = find_interpreter(system);
+    interpreter = find_interpreter(system);
     // The interpreter runs with the system's own settings; the tool's come back afterwards,
     // before any failure to start is reported.
     const SystemSettings settings(system);
@@ -67,10 +68,17 @@ platform::StartResult start_interpreter(platform::Platform& system, std::string_
 
 void run_command(platform::Platform& system, std::string_view command) {
   if (command.size() > max_command_length) fail_run(Failure::illegal_function_call);
-  const platform::StartResult started = start_interpreter(system, command);
+  std::string interpreter;
+  const platform::StartResult started = start_interpreter(system, command, interpreter);
   if (!started.started) {
+    FailureContext context;
+    context.scene = FailureScene::interpreter;
+    context.name = interpreter;
+    // With no interpreter to name, nothing was asked of the system.
+    if (!interpreter.empty()) context.system_text = system.error_text(started.error);
     fail_run(started.error == platform::IoError::out_of_memory ? Failure::out_of_memory
-                                                               : Failure::illegal_function_call);
+                                                               : Failure::illegal_function_call,
+             std::move(context));
   }
 }
 

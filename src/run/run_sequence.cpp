@@ -82,10 +82,10 @@ int run_assignment(platform::Platform& system) {
     return end_with_failure(channels, failure, location);
   } catch (const std::bad_alloc&) {
     // Apart from the table, taken above, the texts are all that the run keeps that can grow.
-    return end_with_failure(channels, RunFailure{Failure::out_of_string_space}, location);
+    return end_with_failure(channels, RunFailure{Failure::out_of_string_space, {}}, location);
   } catch (...) {
     // A fault of the tool itself, still ended the way every failure is.
-    return end_with_failure(channels, RunFailure{Failure::internal_error}, location);
+    return end_with_failure(channels, RunFailure{Failure::internal_error, {}}, location);
   }
   return 0;
 }

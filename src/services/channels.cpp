@@ -26,22 +26,46 @@ bool is_channel_number(int number) {
   return number >= lowest_channel && number <= highest_channel;
 }
 
+// What the help line says about a failing request on a file. The system's own words are
+// asked for only when the system refused: a short write has none.
+FailureContext file_context(Platform& system, const std::string& name, FileStep step,
+                            IoError refusal, std::uint64_t offset = 0) {
+  FailureContext context;
+  context.scene = FailureScene::file;
+  context.name = name;
+  context.step = step;
+  context.offset = offset;
+  if (refusal != IoError::none) context.system_text = system.error_text(refusal);
+  return context;
+}
+
+// The file as the directory holds it, where the platform says; else as it was opened.
+const std::string& name_found(const FileChannel& channel) {
+  return channel.entry.empty() ? channel.name : channel.entry;
+}
+
+FailureContext channel_context(ChannelTable& channels, const FileChannel& channel, FileStep step,
+                               IoError refusal, std::uint64_t offset = 0) {
+  return file_context(channels.system(), name_found(channel), step, refusal, offset);
+}
+
 // A write that stored fewer bytes than asked, or any failure while closing, leaves the file
 // in no state worth writing more to: it is closed as it is and leaves the table before the
 // failure is raised, so the failure ending does not touch it again.
-[[noreturn]] void drop_channel(ChannelTable& channels, FileChannel& channel, Failure failure) {
+[[noreturn]] void drop_channel(ChannelTable& channels, FileChannel& channel, Failure failure,
+                               FailureContext context) {
   const FileHandle file = channel.file;
   const auto slot = static_cast<std::size_t>(channel.number);
   channels.system().close_file(file);  // the failure raised below is the one that counts
   channels.slots()[slot].reset();
-  fail_run(failure);
+  fail_run(failure, std::move(context));
 }
 
 // Every other failure leaves the channel open, for the failure ending to close.
 [[noreturn]] void fail_channel(ChannelTable& channels, FileChannel& channel, Failure failure,
-                               bool closing) {
-  if (closing) drop_channel(channels, channel, failure);
-  fail_run(failure);
+                               FailureContext context, bool closing) {
+  if (closing) drop_channel(channels, channel, failure, std::move(context));
+  fail_run(failure, std::move(context));
 }
 
 FileChannel& open_channel_of(ChannelTable& channels, int number) {
@@ -51,20 +75,21 @@ FileChannel& open_channel_of(ChannelTable& channels, int number) {
 }
 
 void check_written(ChannelTable& channels, FileChannel& channel,
-                   const platform::TransferResult& written, std::size_t size, bool closing) {
-  const bool stored_short = written.error == IoError::disk_full ||
-                            (written.error == IoError::none && written.count < size);
-  if (stored_short) drop_channel(channels, channel, Failure::disk_full);
-  if (written.error != IoError::none) {
-    fail_channel(channels, channel, write_failure(written.error), closing);
+                   const platform::TransferResult& written, std::size_t size, std::uint64_t offset,
+                   bool closing) {
+  const bool refused = written.error != IoError::none;
+  const bool stored_short =
+      written.error == IoError::disk_full || (!refused && written.count < size);
+  if (stored_short) {
+    drop_channel(channels, channel, Failure::disk_full,
+                 channel_context(channels, channel, FileStep::writing, written.error, offset));
+  }
+  if (refused) {
+    fail_channel(channels, channel, write_failure(written.error),
+                 channel_context(channels, channel, FileStep::writing, written.error, offset),
+                 closing);
   }
   channel.written = true;
-}
-
-void write_bytes(ChannelTable& channels, FileChannel& channel, const char* data, std::size_t size,
-                 bool closing) {
-  check_written(channels, channel, channels.system().write_file(channel.file, data, size), size,
-                closing);
 }
 
 // Writes the block buffer to the file, cutting the file's old content first when the
@@ -72,12 +97,18 @@ void write_bytes(ChannelTable& channels, FileChannel& channel, const char* data,
 void write_out(ChannelTable& channels, FileChannel& channel, bool closing) {
   if (channel.cut_pending) {
     const IoError cut = channels.system().truncate_file(channel.file);
-    if (cut != IoError::none) fail_channel(channels, channel, write_failure(cut), closing);
+    if (cut != IoError::none) {
+      fail_channel(channels, channel, write_failure(cut),
+                   channel_context(channels, channel, FileStep::cutting, cut), closing);
+    }
     channel.cut_pending = false;
     channel.written = true;
   }
   if (channel.block_fill > 0) {
-    write_bytes(channels, channel, channel.block.data(), channel.block_fill, closing);
+    const platform::TransferResult written =
+        channels.system().write_file(channel.file, channel.block.data(), channel.block_fill);
+    check_written(channels, channel, written, channel.block_fill, channel.written_out, closing);
+    channel.written_out += channel.block_fill;
   }
   channel.block_fill = 0;
 }
@@ -86,9 +117,13 @@ void close_channel(ChannelTable& channels, FileChannel& channel) {
   if (channel.mode == ChannelMode::writing_anew) write_out(channels, channel, true);
   if (channel.written) channels.note_written(channel);
   const FileHandle file = channel.file;
+  const std::string name = name_found(channel);
   channels.slots()[static_cast<std::size_t>(channel.number)].reset();
   const IoError closed = channels.system().close_file(file);
-  if (closed != IoError::none) fail_run(close_failure(closed));
+  if (closed != IoError::none) {
+    fail_run(close_failure(closed),
+             file_context(channels.system(), name, FileStep::closing, closed));
+  }
 }
 
 // Opens the file, creating it under its upper-case name when it is missing.
@@ -98,7 +133,10 @@ OpenResult open_or_create(ChannelTable& channels, const std::string& name,
   OpenResult opened = system.open_file(name, access);
   if (opened.error != IoError::file_missing) return opened;
   const IoError created = system.create_file(full_name);
-  if (created != IoError::none) fail_run(open_failure(created, mode, true));
+  if (created != IoError::none) {
+    fail_run(open_failure(created, mode, true),
+             file_context(system, full_name, FileStep::opening, created));
+  }
   channels.note_created();
   return system.open_file(full_name, access);
 }
@@ -126,7 +164,10 @@ OpenResult open_file_for(ChannelTable& channels, const std::string& name,
       }
       break;
   }
-  if (opened.error != IoError::none) fail_run(open_failure(opened.error, mode, false));
+  if (opened.error != IoError::none) {
+    fail_run(open_failure(opened.error, mode, false),
+             file_context(channels.system(), name, FileStep::opening, opened.error));
+  }
   return opened;
 }
 
@@ -136,10 +177,14 @@ void write_positioned(ChannelTable& channels, int number, std::int32_t position,
   FileChannel& channel = open_channel_of(channels, number);
   if (channel.mode != ChannelMode::positioned_update) fail_run(Failure::bad_file_mode);
   if (bytes.empty()) return;
-  const platform::PositionedTransfer transfer = channels.system().write_file_at(
-      channel.file, static_cast<std::uint64_t>(position) - 1, bytes.data(), bytes.size());
-  if (transfer.seek_error != IoError::none) fail_run(seek_failure(transfer.seek_error));
-  check_written(channels, channel, transfer.written, bytes.size(), false);
+  const auto offset = static_cast<std::uint64_t>(position) - 1;
+  const platform::PositionedTransfer transfer =
+      channels.system().write_file_at(channel.file, offset, bytes.data(), bytes.size());
+  if (transfer.seek_error != IoError::none) {
+    fail_run(seek_failure(transfer.seek_error),
+             channel_context(channels, channel, FileStep::writing, transfer.seek_error, offset));
+  }
+  check_written(channels, channel, transfer.written, bytes.size(), offset, false);
 }
 
 FileChannel& reading_channel(ChannelTable& channels, int number) {
@@ -154,7 +199,10 @@ bool has_unread_byte(ChannelTable& channels, FileChannel& channel) {
   if (channel.input_ended) return false;
   const platform::TransferResult got =
       channels.system().read_file(channel.file, channel.block.data(), channel_block_size);
-  if (got.error != IoError::none) fail_run(read_failure(got.error));
+  if (got.error != IoError::none) {
+    fail_run(read_failure(got.error),
+             channel_context(channels, channel, FileStep::reading, got.error));
+  }
   channel.block_fill = got.count;
   channel.block_next = 0;
   channel.input_ended = got.count == 0;
@@ -294,18 +342,27 @@ void lock_channel(ChannelTable& channels, int number) {
   FileChannel& channel = open_channel_of(channels, number);
   const IoError refused = channels.system().lock_file(channel.file);
   // Nothing was read yet: the failure belongs to the open, and the channel goes with it.
-  if (refused != IoError::none) drop_channel(channels, channel, lock_failure(refused));
+  if (refused != IoError::none) {
+    drop_channel(channels, channel, lock_failure(refused),
+                 channel_context(channels, channel, FileStep::locking, refused));
+  }
 }
 
 void flush_written_files(ChannelTable& channels) {
   Platform& system = channels.system();
   for (const std::string& entry : channels.written_entries()) {
     const IoError flushed = system.flush_file(entry);
-    if (flushed != IoError::none) fail_run(flush_failure(flushed));
+    if (flushed != IoError::none) {
+      fail_run(flush_failure(flushed), file_context(system, entry, FileStep::flushing, flushed));
+    }
   }
   if (!channels.entry_created()) return;
   const IoError flushed = system.flush_directory();
-  if (flushed != IoError::none) fail_run(flush_failure(flushed));
+  if (flushed != IoError::none) {
+    // The directory is named as the user sees it: the one the tool runs in.
+    fail_run(flush_failure(flushed),
+             file_context(system, "the current directory", FileStep::flushing, flushed));
+  }
 }
 
 }  // namespace brenthusk

@@ -39,8 +39,9 @@ struct FileChannel {
   std::size_t block_fill = 0;
   std::size_t block_next = 0;
   bool input_ended = false;
-  // writing_anew: the first write-out cuts the file's old content.
+  // writing_anew: the first write-out cuts the file's old content; the bytes written out so far.
   bool cut_pending = false;
+  std::uint64_t written_out = 0;
 };
 
 // The set of open channels, looked up by number, and the platform they reach files through.

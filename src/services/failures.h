@@ -37,6 +37,9 @@ enum class Failure : std::uint8_t {
   path_not_found = 76,
 };
 
+// The help is what the line on standard error tells the user to do, behind the place that
+// failed; it is written to read after a list item, a file or, for the rest, the message.
+// Failures the run never raises have none.
 struct FailureText {
   Failure failure;
   std::string_view message;
@@ -44,32 +47,87 @@ struct FailureText {
 };
 
 inline constexpr std::array failure_table{
-    FailureText{Failure::illegal_function_call, "Illegal function call", ""},
-    FailureText{Failure::overflow, "Overflow", ""},
-    FailureText{Failure::out_of_memory, "Out of memory", ""},
-    FailureText{Failure::subscript_out_of_range, "Subscript out of range", ""},
+    FailureText{Failure::illegal_function_call, "Illegal function call",
+                "the value is out of its range"},
+    FailureText{Failure::overflow, "Overflow", "the number is too large"},
+    FailureText{Failure::out_of_memory, "Out of memory",
+                "too little memory is free; close other programs and run brenthusk again"},
+    FailureText{Failure::subscript_out_of_range, "Subscript out of range",
+                "the list holds more than 500 records; split it and run brenthusk once for each "
+                "part"},
     FailureText{Failure::division_by_zero, "Division by zero", ""},
-    FailureText{Failure::type_mismatch, "Type mismatch", ""},
-    FailureText{Failure::out_of_string_space, "Out of string space", ""},
-    FailureText{Failure::device_fault, "Device fault", ""},
-    FailureText{Failure::internal_error, "Internal error", ""},
+    FailureText{Failure::type_mismatch, "Type mismatch",
+                "the item is not exactly one number; write the number alone, with nothing "
+                "behind it"},
+    FailureText{Failure::out_of_string_space, "Out of string space",
+                "too much text: an item holds 32767 characters at most"},
+    FailureText{Failure::device_fault, "Device fault",
+                "the device failed while writing; check the drive and run brenthusk again"},
+    FailureText{Failure::internal_error, "Internal error",
+                "a fault of brenthusk itself; please report it"},
     FailureText{Failure::bad_file_name_or_number, "Bad file name or number", ""},
-    FailureText{Failure::file_not_found, "File not found", ""},
+    FailureText{Failure::file_not_found, "File not found",
+                "run brenthusk in the game's directory, where VOXLIST.LST is"},
     FailureText{Failure::bad_file_mode, "Bad file mode", ""},
     FailureText{Failure::file_already_open, "File already open", ""},
-    FailureText{Failure::device_io_error, "Device I/O error", ""},
-    FailureText{Failure::disk_full, "Disk full", ""},
-    FailureText{Failure::input_past_end, "Input past end of file", ""},
+    FailureText{Failure::device_io_error, "Device I/O error",
+                "the device failed; check the drive and run brenthusk again"},
+    FailureText{Failure::disk_full, "Disk full",
+                "the disk is full; free some space and run brenthusk again"},
+    FailureText{Failure::input_past_end, "Input past end of file",
+                "the list ends inside a record; every record needs all five items"},
     FailureText{Failure::bad_record_number, "Bad record number", ""},
     FailureText{Failure::bad_file_name, "Bad file name", ""},
-    FailureText{Failure::too_many_files, "Too many files", ""},
-    FailureText{Failure::device_unavailable, "Device unavailable", ""},
-    FailureText{Failure::permission_denied, "Permission denied", ""},
-    FailureText{Failure::disk_not_ready, "Disk not ready", ""},
-    FailureText{Failure::disk_media_error, "Disk-media error", ""},
-    FailureText{Failure::path_file_access_error, "Path/File access error", ""},
-    FailureText{Failure::path_not_found, "Path not found", ""},
+    FailureText{Failure::too_many_files, "Too many files",
+                "the directory can take no further file"},
+    FailureText{Failure::device_unavailable, "Device unavailable",
+                "the drive or device does not exist, or the name is not an ordinary file"},
+    FailureText{Failure::permission_denied, "Permission denied",
+                "another program holds the file, or the disk is write-protected; close that "
+                "program and run brenthusk again"},
+    FailureText{Failure::disk_not_ready, "Disk not ready",
+                "the drive is not ready; check it and run brenthusk again"},
+    FailureText{Failure::disk_media_error, "Disk-media error",
+                "the drive does not recognise the medium"},
+    FailureText{Failure::path_file_access_error, "Path/File access error",
+                "access was refused; make sure the file is an ordinary file that may be written "
+                "and that you may write in the directory"},
+    FailureText{Failure::path_not_found, "Path not found",
+                "a directory of the name does not exist"},
 };
+
+// Help for the places where a failure's own help does not fit, read together with the table.
+namespace help_text {
+inline constexpr std::string_view line_feeds_alone =
+    "the lines of the list end with line feeds alone, but must end with CR LF (for example: "
+    "unix2dos VOXLIST.LST)";
+inline constexpr std::string_view text_behind_last_record =
+    "a blank line or other text follows the last record; end the list right after the last "
+    "record's line end";
+inline constexpr std::string_view empty_list = "the list holds no record";
+inline constexpr std::string_view out_of_step =
+    "; a comma at the end of a line or a blank line puts every later item out of step";
+inline constexpr std::string_view no_interpreter =
+    "found no command interpreter to delete VOXLIST.LST with; brenthusk-cmd must stand beside "
+    "brenthusk, or COMSPEC must name an interpreter";
+inline constexpr std::string_view interpreter =
+    "VOXLIST.LST was not deleted; brenthusk-cmd must stand beside brenthusk, or COMSPEC must "
+    "name an interpreter that exists";
+}  // namespace help_text
+
+// The five items of a record: what each one is, and what it may hold.
+struct ListItemRole {
+  std::string_view name;
+  std::string_view allowed;  // "" for a text
+};
+
+inline constexpr std::array<ListItemRole, 5> list_item_roles{{
+    {"model name", ""},
+    {"voxel id", "a voxel id is a number from -32768 to 32767"},
+    {"spin flag", ""},
+    {"tile number", "a tile number is a whole number from 0 to 255999"},
+    {"surface type", "a surface type is a number from 0 to 255"},
+}};
 
 constexpr int failure_number(Failure failure) {
   return static_cast<int>(failure);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "services/failures.h"
 
@@ -15,12 +16,45 @@ struct RunLocation {
   std::uint16_t record = 0;
 };
 
+// What the help line after the report names: the part of the run that failed and what is
+// known about it there. Whoever raises the failure fills in what it knows.
+enum class FailureScene : std::uint8_t { none, list_item, file, interpreter };
+enum class FileStep : std::uint8_t {
+  opening,
+  locking,
+  reading,
+  writing,
+  cutting,
+  closing,
+  flushing,
+};
+
+struct FailureContext {
+  FailureScene scene = FailureScene::none;
+  std::string name;         // the file as found in the directory, or the interpreter's path
+  std::string system_text;  // the system's own words for the refusal, "" when it gave none
+  // A file: what was being done, and for a write the byte offset it was at.
+  FileStep step = FileStep::opening;
+  std::uint64_t offset = 0;
+  // A list item: line (1-based, as an editor counts), record and item (1 to 5), its text.
+  std::uint64_t line = 0;
+  std::uint16_t record = 0;
+  std::uint8_t item = 0;
+  std::string item_text;
+  bool line_feeds_alone = false;       // the list so far ended a line with a line feed alone
+  bool record_blank = false;           // every item of the record so far was empty
+  std::uint64_t empty_first_line = 0;  // the line of the record's empty first item, if any
+};
+
 // Thrown by fail_run. The entry catches it and runs the failure ending; closing every channel
-// also catches it per channel, so that one failing close does not keep the others open.
+// also catches it per channel, so that one failing close does not keep the others open, and
+// intake catches it to add the list's position before passing it on.
 struct RunFailure {
   Failure failure = Failure::illegal_function_call;
+  FailureContext context;
 };
 
 [[noreturn]] void fail_run(Failure failure);
+[[noreturn]] void fail_run(Failure failure, FailureContext context);
 
 }  // namespace brenthusk

@@ -23,11 +23,12 @@ struct OpenList {
     platform.files()["VOXLIST.LST"].bytes = bytes;
     open_channel(channels, "VOXLIST.LST", number, ChannelMode::reading);
   }
-  std::string read_item() { return read_list_item(channels, number); }
-  bool at_end() { return list_at_end(channels, number); }
+  std::string read_item() { return read_list_item(list); }
+  bool at_end() { return list_at_end(list); }
 
   platform::MemoryPlatform platform;
   ChannelTable channels{platform};
+  ListInput list{channels, number};
 };
 
 struct ItemsCase {

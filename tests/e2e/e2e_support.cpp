@@ -1,6 +1,7 @@
 #include "e2e/e2e_support.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,6 +33,7 @@ namespace {
 struct ChildSetup {
   const char* input;
   int output;
+  int error_output;
   const char* directory;
   long file_size_limit;
   const char* program;
@@ -43,7 +45,7 @@ struct ChildSetup {
 [[noreturn]] void become_child(const ChildSetup& setup, int report) {
   const int input = open(setup.input, O_RDONLY | O_CLOEXEC);
   bool ready = input >= 0 && dup2(input, 0) == 0 && dup2(setup.output, 1) == 1 &&
-               dup2(setup.output, 2) == 2 && chdir(setup.directory) == 0;
+               dup2(setup.error_output, 2) == 2 && chdir(setup.directory) == 0;
   if (ready && setup.file_size_limit > 0) {
     const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
                        static_cast<rlim_t>(setup.file_size_limit)};
@@ -57,15 +59,44 @@ struct ChildSetup {
   _exit(127);
 }
 
+// Reads both pipes until the child has closed both.
+void read_both(int output, int error_output, ToolRun& run) {
+  pollfd ends[2] = {{output, POLLIN, 0}, {error_output, POLLIN, 0}};
+  std::string* texts[2] = {&run.output, &run.error_output};
+  int open_ends = 2;
+  char block[4096];
+  while (open_ends > 0) {
+    if (poll(ends, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (ends[k].fd < 0 || ends[k].revents == 0) continue;
+      const ssize_t got = read(ends[k].fd, block, sizeof block);
+      if (got > 0) {
+        texts[k]->append(block, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        ends[k].fd = -1;
+        --open_ends;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 ToolRun run_tool(const std::string& directory, const RunOptions& options) {
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  int exec_report[2];
-  if (pipe2(exec_report, O_CLOEXEC) != 0) {
+  int error_ends[2];
+  if (pipe2(error_ends, O_CLOEXEC) != 0) {
     close(pipe_ends[0]);
     close(pipe_ends[1]);
+    throw std::runtime_error("pipe failed");
+  }
+  int exec_report[2];
+  if (pipe2(exec_report, O_CLOEXEC) != 0) {
+    for (const int end : {pipe_ends[0], pipe_ends[1], error_ends[0], error_ends[1]}) close(end);
     throw std::runtime_error("pipe failed");
   }
 
@@ -80,12 +111,13 @@ ToolRun run_tool(const std::string& directory, const RunOptions& options) {
   std::vector<char*> argv = {program.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  const ChildSetup setup{input.c_str(),   pipe_ends[1], directory.c_str(), options.file_size_limit,
-                         program.c_str(), argv.data(),  envp.data()};
+  const ChildSetup setup{input.c_str(),           pipe_ends[1],    error_ends[1], directory.c_str(),
+                         options.file_size_limit, program.c_str(), argv.data(),   envp.data()};
 
   const pid_t child = fork();
   if (child == 0) become_child(setup, exec_report[1]);
   close(pipe_ends[1]);
+  close(error_ends[1]);
   close(exec_report[1]);
   int exec_error = 0;
   ssize_t reported = 0;
@@ -97,6 +129,7 @@ ToolRun run_tool(const std::string& directory, const RunOptions& options) {
   close(exec_report[0]);
   if (child < 0 || reported > 0) {
     close(pipe_ends[0]);
+    close(error_ends[0]);
     if (child > 0) {
       while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
       }
@@ -105,16 +138,9 @@ ToolRun run_tool(const std::string& directory, const RunOptions& options) {
   }
 
   ToolRun run;
-  char block[4096];
-  for (;;) {
-    const ssize_t got = read(pipe_ends[0], block, sizeof block);
-    if (got > 0) {
-      run.output.append(block, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
-  }
+  read_both(pipe_ends[0], error_ends[0], run);
   close(pipe_ends[0]);
+  close(error_ends[0]);
   int status = 0;
   struct rusage usage {};
   while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {

@@ -11,7 +11,8 @@ namespace brenthusk::e2e {
 
 struct ToolRun {
   int exit_status = -1;
-  std::string output;  // standard output and standard error, as the tool wrote them
+  std::string output;        // standard output, as the tool wrote it
+  std::string error_output;  // standard error
   long peak_memory_kib = 0;
 };
 
@@ -30,7 +31,8 @@ struct RunOptions {
   long file_size_limit = 0;
 };
 
-// Runs the tool (or the options' program) in `directory`, standard output and error to a pipe.
+// Runs the tool (or the options' program) in `directory`, standard output and standard error
+// each to a pipe of its own.
 ToolRun run_tool(const std::string& directory, const RunOptions& options = {});
 
 // The tool's failure report for a failure number and location.

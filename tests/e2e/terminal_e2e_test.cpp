@@ -45,6 +45,15 @@ std::string clearing() {
 
 const std::string missing_list_report = failure_report_bytes("File not found", "0003:0000");
 
+// Standard error shares the terminal or pipe here: the help line must stand right behind the
+// report. Gives the text with that line taken out, or a mark of where it was missing.
+std::string without_help_line(const std::string& text, const std::string& before) {
+  if (!text.starts_with(before + "brenthusk: ")) return text + "<no help line behind the report>";
+  const std::size_t end = text.find('\n', before.size());
+  if (end == std::string::npos) return text + "<help line without its line end>";
+  return before + text.substr(end + 1);
+}
+
 void set_close_on_exec(int descriptor) {
   fcntl(descriptor, F_SETFD, fcntl(descriptor, F_GETFD) | FD_CLOEXEC);
 }
@@ -246,7 +255,8 @@ TEST_P(FailureOnTerminal, ShowsTheReportAndWaitsForOneKey) {
   ASSERT_TRUE(status.has_value()) << "still waiting after one key";
   EXPECT_EQ(*status, 53);
   // The key itself is not echoed: after the prompt comes only the final line end.
-  EXPECT_EQ(run.screen(), clearing() + missing_list_report + "\r\n" + prompt + "\r\n");
+  EXPECT_EQ(without_help_line(run.screen(), clearing() + missing_list_report),
+            clearing() + missing_list_report + "\r\n" + prompt + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, FailureOnTerminal,
@@ -280,8 +290,12 @@ TEST_P(RedirectedFailure, NeverWaitsForAKey) {
 
   ASSERT_TRUE(status.has_value()) << "waited although a stream is redirected: " << run.screen();
   EXPECT_EQ(*status, 53);
-  EXPECT_EQ(run.screen(), redirected.screen);
-  EXPECT_EQ(run.piped(), redirected.piped);
+  // The help line goes wherever standard output goes here, behind the report.
+  const bool screen_has_report = !redirected.screen.empty();
+  EXPECT_EQ(screen_has_report ? without_help_line(run.screen(), redirected.screen) : run.screen(),
+            redirected.screen);
+  EXPECT_EQ(screen_has_report ? run.piped() : without_help_line(run.piped(), redirected.piped),
+            redirected.piped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, RedirectedFailure,

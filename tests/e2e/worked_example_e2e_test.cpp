@@ -31,6 +31,7 @@ TEST(WorkedExampleEndToEnd, AppliesBothRecordsWritesTheReportAndDeletesTheList) 
 
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error_output, "") << "no help line without a failure";
   const auto files = directory.contents();
   ASSERT_EQ(files.size(), 4u) << "the list must be gone";
   EXPECT_EQ(files.count("VOXLIST.LST"), 0u);
@@ -70,6 +71,7 @@ TEST(WorkedExampleEndToEnd, AnInterpreterThatFailsStillEndsNormally) {
 
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error_output, "") << "no help line without a failure";
   EXPECT_TRUE(directory.exists("VOXLIST.LST"));
   EXPECT_TRUE(directory.exists("!SUMMARY.TXT"));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 
@@ -22,7 +24,7 @@ TEST(EndWithFailure, OnAConsoleAwaitsOneKeyAfterThePrompt) {
   system.set_interactive(true);
   ChannelTable channels{system};
 
-  EXPECT_EQ(end_with_failure(channels, RunFailure{Failure::input_past_end}, {3, 1}), 62);
+  EXPECT_EQ(end_with_failure(channels, RunFailure{Failure::input_past_end, {}}, {3, 1}), 62);
 
   EXPECT_EQ(system.standard_output(),
             "\r\nInput past end of file in module QUILTERN at address 0003:0001\r\n"
@@ -40,7 +42,8 @@ TEST(EndWithFailure, AFailingCloseGivesASecondReportAtTheSameLocation) {
   faults.add_fault({platform::FaultInjectingPlatform::Fault::Kind::write, "!SUMMARY.TXT", 1,
                     platform::IoError::disk_full, 3});
 
-  EXPECT_EQ(end_with_failure(channels, RunFailure{Failure::path_file_access_error}, {0x73, 2}), 75);
+  EXPECT_EQ(end_with_failure(channels, RunFailure{Failure::path_file_access_error, {}}, {0x73, 2}),
+            75);
 
   EXPECT_EQ(system.standard_output(),
             "\r\nPath/File access error in module QUILTERN at address 0073:0002\r\n"
@@ -48,6 +51,10 @@ TEST(EndWithFailure, AFailingCloseGivesASecondReportAtTheSameLocation) {
   EXPECT_EQ(system.keys_awaited(), 0);
   EXPECT_EQ(system.open_handles(), 0);
   EXPECT_EQ(system.files()["!SUMMARY.TXT"].bytes, "hea");
+  // Each report has its own help line; the second names the write that failed.
+  const std::string& help = system.standard_error();
+  EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 2) << help;
+  EXPECT_NE(help.find("\nbrenthusk: writing !SUMMARY.TXT at offset 0"), std::string::npos) << help;
 }
 
 }  // namespace

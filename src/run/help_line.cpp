@@ -1,0 +1,148 @@
+#include "run/help_line.h"
+
+#include <cstddef>
+#include <cstdio>
+
+namespace brenthusk {
+
+namespace {
+
+constexpr std::string_view tool_prefix = "brenthusk: ";
+constexpr std::size_t shown_item_bytes = 40;
+
+std::string_view help_of(Failure failure) {
+  const FailureText* row = failure_text(failure);
+  return row != nullptr ? row->help : std::string_view();
+}
+
+// What the help of these failures says reads only behind a list item.
+bool speaks_of_an_item(Failure failure) {
+  return failure == Failure::illegal_function_call || failure == Failure::overflow ||
+         failure == Failure::type_mismatch || failure == Failure::out_of_string_space;
+}
+
+std::string list_item_help(Failure failure, const FailureContext& context) {
+  std::string line = context.name + " line " + std::to_string(context.line) + ", record " +
+                     std::to_string(context.record);
+  const bool one_item = context.item >= 1 && context.item <= list_item_roles.size();
+  const ListItemRole* role = one_item ? &list_item_roles[context.item - 1u] : nullptr;
+  if (role != nullptr) {
+    line += ", item " + std::to_string(context.item) + " (" + std::string(role->name) + ")";
+  }
+  // An item that the end of the list or its length cut off was never read whole.
+  const bool item_read = failure != Failure::input_past_end &&
+                         failure != Failure::out_of_string_space &&
+                         failure != Failure::subscript_out_of_range;
+  if (role != nullptr && item_read) line += " " + shown_item_text(context.item_text);
+  line += ": ";
+  if (context.line_feeds_alone) return line + std::string(help_text::line_feeds_alone);
+  if (failure == Failure::input_past_end && context.record_blank) {
+    return line + std::string(context.record <= 1 ? help_text::empty_list
+                                                  : help_text::text_behind_last_record);
+  }
+  line += help_of(failure);
+  const bool has_range = failure == Failure::illegal_function_call ||
+                         failure == Failure::overflow || failure == Failure::type_mismatch;
+  if (role != nullptr && has_range && !role->allowed.empty()) {
+    line += "; " + std::string(role->allowed);
+  }
+  if (context.record > 1 && context.empty_first_line != 0 &&
+      context.empty_first_line < context.line) {
+    line += " (record " + std::to_string(context.record) + " begins with an empty item on line " +
+            std::to_string(context.empty_first_line) + ")" + std::string(help_text::out_of_step);
+  }
+  return line;
+}
+
+std::string_view step_words(FileStep step) {
+  switch (step) {
+    case FileStep::opening:
+      return "opening";
+    case FileStep::locking:
+      return "locking";
+    case FileStep::reading:
+      return "reading";
+    case FileStep::writing:
+      return "writing";
+    case FileStep::cutting:
+      return "emptying";
+    case FileStep::closing:
+      return "closing";
+    case FileStep::flushing:
+      return "saving to disk";
+  }
+  return "using";
+}
+
+std::string file_help(Failure failure, const FailureContext& context) {
+  if (failure == Failure::file_not_found && context.step == FileStep::opening) {
+    return context.name + " is not in the current directory; " + std::string(help_of(failure));
+  }
+  std::string line = std::string(step_words(context.step)) + " " + context.name;
+  if (context.step == FileStep::writing) line += " at offset " + std::to_string(context.offset);
+  line += context.system_text.empty() ? " failed" : ": " + context.system_text;
+  const std::string_view help = help_of(failure);
+  if (!help.empty()) line += "; " + std::string(help);
+  return line;
+}
+
+std::string interpreter_help(Failure failure, const FailureContext& context) {
+  if (context.name.empty()) return std::string(help_text::no_interpreter);
+  std::string line = "could not start the command interpreter " + context.name;
+  if (!context.system_text.empty()) line += ": " + context.system_text;
+  const std::string_view help =
+      failure == Failure::out_of_memory ? help_of(failure) : help_text::interpreter;
+  return line + "; " + std::string(help);
+}
+
+std::string plain_help(Failure failure) {
+  std::string line(failure_message(failure));
+  const std::string_view help = help_of(failure);
+  if (!help.empty() && !speaks_of_an_item(failure)) line += "; " + std::string(help);
+  return line;
+}
+
+}  // namespace
+
+std::string shown_item_text(std::string_view text) {
+  std::string shown = "\"";
+  for (std::size_t index = 0; index < text.size() && index < shown_item_bytes; ++index) {
+    const auto byte = static_cast<unsigned char>(text[index]);
+    if (byte == '"' || byte == '\\') {
+      shown += '\\';
+      shown += static_cast<char>(byte);
+    } else if (byte < 32 || byte >= 127) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
+      shown += escaped;
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  shown += '"';
+  if (text.size() > shown_item_bytes) shown += "...";
+  return shown;
+}
+
+std::string help_line(const RunFailure& failure) {
+  std::string line(tool_prefix);
+  const FailureContext& context = failure.context;
+  switch (context.scene) {
+    case FailureScene::list_item:
+      line += list_item_help(failure.failure, context);
+      break;
+    case FailureScene::file:
+      line += file_help(failure.failure, context);
+      break;
+    case FailureScene::interpreter:
+      line += interpreter_help(failure.failure, context);
+      break;
+    case FailureScene::none:
+      line += plain_help(failure.failure);
+      break;
+  }
+  line += '\n';
+  return line;
+}
+
+}  // namespace brenthusk

@@ -1,0 +1,19 @@
+// The line on standard error behind each failure report: what failed, where, and what to do,
+// in plain words. Standard output keeps the report alone.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "services/run_failure.h"
+
+namespace brenthusk {
+
+// "brenthusk: " and the help, ending with a line end.
+std::string help_line(const RunFailure& failure);
+
+// An item's text as a person can read it on a terminal: in double quotes, at most 40 bytes
+// of it, with control and non-ASCII bytes, quotes and backslashes escaped.
+std::string shown_item_text(std::string_view text);
+
+}  // namespace brenthusk
