@@ -189,5 +189,30 @@ TEST(ListReader, EndlessItemFailsWithoutReadingOn) {
   EXPECT_FALSE(list.at_end());
 }
 
+// Lines are counted as an editor counts them, for the help line: CR LF, CR and LF each end
+// one, also inside quotes and among the bytes the reader drops.
+TEST(ListReader, CountsLinesAsAnEditorDoes) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::uint64_t lines_behind;  // the line the reading stands on at the end
+    bool line_feeds_alone;
+  } cases[] = {
+      {"CR LF", "a\r\nb\r\n", 3, false},
+      {"CR alone", "a\rb\r", 3, false},
+      {"LF alone", "a,1\nb,2\n", 3, true},
+      {"LF then CR LF", "a\n\r\nb", 3, true},
+      {"dropped run of NUL and LF", std::string("a\0\0\n\n,b", 8), 3, true},
+      {"inside quotes", "\"x\r\ny\",z", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenList list(c.bytes);
+    while (!list.at_end()) list.read_item();
+    EXPECT_EQ(list.list.line, c.lines_behind);
+    EXPECT_EQ(list.list.line_feeds_alone, c.line_feeds_alone);
+  }
+}
+
 }  // namespace
 }  // namespace brenthusk
