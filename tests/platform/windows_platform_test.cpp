@@ -69,6 +69,8 @@ TEST(WindowsPlatform, RefusedOpensAreClassified) {
       {"a read-only file for reading", "VOXEL.DAT", FileAccess::read_only, IoError::none},
       {"a file another holder keeps to itself", "HELD.DAT", FileAccess::read_only,
        IoError::sharing_conflict},
+      {"a device for reading", "NUL", FileAccess::read_only, IoError::not_regular_file},
+      {"a device for writing", "NUL", FileAccess::write_only, IoError::not_regular_file},
   };
   const ScratchDirectory scratch(ScratchDirectory::Current::entered);
   std::filesystem::create_directory("TILES001.ART");
@@ -84,6 +86,25 @@ TEST(WindowsPlatform, RefusedOpensAreClassified) {
     EXPECT_EQ(opened.error, test.error);
     if (opened.error == IoError::none) system.close_file(opened.handle);
   }
+}
+
+TEST(WindowsPlatform, ALinkIsReadThroughButNeverWrittenThrough) {
+  const ScratchDirectory outside;
+  outside.write("TARGET.DAT", "outside");
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+  const std::string target = outside.path() + "\\TARGET.DAT";
+  if (::CreateSymbolicLinkA("SURFACE.DAT", target.c_str(), 0) == 0) {
+    GTEST_SKIP() << "no symbolic links here: " << ::GetLastError();
+  }
+  WindowsPlatform system;
+  const OpenResult reading = system.open_file("SURFACE.DAT", FileAccess::read_only);
+  // Wine makes the link but does not follow it.
+  if (reading.error != IoError::none) GTEST_SKIP() << "links made here do not resolve";
+  system.close_file(reading.handle);
+  for (const FileAccess access : {FileAccess::read_write, FileAccess::write_only}) {
+    EXPECT_EQ(system.open_file("surface.dat", access).error, IoError::symbolic_link);
+  }
+  EXPECT_EQ(outside.read("TARGET.DAT"), "outside");
 }
 
 // Whether the system refuses a write that these two conditions should refuse. Wine run by
