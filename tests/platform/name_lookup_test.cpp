@@ -2,67 +2,48 @@
 // in a scratch directory, so that the tests run against the first mean the same on the second.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/memory/memory_platform.h"
-#include "platform/posix/posix_platform.h"
-#include "support/scratch_directory.h"
+#include "support/platform_directories.h"
 
 namespace brenthusk::platform {
 namespace {
 
-// One directory to stand files in and the platform that opens them. Each file holds its own
-// name, so the bytes read tell which entry a name opened.
-class Directory {
- public:
-  virtual ~Directory() = default;
-  virtual Platform& platform() = 0;
-  virtual void store(const std::string& name) = 0;
-  virtual void remove(const std::string& name) = 0;
+// Each file holds its own name, so the bytes read tell which entry a name opened.
+template <typename Directory>
+struct Lookup {
+  void store(const std::string& name) { directory.make(name, name); }
 
   // The entry `name` opens, or "<missing>".
   std::string opened(const std::string& name) {
-    const OpenResult result = platform().open_file(name, FileAccess::read_only);
+    Platform& system = directory.platform();
+    const OpenResult result = system.open_file(name, FileAccess::read_only);
     if (result.error == IoError::file_missing) return "<missing>";
     EXPECT_EQ(result.error, IoError::none);
     char bytes[64];
-    const TransferResult read = platform().read_file(result.handle, bytes, sizeof bytes);
-    platform().close_file(result.handle);
+    const TransferResult read = system.read_file(result.handle, bytes, sizeof bytes);
+    system.close_file(result.handle);
     return std::string(bytes, read.count);
   }
+
+  Directory directory;
 };
 
-class MemoryDirectory final : public Directory {
+template <typename Directory>
+class NameLookup : public ::testing::Test {};
+
+using Directories = ::testing::Types<testing::MemoryDirectory, testing::SystemDirectory>;
+
+class DirectoryNames {
  public:
-  Platform& platform() override { return platform_; }
-  void store(const std::string& name) override { platform_.files()[name].bytes = name; }
-  void remove(const std::string& name) override { platform_.files().erase(name); }
-
- private:
-  MemoryPlatform platform_;
-};
-
-class PosixDirectory final : public Directory {
- public:
-  Platform& platform() override { return platform_; }
-  void store(const std::string& name) override { scratch_.write(name, name); }
-  void remove(const std::string& name) override { std::filesystem::remove(name); }
-
- private:
-  testing::ScratchDirectory scratch_{testing::ScratchDirectory::Current::entered};
-  PosixPlatform platform_;
-};
-
-class NameLookup : public ::testing::TestWithParam<std::string> {
- protected:
-  std::unique_ptr<Directory> fresh_directory() const {
-    if (GetParam() == "memory") return std::make_unique<MemoryDirectory>();
-    return std::make_unique<PosixDirectory>();
+  template <typename Directory>
+  static std::string GetName(int index) {
+    return index == 0 ? "memory" : "posix";
   }
 };
+
+TYPED_TEST_SUITE(NameLookup, Directories, DirectoryNames);
 
 // The name asked for and its spellings: as spelled, upper case, lower case, and two further
 // variants, of which the byte-wise smaller ("TIles" before "tILES") is the one meant.
@@ -72,7 +53,7 @@ const std::string lower = "tiles001.art";
 const std::string other = "TIles001.ART";
 const std::string larger_other = "tILES001.aRT";
 
-TEST_P(NameLookup, TriesAsSpelledThenUpperThenLowerThenTheSmallestVariant) {
+TYPED_TEST(NameLookup, TriesAsSpelledThenUpperThenLowerThenTheSmallestVariant) {
   struct Case {
     bool spelled, upper, lower, others;
     std::string opened;
@@ -98,59 +79,58 @@ TEST_P(NameLookup, TriesAsSpelledThenUpperThenLowerThenTheSmallestVariant) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "spelled " << c.spelled << ", upper " << c.upper
                                       << ", lower " << c.lower << ", others " << c.others);
-    const std::unique_ptr<Directory> directory = fresh_directory();
-    if (c.spelled) directory->store(asked);
-    if (c.upper) directory->store(upper);
-    if (c.lower) directory->store(lower);
+    // A directory of its own for each case.
+    Lookup<TypeParam> lookup;
+    if (c.spelled) lookup.store(asked);
+    if (c.upper) lookup.store(upper);
+    if (c.lower) lookup.store(lower);
     if (c.others) {
-      directory->store(larger_other);
-      directory->store(other);
+      lookup.store(larger_other);
+      lookup.store(other);
     }
-    EXPECT_EQ(directory->opened(asked), c.opened);
+    EXPECT_EQ(lookup.opened(asked), c.opened);
   }
 }
 
-TEST_P(NameLookup, ANameKeepsItsEntryForTheRunInAnySpelling) {
-  const std::unique_ptr<Directory> directory = fresh_directory();
-  directory->store(lower);
-  EXPECT_EQ(directory->opened(asked), lower);
+TYPED_TEST(NameLookup, ANameKeepsItsEntryForTheRunInAnySpelling) {
+  Lookup<TypeParam> lookup;
+  lookup.store(lower);
+  EXPECT_EQ(lookup.opened(asked), lower);
   // A fresh lookup would now pick the upper-case or the spelled entry; the run keeps its own.
-  directory->store(upper);
-  directory->store(asked);
-  EXPECT_EQ(directory->opened(asked), lower);
-  EXPECT_EQ(directory->opened(upper), lower);
+  lookup.store(upper);
+  lookup.store(asked);
+  EXPECT_EQ(lookup.opened(asked), lower);
+  EXPECT_EQ(lookup.opened(upper), lower);
 }
 
-TEST_P(NameLookup, AVanishedEntryFallsBackToTheFullLookup) {
-  const std::unique_ptr<Directory> directory = fresh_directory();
-  directory->store(other);
-  directory->store(larger_other);
-  EXPECT_EQ(directory->opened(asked), other);
-  directory->remove(other);
+TYPED_TEST(NameLookup, AVanishedEntryFallsBackToTheFullLookup) {
+  Lookup<TypeParam> lookup;
+  lookup.store(other);
+  lookup.store(larger_other);
+  EXPECT_EQ(lookup.opened(asked), other);
+  lookup.directory.remove(other);
   // The listing read for the first open still shows it; the next variant serves.
-  EXPECT_EQ(directory->opened(asked), larger_other);
-  directory->remove(larger_other);
-  directory->store(lower);
-  EXPECT_EQ(directory->opened(asked), lower);
-  directory->remove(lower);
-  EXPECT_EQ(directory->opened(asked), "<missing>");
+  EXPECT_EQ(lookup.opened(asked), larger_other);
+  lookup.directory.remove(larger_other);
+  lookup.store(lower);
+  EXPECT_EQ(lookup.opened(asked), lower);
+  lookup.directory.remove(lower);
+  EXPECT_EQ(lookup.opened(asked), "<missing>");
 }
 
-TEST_P(NameLookup, AFileTheRunCreatesIsWhatItsNameMeans) {
-  const std::unique_ptr<Directory> directory = fresh_directory();
-  EXPECT_EQ(directory->opened(lower), "<missing>");
-  ASSERT_EQ(directory->platform().create_file(upper), IoError::none);
+TYPED_TEST(NameLookup, AFileTheRunCreatesIsWhatItsNameMeans) {
+  Lookup<TypeParam> lookup;
+  EXPECT_EQ(lookup.opened(lower), "<missing>");
+  ASSERT_EQ(lookup.directory.platform().create_file(upper), IoError::none);
   // Made by someone else after the create: the run keeps the file it made.
-  directory->store(lower);
-  const OpenResult opened = directory->platform().open_file(lower, FileAccess::read_only);
+  lookup.store(lower);
+  const OpenResult opened = lookup.directory.platform().open_file(lower, FileAccess::read_only);
   ASSERT_EQ(opened.error, IoError::none);
   char byte = 0;
-  EXPECT_EQ(directory->platform().read_file(opened.handle, &byte, 1).count, 0u);  // still empty
-  directory->platform().close_file(opened.handle);
+  EXPECT_EQ(lookup.directory.platform().read_file(opened.handle, &byte, 1).count,
+            0u);  // still empty
+  lookup.directory.platform().close_file(opened.handle);
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryPlatform, NameLookup, ::testing::Values("memory", "posix"),
-                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace brenthusk::platform

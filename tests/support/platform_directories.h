@@ -36,6 +36,7 @@ class MemoryDirectory {
       platform_.files()[name].bytes = bytes;
     }
   }
+  void remove(const std::string& name) { platform_.files().erase(name); }
   Files contents() {
     Files result;
     for (const auto& [name, file] : platform_.files()) {
@@ -58,6 +59,7 @@ class SystemDirectory {
       scratch_.write(name, bytes);
     }
   }
+  void remove(const std::string& name) { std::filesystem::remove(name); }
   Files contents() { return scratch_.contents(); }
 
  private:
