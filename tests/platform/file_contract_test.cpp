@@ -143,12 +143,13 @@ const ContractCase contract[] = {
      [](Script& s) { s.create("OLD.DAT").create("TILES"); },
      "create other\ncreate other\n",
      {{"OLD.DAT", "old"}, {"TILES", "<directory>"}}},
-    {"a directory opens for no writing",
+    {"a directory opens for nothing",
      {{"TILES", "<directory>"}},
      [](Script& s) {
        s.open("TILES", FileAccess::write_only).open("tiles", FileAccess::read_write);
+       s.open("TILES", FileAccess::read_only);
      },
-     "open access_refused\nopen access_refused\n",
+     "open access_refused\nopen access_refused\nopen access_refused\n",
      {{"TILES", "<directory>"}}},
     {"a handle for reading stores nothing",
      {{"ART.DAT", "abc"}},

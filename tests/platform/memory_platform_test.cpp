@@ -28,6 +28,8 @@ TEST(MemoryPlatform, OpensByNameWithoutRegardToCase) {
   EXPECT_EQ(system.open_handles(), 0);
 }
 
+// What the contract table cannot set up on every system: a backslash, a read-only file and a
+// FIFO as the in-memory platform stands them in.
 TEST(MemoryPlatform, OpenRefusalsByEntryAndAccess) {
   struct Case {
     const char* label;
@@ -36,17 +38,13 @@ TEST(MemoryPlatform, OpenRefusalsByEntryAndAccess) {
     IoError expected;
   };
   const Case cases[] = {
-      {"missing", "NONE.DAT", FileAccess::read_only, IoError::file_missing},
-      {"directory part", "SUB/PLAIN.DAT", FileAccess::read_only, IoError::directory_missing},
       {"backslash directory part", "SUB\\PLAIN.DAT", FileAccess::read_write,
        IoError::directory_missing},
       {"read-only file read", "LOCKED.DAT", FileAccess::read_only, IoError::none},
       {"read-only file written", "LOCKED.DAT", FileAccess::write_only, IoError::access_refused},
       {"read-only file updated", "locked.dat", FileAccess::read_write, IoError::access_refused},
-      {"directory read", "FOLDER", FileAccess::read_only, IoError::access_refused},
       {"FIFO read", "PIPE", FileAccess::read_only, IoError::not_regular_file},
       {"FIFO written", "PIPE", FileAccess::write_only, IoError::not_regular_file},
-      {"directory written", "FOLDER", FileAccess::write_only, IoError::access_refused},
       {"plain file updated", "plain.dat", FileAccess::read_write, IoError::none},
   };
   for (const Case& c : cases) {
@@ -54,20 +52,9 @@ TEST(MemoryPlatform, OpenRefusalsByEntryAndAccess) {
     MemoryPlatform system;
     system.files()["PLAIN.DAT"] = {};
     system.files()["LOCKED.DAT"].read_only = true;
-    system.files()["FOLDER"].directory = true;
     system.files()["PIPE"].special = true;
     EXPECT_EQ(system.open_file(c.name, c.access).error, c.expected);
   }
-}
-
-TEST(MemoryPlatform, WritingThroughAReadOnlyHandleFails) {
-  MemoryPlatform system;
-  system.files()["PLAIN.DAT"].bytes = "xy";
-  const FileHandle plain = system.open_file("PLAIN.DAT", FileAccess::read_only).handle;
-  const TransferResult written = system.write_file(plain, "z", 1);
-  EXPECT_EQ(written.error, IoError::not_writable);
-  EXPECT_EQ(written.count, 0u);
-  EXPECT_EQ(system.files()["PLAIN.DAT"].bytes, "xy");
 }
 
 TEST(MemoryPlatform, CreateRefusesEveryEntryOfThatName) {

@@ -62,10 +62,8 @@ TEST(WindowsPlatform, RefusedOpensAreClassified) {
     IoError error;
   };
   const Case cases[] = {
-      {"missing file", "SURFACE.DAT", FileAccess::read_only, IoError::file_missing},
       {"missing directory", "NODIR\\SURFACE.DAT", FileAccess::read_write,
        IoError::directory_missing},
-      {"a directory of the name", "TILES001.ART", FileAccess::read_write, IoError::access_refused},
       {"a read-only file for reading", "VOXEL.DAT", FileAccess::read_only, IoError::none},
       {"a file another holder keeps to itself", "HELD.DAT", FileAccess::read_only,
        IoError::sharing_conflict},
@@ -73,7 +71,6 @@ TEST(WindowsPlatform, RefusedOpensAreClassified) {
       {"a device for writing", "NUL", FileAccess::write_only, IoError::not_regular_file},
   };
   const ScratchDirectory scratch(ScratchDirectory::Current::entered);
-  std::filesystem::create_directory("TILES001.ART");
   scratch.write("VOXEL.DAT");
   scratch.write("HELD.DAT");
   const ForeignHandle holder("HELD.DAT", 0);
