@@ -48,8 +48,8 @@ std::string list_item_help(Failure failure, const FailureContext& context) {
   }
   if (context.record > 1 && context.empty_first_line != 0 &&
       context.empty_first_line < context.line) {
-    line += " (record " + std::to_string(context.record) + " begins with an empty item on line " +
-            std::to_string(context.empty_first_line) + ")" + std::string(help_text::out_of_step);
+    line += "; record " + std::to_string(context.record) + " begins with an empty item on line " +
+            std::to_string(context.empty_first_line) + ": " + std::string(help_text::out_of_step);
   }
   return line;
 }

@@ -106,7 +106,7 @@ inline constexpr std::string_view text_behind_last_record =
     "record's line end";
 inline constexpr std::string_view empty_list = "the list holds no record";
 inline constexpr std::string_view out_of_step =
-    "; a comma at the end of a line or a blank line puts every later item out of step";
+    "a comma at the end of a line or a blank line has put every later item out of step";
 inline constexpr std::string_view no_interpreter =
     "found no command interpreter to delete VOXLIST.LST with; brenthusk-cmd must stand beside "
     "brenthusk, or COMSPEC must name an interpreter";
