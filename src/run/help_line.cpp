@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <iterator>
 
 namespace brenthusk {
 
@@ -54,31 +55,17 @@ std::string list_item_help(Failure failure, const FailureContext& context) {
   return line;
 }
 
-std::string_view step_words(FileStep step) {
-  switch (step) {
-    case FileStep::opening:
-      return "opening";
-    case FileStep::locking:
-      return "locking";
-    case FileStep::reading:
-      return "reading";
-    case FileStep::writing:
-      return "writing";
-    case FileStep::cutting:
-      return "emptying";
-    case FileStep::closing:
-      return "closing";
-    case FileStep::flushing:
-      return "saving to disk";
-  }
-  return "using";
-}
+// What the tool was doing with a file, by FileStep.
+constexpr std::string_view step_words[] = {"opening",  "locking", "reading",       "writing",
+                                           "emptying", "closing", "saving to disk"};
+static_assert(std::size(step_words) == static_cast<std::size_t>(FileStep::flushing) + 1);
 
 std::string file_help(Failure failure, const FailureContext& context) {
   if (failure == Failure::file_not_found && context.step == FileStep::opening) {
     return context.name + " is not in the current directory; " + std::string(help_of(failure));
   }
-  std::string line = std::string(step_words(context.step)) + " " + context.name;
+  std::string line =
+      std::string(step_words[static_cast<std::size_t>(context.step)]) + " " + context.name;
   if (context.step == FileStep::writing) line += " at offset " + std::to_string(context.offset);
   line += context.system_text.empty() ? " failed" : ": " + context.system_text;
   const std::string_view help = help_of(failure);
