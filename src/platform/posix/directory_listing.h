@@ -1,7 +1,8 @@
 // One directory's entries, kept for finding a name without regard to letter case. A game
 // directory may hold tens of thousands of entries, so they are kept compactly: the names end
-// to end in one block, and an open-addressed table of where each starts, keyed by a hash of
-// its upper-case spelling. 50,000 entries take about one MiB and no allocation each.
+// to end in one block, each behind the hash of its upper-case spelling, and an open-addressed
+// table of where each starts. 50,000 entries take about 1.5 MiB and no allocation each, and
+// the table grows without hashing a name again.
 #pragma once
 
 #include <cstddef>
@@ -22,11 +23,13 @@ class DirectoryListing {
   std::size_t size() const { return count_; }
 
  private:
+  std::uint32_t hash_at(std::uint32_t start) const;
   std::string_view name_at(std::uint32_t start) const;
+  bool contains(std::string_view entry, std::uint32_t hash) const;
   void grow();
   void place(std::uint32_t start);
 
-  std::string names_;                 // every entry, each followed by a NUL
+  std::string names_;                 // every entry: its hash, its name, a NUL
   std::vector<std::uint32_t> slots_;  // 0 for a free slot, else the entry's start + 1
   std::size_t count_ = 0;
 };
