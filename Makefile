@@ -37,7 +37,7 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
-# Figures, not a test: never fails on timing and is not part of CI. About 20 s after the build.
+# Figures, not a test: never fails on timing and is not part of CI. About 30 s after the build.
 bench:
 	cmake --preset release -DBRENTHUSK_BENCH=ON
 	cmake --build --preset release -j $(JOBS)

@@ -48,7 +48,7 @@ constexpr double least_intake_mb_per_s = 200;
 
 struct Options {
   std::string tool_directory;
-  int runs = 11;
+  int runs = 21;
   bool keep = false;
 };
 
