@@ -41,8 +41,8 @@ enum class FileAccess : std::uint8_t { read_only, write_only, read_write };
 struct OpenResult {
   FileHandle handle = -1;
   IoError error = IoError::none;
-  // The entry that was opened, spelled as the directory stores it; "" where the system
-  // matches names itself and the spelling does not matter.
+  // The entry that was opened, or that was there but refused, spelled as the directory
+  // stores it; "" where the system matches names itself and the spelling does not matter.
   std::string entry;
 };
 

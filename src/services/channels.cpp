@@ -165,8 +165,9 @@ OpenResult open_file_for(ChannelTable& channels, const std::string& name,
       break;
   }
   if (opened.error != IoError::none) {
+    const std::string& found = opened.entry.empty() ? name : opened.entry;
     fail_run(open_failure(opened.error, mode, false),
-             file_context(channels.system(), name, FileStep::opening, opened.error));
+             file_context(channels.system(), found, FileStep::opening, opened.error));
   }
   return opened;
 }

@@ -107,14 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
                  9,
                  failure_report_bytes("Subscript out of range", "0003:01F5"),
                  {"VOXLIST.LST line 501", "record 501", "more than 500 records"}},
-        HelpCase{"GameFileUnwritable",
+        HelpCase{"GameFileUnwritableNamedAsStored",
                  "A,1,0,2,3\r\n",
                  [](const ScratchDirectory& here, RunOptions&) {
-                   std::filesystem::create_directory(here.path() + "/SURFACE.DAT");
+                   std::filesystem::create_directory(here.path() + "/surface.dat");
                  },
                  75,
                  failure_report_bytes("Path/File access error", "0004:0000"),
-                 {"opening SURFACE", "Is a directory"}},
+                 {"opening surface.dat", "Is a directory"}},
         HelpCase{"GameFileWriteAtAnOffset",
                  "A,1,0,2,3\r\n",
                  [](const ScratchDirectory& here, RunOptions& options) {

@@ -48,9 +48,9 @@ OpenResult MemoryPlatform::open_file(const std::string& name, FileAccess access)
   if (!stored_name) return {-1, IoError::file_missing, {}};
   const File& file = files_.at(*stored_name);
   // As the real platforms: regular files only, and a read-only one for reading only.
-  if (file.special) return {-1, IoError::not_regular_file, {}};
+  if (file.special) return {-1, IoError::not_regular_file, *stored_name};
   if (file.directory || (file.read_only && access != FileAccess::read_only)) {
-    return {-1, IoError::access_refused, {}};
+    return {-1, IoError::access_refused, *stored_name};
   }
   const FileHandle handle = next_handle_++;
   handles_[handle] = Handle{*stored_name, access, 0};

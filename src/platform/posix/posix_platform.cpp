@@ -137,7 +137,8 @@ OpenResult PosixPlatform::open_file(const std::string& name, FileAccess access) 
   OpenResult result;
   const int outcome = posix::attempt_by_name(name, directories_, [&](const std::string& spelling) {
     const int refusal = open_regular_file(spelling, flags, result.handle);
-    if (refusal == 0) result.entry = posix::split_name(spelling).entry;
+    // An entry that is there but refused is named as stored, so the user can find it.
+    if (refusal != ENOENT) result.entry = posix::split_name(spelling).entry;
     return refusal;
   });
   if (outcome == ELOOP && writing) {
