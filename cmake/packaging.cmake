@@ -5,6 +5,8 @@ include(GNUInstallDirs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Where the README's link to it leads, also once installed.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/DEVELOPING.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 if(NOT WIN32)
   # Debian's form: the manual pages and the changelog gzipped without a name or time stamp,
   # so that the same sources give the same bytes; the copyright file machine-readable.

@@ -50,7 +50,8 @@ bin/brenthusk-cmd
 share/doc/brenthusk/LICENSE
 share/doc/brenthusk/README.md
 share/doc/brenthusk/changelog.gz
-share/doc/brenthusk/copyright$overrides
+share/doc/brenthusk/copyright
+share/doc/brenthusk/docs/DEVELOPING.md$overrides
 share/man/man1/brenthusk-cmd.1.gz
 share/man/man1/brenthusk.1.gz"
 deb_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort)
