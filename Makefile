@@ -37,10 +37,11 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
-# Figures, not a test: never fails on timing and is not part of CI. About 30 s after the build.
+# Figures, not a test: never fails on timing; CI builds it but never runs it. About 30 s after
+# the build.
 bench:
 	cmake --preset release -DBRENTHUSK_BENCH=ON
-	cmake --build --preset release -j $(JOBS)
+	cmake --build --preset release -j $(JOBS) --target brenthusk-bench
 	build/release/brenthusk-bench
 
 format:
