@@ -49,7 +49,7 @@ TEST_F(PropertyFilesTest, ExistingFilesKeepEveryOtherByteAndTheLaterRecordStands
   EXPECT_EQ(system.files().count("SURFACE.DAT"), 0u);
 }
 
-TEST_F(PropertyFilesTest, APositionBelowOneStopsAtItsRecordWithTheEarlierBytesWritten) {
+TEST_F(PropertyFilesTest, APositionBelowOneStopsAtItsRecordKeepingEarlierBytes) {
   add(assignment_for_tile(3));
   VoxelAssignment broken = assignment_for_tile(4);
   broken.surface_pos = 0;

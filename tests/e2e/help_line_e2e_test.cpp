@@ -35,7 +35,7 @@ const auto nothing = [](const ScratchDirectory&, RunOptions&) {};
 
 class HelpLine : public ::testing::TestWithParam<HelpCase> {};
 
-TEST_P(HelpLine, FollowsTheUnchangedReportAndNamesThePlace) {
+TEST_P(HelpLine, NamesThePlaceAfterTheReport) {
   const HelpCase& help = GetParam();
   ScratchDirectory directory;
   if (help.list != nullptr) directory.write("VOXLIST.LST", help.list);
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                  9,
                  failure_report_bytes("Subscript out of range", "0003:01F5"),
                  {"VOXLIST.LST line 501", "record 501", "more than 500 records"}},
-        HelpCase{"GameFileUnwritableNamedAsStored",
+        HelpCase{"UnwritableFileNamedAsStored",
                  "A,1,0,2,3\r\n",
                  [](const ScratchDirectory& here, RunOptions&) {
                    std::filesystem::create_directory(here.path() + "/surface.dat");

@@ -37,7 +37,7 @@ void PrintTo(const HostileList& list, std::ostream* out) {
 
 class HostileInput : public ::testing::TestWithParam<HostileList> {};
 
-TEST_P(HostileInput, EndsQuicklyInLittleMemoryAndWritesNothing) {
+TEST_P(HostileInput, EndsFastInLittleMemoryWritingNothing) {
   const HostileList& hostile = GetParam();
   ScratchDirectory directory;
   {

@@ -261,8 +261,7 @@ TEST_P(FailureOnTerminal, ShowsTheReportAndWaitsForOneKey) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, FailureOnTerminal,
                          ::testing::Values(KeyWaitCase{"EchoingTerminal", true, ""},
-                                           KeyWaitCase{"KeysTypedEarlyAreDiscarded", false,
-                                                       "xyz\r"}),
+                                           KeyWaitCase{"EarlyKeysDiscarded", false, "xyz\r"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct RedirectedCase {

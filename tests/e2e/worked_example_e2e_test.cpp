@@ -88,7 +88,7 @@ TEST(WorkedExampleEndToEnd, LowerCaseComspecIsNotHonoured) {
   EXPECT_FALSE(directory.exists("VOXLIST.LST")) << "the stand-in should have deleted it";
 }
 
-TEST(WorkedExampleEndToEnd, AnInterpreterThatCannotStartFailsAfterTheReportIsComplete) {
+TEST(WorkedExampleEndToEnd, UnstartableInterpreterFailsAfterTheReportIsComplete) {
   ScratchDirectory directory;
   directory.write("VOXLIST.LST", two_records);
   RunOptions options;

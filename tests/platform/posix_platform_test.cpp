@@ -267,7 +267,7 @@ TEST_F(PosixPlatformTest, OwnDirectoryHoldsTheRunningProgram) {
       std::filesystem::equivalent(own, std::filesystem::canonical("/proc/self/exe").parent_path()));
 }
 
-TEST_F(PosixPlatformTest, ClosedStandardOutputIsAFailureNotADeathWhileTheRunSettingsHold) {
+TEST_F(PosixPlatformTest, ClosedStandardOutputIsAFailureNotADeathUnderTheRunSettings) {
   std::fflush(stdout);
   const int saved_output = ::dup(STDOUT_FILENO);
   int pipe_ends[2];
