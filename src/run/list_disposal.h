@@ -16,6 +16,10 @@ inline constexpr std::string_view disposal_command = "DEL VOXLIST.lst";
 // letter case apart, "DEL VOXLIST.lst" could name a twin of the list, so the entry is named
 // as it is stored. Where the system matches names itself (""), the fixed command.
 std::string disposal_command_for(const std::string& list_entry);
+
+// The longest command an interpreter takes. The run's command names the list, eleven
+// characters in any spelling, so it never comes near; the check stays as the refusal the
+// disposal defines for any command it is given.
 inline constexpr std::size_t max_command_length = 124;
 
 // The interpreter: the first environment entry that begins exactly with "COMSPEC=", else
