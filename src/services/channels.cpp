@@ -1,6 +1,7 @@
 #include "services/channels.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "platform/name_match.h"
@@ -335,6 +336,9 @@ void close_all_channels(ChannelTable& channels, const CloseFailed& failed) {
       close_channel(channels, *channel);
     } catch (const RunFailure& close_failure) {
       failed(close_failure);
+    } catch (const std::bad_alloc&) {
+      // Memory ran short for the failure's own texts; the run reports that shortage so too.
+      failed(RunFailure{Failure::out_of_string_space, {}});
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,22 @@ TEST_F(Channels, EveryFailingCloseIsReportedInChannelOrder) {
   write_text(channels, 3, "b");
   EXPECT_EQ(close_all(channels),
             (std::vector<Failure>{Failure::path_file_access_error, Failure::disk_full}));
+  EXPECT_EQ(system.open_handles(), 0);
+}
+
+// Memory that runs short while a failing close is described still ends in a report of its
+// own, and the later channels are closed all the same.
+TEST(ChannelsWithoutMemory, AFailingCloseThatRunsOutOfMemoryIsReportedAndTheRestClose) {
+  struct WordlessPlatform : MemoryPlatform {
+    std::string error_text(IoError) override { throw std::bad_alloc(); }
+  } system;
+  FaultInjectingPlatform faults{system};
+  ChannelTable channels{faults};
+  faults.add_fault({Fault::Kind::close, "A.TXT", 1, IoError::access_refused, 0});
+  open_channel(channels, "A.TXT", 2, ChannelMode::writing_anew);
+  open_channel(channels, "B.TXT", 3, ChannelMode::writing_anew);
+  EXPECT_EQ(close_all(channels), (std::vector<Failure>{Failure::out_of_string_space}));
+  EXPECT_EQ(channels.find(3), nullptr);
   EXPECT_EQ(system.open_handles(), 0);
 }
 
