@@ -123,6 +123,13 @@ class Platform {
   // sharing_conflict when another holds it; file_missing when the file has left the
   // directory since it was opened.
   virtual IoError lock_file(FileHandle file) = 0;
+  // Whether the entry still names the file that lock_file locked: none, sharing_conflict when
+  // another file has taken its place, file_missing when it is gone. Where the system keeps an
+  // open file's entry from being replaced, or cannot tell, none.
+  virtual IoError check_locked_entry(const std::string& entry) {
+    static_cast<void>(entry);
+    return IoError::none;
+  }
   // Brings the file of this entry (as open_file reported it, else as the file was opened) to
   // stable storage. The run flushes each file it wrote once, after its last write.
   virtual IoError flush_file(const std::string& entry) = 0;

@@ -56,9 +56,9 @@ std::string list_item_help(Failure failure, const FailureContext& context) {
 }
 
 // What the tool was doing with a file, by FileStep.
-constexpr std::string_view step_words[] = {"opening",  "locking", "reading",       "writing",
-                                           "emptying", "closing", "saving to disk"};
-static_assert(std::size(step_words) == static_cast<std::size_t>(FileStep::flushing) + 1);
+constexpr std::string_view step_words[] = {"opening",  "locking", "reading",        "writing",
+                                           "emptying", "closing", "saving to disk", "deleting"};
+static_assert(std::size(step_words) == static_cast<std::size_t>(FileStep::disposing) + 1);
 
 std::string file_help(Failure failure, const FailureContext& context) {
   if (failure == Failure::file_not_found && context.step == FileStep::opening) {

@@ -53,6 +53,7 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   location.step = run_step::list_disposal;
   // Deleting the list commits the run, so what it wrote must outlast a power cut first.
   flush_written_files(channels);
+  check_list_in_place(channels, table.list_entry);
   run_command(channels.system(), disposal_command_for(table.list_entry));
 
   location.step = run_step::normal_end;

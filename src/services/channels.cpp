@@ -353,6 +353,15 @@ void lock_channel(ChannelTable& channels, int number) {
   }
 }
 
+void check_list_in_place(ChannelTable& channels, const std::string& list_entry) {
+  const IoError checked = channels.system().check_locked_entry(list_entry);
+  if (checked != IoError::sharing_conflict) return;
+  FailureContext context =
+      file_context(channels.system(), list_entry, FileStep::disposing, IoError::none);
+  context.system_text = "another file has taken its place since it was read, so it is kept";
+  fail_run(Failure::permission_denied, std::move(context));
+}
+
 void flush_written_files(ChannelTable& channels) {
   Platform& system = channels.system();
   for (const std::string& entry : channels.written_entries()) {

@@ -121,6 +121,11 @@ void close_all_channels(ChannelTable& channels, const CloseFailed& failed);
 // it cannot be had, the channel is closed before the failure is raised.
 void lock_channel(ChannelTable& channels, int number);
 
+// Makes sure the list's entry still names the file that was locked and read, so that the
+// disposal deletes the list applied and not one put in its place meanwhile (failure 70). A
+// list that is gone is no failure: the interpreter says so in its own words.
+void check_list_in_place(ChannelTable& channels, const std::string& list_entry);
+
 // Brings every file written through a channel to stable storage, each once, and the
 // directory too when a file was created.
 void flush_written_files(ChannelTable& channels);

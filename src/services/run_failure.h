@@ -27,6 +27,7 @@ enum class FileStep : std::uint8_t {
   cutting,
   closing,
   flushing,
+  disposing,
 };
 
 struct FailureContext {

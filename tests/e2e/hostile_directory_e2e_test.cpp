@@ -242,6 +242,39 @@ TEST(HostileDirectoryEndToEnd, EachTrapEndsAsDocumentedAndTouchesNothingBeside) 
   }
 }
 
+// A list saved anew while a run applies the old one (an editor renames its new copy over the
+// old) is not the list that run read: the run keeps it for the next run instead of deleting
+// it. Each flush is slowed in a trace, so the new copy lands between the report and the
+// hand-over.
+TEST(HostileDirectoryEndToEnd, AListReplacedDuringTheRunIsKept) {
+  const char* strace = "/usr/bin/strace";
+  if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is missing, so no flush can be slowed";
+  ScratchDirectory here;
+  ScratchDirectory records;
+  here.write("VOXLIST.LST", one_record);
+  const std::string saved_anew = "NEW.KVX,6,1,451,4\r\n";
+  records.write("new", saved_anew);
+  const std::string script =
+      "\"$0\" -qq -o /dev/null -e inject=fdatasync:delay_enter=300000 \"$1\" "
+      ">\"$2/out\" 2>&1 & run=$!; "
+      "until [ -s '!SUMMARY.TXT' ]; do :; done; "
+      "cp \"$2/new\" new.tmp && mv new.tmp VOXLIST.LST; wait $run";
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", script, strace, tool_path(), records.path()};
+  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot run traced
+
+  const ToolRun run = run_tool(here.path(), options);
+
+  EXPECT_EQ(run.exit_status, 70) << records.read("out");
+  EXPECT_TRUE(
+      records.read("out").starts_with(failure_report_bytes("Permission denied", "0009:0000")))
+      << records.read("out");
+  EXPECT_EQ(here.read("VOXLIST.LST"), saved_anew);
+  // The old list was applied in full before the new one arrived.
+  EXPECT_NE(here.read("!SUMMARY.TXT").find("BARREL.KVX"), std::string::npos);
+}
+
 // With a standard stream closed, the first file opened would take its number: the report
 // and a failure's text must still each go where they belong.
 TEST(HostileDirectoryEndToEnd, ClosedStandardStreamsLendTheirNumbersToNoFile) {

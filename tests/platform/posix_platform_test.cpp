@@ -176,6 +176,42 @@ TEST_F(PosixPlatformTest, ClassifiesRefusedOpens) {
   }
 }
 
+// The list deleted must be the list read: an entry that another file has taken over since
+// the lock is told apart from one still in place, reached through a link or not.
+TEST_F(PosixPlatformTest, TellsWhetherTheLockedFileStillHoldsItsEntry) {
+  struct Case {
+    const char* title;
+    void (*meanwhile)();
+    IoError checked;
+  };
+  const Case cases[] = {
+      {"left alone", [] {}, IoError::none},
+      {"a link to it put in its place", [] { std::filesystem::rename("link", "VOXLIST.LST"); },
+       IoError::none},
+      {"another file renamed over it", [] { std::filesystem::rename("other", "VOXLIST.LST"); },
+       IoError::sharing_conflict},
+      {"deleted", [] { std::filesystem::remove("VOXLIST.LST"); }, IoError::file_missing},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.title);
+    for (const char* name : {"VOXLIST.LST", "held", "link"}) std::filesystem::remove(name);
+    store("VOXLIST.LST", "list");
+    store("other", "another list");
+    PosixPlatform platform;
+    const OpenResult opened = platform.open_file("VOXLIST.LST", FileAccess::read_only);
+    ASSERT_EQ(opened.error, IoError::none);
+    ASSERT_EQ(platform.lock_file(opened.handle), IoError::none);
+    platform.close_file(opened.handle);
+    // Made after the lock: it must not be the name that keeps the file in the directory.
+    std::filesystem::create_hard_link("VOXLIST.LST", "held");
+    std::filesystem::create_symlink("held", "link");
+
+    test.meanwhile();
+
+    EXPECT_EQ(platform.check_locked_entry("VOXLIST.LST"), test.checked);
+  }
+}
+
 TEST(PosixErrors, TheSameErrorMeansDifferentThingsForDifferentRequests) {
   using posix::io_error_of;
   using posix::Operation;

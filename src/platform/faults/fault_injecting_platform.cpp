@@ -141,6 +141,10 @@ IoError FaultInjectingPlatform::lock_file(FileHandle file) {
   return inner_.lock_file(file);
 }
 
+IoError FaultInjectingPlatform::check_locked_entry(const std::string& entry) {
+  return inner_.check_locked_entry(entry);
+}
+
 IoError FaultInjectingPlatform::flush_file(const std::string& entry) {
   if (const auto fault = take_fault(Fault::Kind::flush, entry)) return fault->error;
   return inner_.flush_file(entry);

@@ -75,6 +75,7 @@ class FaultInjectingPlatform : public Platform {
   IoError close_file(FileHandle file) override;
   IoError remove_file(const std::string& name) override;
   IoError lock_file(FileHandle file) override;
+  IoError check_locked_entry(const std::string& entry) override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
 

@@ -125,7 +125,7 @@ PosixPlatform::PosixPlatform() {
 }
 
 PosixPlatform::~PosixPlatform() {
-  for (const int lock : locks_) ::close(lock);
+  for (const HeldLock& lock : locks_) ::close(lock.descriptor);
 }
 
 // --- Files -------------------------------------------------------------------------------
@@ -256,8 +256,21 @@ IoError PosixPlatform::lock_file(FileHandle file) {
     ::close(lock);
     return IoError::file_missing;
   }
-  locks_.push_back(lock);
+  locks_.push_back(HeldLock{lock, status.st_dev, status.st_ino});
   return IoError::none;
+}
+
+IoError PosixPlatform::check_locked_entry(const std::string& entry) {
+  // Through a link, as the list was read. Only a file seen to differ counts: a stat that is
+  // refused proves nothing.
+  struct stat status {};
+  if (::stat(entry.c_str(), &status) != 0) {
+    return errno == ENOENT ? IoError::file_missing : IoError::none;
+  }
+  for (const HeldLock& lock : locks_) {
+    if (lock.device == status.st_dev && lock.inode == status.st_ino) return IoError::none;
+  }
+  return locks_.empty() ? IoError::none : IoError::sharing_conflict;
 }
 
 IoError PosixPlatform::flush_file(const std::string& entry) {

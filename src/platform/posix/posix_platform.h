@@ -3,6 +3,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ class PosixPlatform final : public Platform {
   IoError close_file(FileHandle file) override;
   IoError remove_file(const std::string& name) override;
   IoError lock_file(FileHandle file) override;
+  IoError check_locked_entry(const std::string& entry) override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
 
@@ -53,7 +55,13 @@ class PosixPlatform final : public Platform {
 
  private:
   posix::DirectoryCache directories_;
-  std::vector<int> locks_;  // descriptors that hold the locks taken, closed at the end
+  // A lock taken: the descriptor that holds it, closed at the end, and the file it is on.
+  struct HeldLock {
+    int descriptor = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  std::vector<HeldLock> locks_;
   struct sigaction saved_broken_pipe_action_ {};
   bool broken_pipe_action_saved_ = false;
 };
