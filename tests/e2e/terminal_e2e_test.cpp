@@ -33,6 +33,11 @@ const std::string prompt = "Hit any key to return to system";
 
 enum class Stream { terminal, pipe, null_device };
 
+// How the tool is tied to the terminal: as the leader of a session the terminal controls, or
+// as a job in a process group of its own, whose signals the test sends itself. A session of
+// its own is an orphaned job, which the system never stops, so a stop needs the second.
+enum class Control { session, own_job };
+
 // What clearing a terminal of `terminal_rows` rows writes: every row but the bottom one blanked,
 // then the cursor home.
 std::string clearing() {
@@ -65,7 +70,8 @@ class TerminalRun {
   // `keep_terminal` keeps a descriptor of the terminal after the tool ends, so that what it
   // left there (pending input, its mode) can still be looked at.
   TerminalRun(const std::string& directory, Stream input, Stream output, bool echo,
-              const std::string& early_keys, bool keep_terminal = false) {
+              const std::string& early_keys, bool keep_terminal = false,
+              Control control = Control::session) {
     winsize size{};
     size.ws_row = terminal_rows;
     size.ws_col = 80;
@@ -100,8 +106,10 @@ class TerminalRun {
 
     child_ = fork();
     if (child_ == 0) {
-      const bool ready = setsid() >= 0 && ioctl(slave, TIOCSCTTY, 0) == 0 &&
-                         dup2(input_end, 0) == 0 && dup2(output_end, 1) == 1 &&
+      const bool attached = control == Control::session
+                                ? setsid() >= 0 && ioctl(slave, TIOCSCTTY, 0) == 0
+                                : setpgid(0, 0) == 0;
+      const bool ready = attached && dup2(input_end, 0) == 0 && dup2(output_end, 1) == 1 &&
                          dup2(output_end, 2) == 2 && chdir(directory.c_str()) == 0;
       if (ready) execve(program.c_str(), argv, envp);
       _exit(127);
@@ -153,6 +161,19 @@ class TerminalRun {
       if (Clock::now() > deadline) return false;
       collect(milliseconds(10));
     }
+  }
+
+  void signal(int signal_number) const { kill(child_, signal_number); }
+
+  // True once the tool has stopped.
+  bool wait_until_stopped() {
+    const auto deadline = Clock::now() + patience;
+    int status = 0;
+    while (waitpid(child_, &status, WUNTRACED | WNOHANG) != child_ || !WIFSTOPPED(status)) {
+      if (Clock::now() > deadline) return false;
+      collect(milliseconds(10));
+    }
+    return true;
   }
 
   bool still_running_after(milliseconds pause) {
@@ -354,6 +375,30 @@ TEST(TerminalEndToEnd, AnInterruptAtThePromptPutsTheTerminalBackFirst) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_NE(after.c_lflag & ECHO, 0u);
   EXPECT_NE(after.c_lflag & ICANON, 0u);
+}
+
+// A stop at the prompt (Ctrl-Z) finds the terminal put back first; continued, the tool is in
+// single-key mode again and still waits for its key.
+TEST(TerminalEndToEnd, AStopAtThePromptPutsTheTerminalBackAndTheWaitResumes) {
+  ScratchDirectory directory;
+  TerminalRun run(directory.path(), Stream::terminal, Stream::terminal, true, "", true,
+                  Control::own_job);
+  const termios before = run.terminal_mode();
+  ASSERT_TRUE(run.wait_for_screen(prompt)) << run.screen();
+  ASSERT_TRUE(run.wait_for_key_mode());
+
+  run.signal(SIGTSTP);
+  ASSERT_TRUE(run.wait_until_stopped());
+  EXPECT_EQ(run.terminal_mode().c_lflag, before.c_lflag);
+  run.signal(SIGCONT);
+
+  ASSERT_TRUE(run.wait_for_key_mode());
+  EXPECT_TRUE(run.still_running_after(milliseconds(300))) << "ended without a key";
+  run.type("k");
+  const std::optional<int> status = run.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << "still waiting after one key";
+  EXPECT_EQ(*status, 53);
+  EXPECT_EQ(run.terminal_mode().c_lflag, before.c_lflag);
 }
 
 }  // namespace
