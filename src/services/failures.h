@@ -109,10 +109,10 @@ inline constexpr std::string_view out_of_step =
     "a comma at the end of a line or a blank line has put every later item out of step";
 inline constexpr std::string_view no_interpreter =
     "found no command interpreter to delete VOXLIST.LST with; brenthusk-cmd must stand beside "
-    "brenthusk, or COMSPEC must name an interpreter";
+    "brenthusk, or COMSPEC must be the absolute path of an interpreter";
 inline constexpr std::string_view interpreter =
     "VOXLIST.LST was not deleted; brenthusk-cmd must stand beside brenthusk, or COMSPEC must "
-    "name an interpreter that exists";
+    "be the absolute path of an interpreter that exists";
 }  // namespace help_text
 
 // The five items of a record: what each one is, and what it may hold.

@@ -132,6 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
                  5,
                  failure_report_bytes("Illegal function call", "0009:0000"),
                  {"/nowhere/cmd", "No such file or directory", "brenthusk-cmd must stand beside"}},
+        HelpCase{"InterpreterByARelativePath",
+                 "A,1,0,2,3\r\n",
+                 [](const ScratchDirectory&, RunOptions& options) {
+                   options.environment.push_back("COMSPEC=cmd");
+                 },
+                 5,
+                 failure_report_bytes("Illegal function call", "0009:0000"),
+                 {"interpreter cmd;", "COMSPEC must be the absolute path"}},
         HelpCase{"ToolWithoutItsInterpreter",
                  "A,1,0,2,3\r\n",
                  [](const ScratchDirectory& here, RunOptions& options) {
