@@ -74,6 +74,7 @@ struct ListPlace {
   std::size_t item_in_hand = 0;  // an index into the record's items
   std::array<std::uint64_t, items_per_record> lines{};
   std::array<std::string, items_per_record> items;
+  std::uint64_t previous_last_line = 0;  // where the record before began its fifth item
 };
 
 void read_records(ListInput& list, AssignmentTable& table, RunLocation& location,
@@ -81,6 +82,7 @@ void read_records(ListInput& list, AssignmentTable& table, RunLocation& location
   // The list is read before its end is tested, so even an empty list begins a record.
   float record_counter = 1;
   do {
+    place.previous_last_line = place.lines[items_per_record - 1];
     place.items_read = 0;
     for (std::size_t index = 0; index < items_per_record; ++index) {
       place.item_in_hand = index;
@@ -100,6 +102,33 @@ void read_records(ListInput& list, AssignmentTable& table, RunLocation& location
   } while (!list_at_end(list));
 }
 
+// True when a line end, not one inside a quoted item, stands between the record's first item
+// and the one in hand: then a line held too many or too few items.
+bool ends_a_line_inside(const ListPlace& place) {
+  for (std::size_t index = 0; index < place.item_in_hand && index < place.items_read; ++index) {
+    const bool next_on_a_later_line = place.lines[index + 1] > place.lines[index];
+    if (next_on_a_later_line && place.items[index].find_first_of("\r\n") == std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A tab or semicolon where commas belong: in the failing item, or, when the list's end cut
+// the record short, in any of its items.
+char foreign_separator(const ListPlace& place, bool one_item) {
+  if (!one_item) return 0;
+  const bool item_read = place.item_in_hand < place.items_read;
+  const std::size_t first = item_read ? place.item_in_hand : 0;
+  const std::size_t end = item_read ? place.item_in_hand + 1 : place.items_read;
+  for (const char separator : {'\t', ';'}) {
+    for (std::size_t index = first; index < end; ++index) {
+      if (place.items[index].find(separator) != std::string::npos) return separator;
+    }
+  }
+  return 0;
+}
+
 FailureContext list_context(const ListInput& list, const ListPlace& place) {
   FailureContext context;
   context.scene = FailureScene::list_item;
@@ -114,12 +143,20 @@ FailureContext list_context(const ListInput& list, const ListPlace& place) {
     context.item_text = place.items[place.item_in_hand];
   }
   context.line_feeds_alone = list.line_feeds_alone;
+  context.nul_bytes = list.nul_bytes;
+  context.unclosed_quote_line = list.unclosed_quote_line;
+  context.end_mark_line = list.end_mark_line;
   bool blank = true;
   for (std::size_t index = 0; index < place.items_read && index < place.item_in_hand; ++index) {
     blank = blank && place.items[index].empty();
   }
   context.record_blank = blank;
   if (place.items_read > 0 && place.items[0].empty()) context.empty_first_line = place.lines[0];
+  if (one_item && ends_a_line_inside(place)) {
+    context.record_line = place.lines[0];
+    context.record_behind_record = place.record > 1 && place.lines[0] == place.previous_last_line;
+  }
+  context.separator = foreign_separator(place, one_item);
   return context;
 }
 

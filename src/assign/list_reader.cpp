@@ -38,7 +38,10 @@ class ListBytes {
   std::optional<unsigned char> peek() {
     if (next_ == block_.size() && !refill()) return std::nullopt;
     const auto byte = static_cast<unsigned char>(block_[next_]);
-    if (byte == end_mark) return std::nullopt;
+    if (byte == end_mark) {
+      list_.end_mark_line = list_.line;
+      return std::nullopt;
+    }
     return byte;
   }
   // Consumes the byte that peek gave, counting the lines it ends.
@@ -78,7 +81,6 @@ class ListBytes {
       if (*at == '\r' && at[1] == '\n') ++joined;
     }
     line_feeds -= joined;
-    if (line_feeds > 0) list_.line_feeds_alone = true;
     list_.line += line_feeds + returns;
     list_.behind_carriage_return = *(stop - 1) == '\r';
   }
@@ -115,7 +117,8 @@ void consume_line_feed(ListBytes& list) {
 }
 
 // The opening quote has been consumed and collected.
-void collect_quoted(ListBytes& list, std::string& collected) {
+void collect_quoted(ListBytes& list, std::string& collected, ListInput& input,
+                    std::uint64_t quote_line) {
   while (const std::optional<unsigned char> byte = list.peek()) {
     list.consume();
     if (*byte == double_quote) {
@@ -130,16 +133,32 @@ void collect_quoted(ListBytes& list, std::string& collected) {
       // Any other byte, a tab too, begins the next item.
       return;
     }
-    if (*byte != nul_byte) collect(collected, *byte);
+    if (*byte == nul_byte) {
+      input.nul_bytes = true;
+    } else {
+      collect(collected, *byte);
+    }
   }
+  // The end came first: the rest of the list became this one item.
+  input.unclosed_quote_line = quote_line;
 }
 
-void collect_unquoted(ListBytes& list, std::string& collected) {
+void collect_unquoted(ListBytes& list, std::string& collected, ListInput& input) {
   bool behind_line_feed = false;
   while (const std::optional<unsigned char> byte = list.peek()) {
     if (is_nul_or_line_feed(*byte)) {
       // Dropped as a run: behind it, only whether its last byte was a line feed counts.
-      behind_line_feed = list.consume_while(is_nul_or_line_feed) == line_feed;
+      bool line_feed_seen = false;
+      bool nul_seen = false;
+      behind_line_feed = list.consume_while([&](unsigned char dropped) {
+        if (!is_nul_or_line_feed(dropped)) return false;
+        line_feed_seen = line_feed_seen || dropped == line_feed;
+        nul_seen = nul_seen || dropped == nul_byte;
+        return true;
+      }) == line_feed;
+      // A line feed that reaches an unquoted item is one that no carriage return went before.
+      if (line_feed_seen) input.line_feeds_alone = true;
+      if (nul_seen) input.nul_bytes = true;
       continue;
     }
     list.consume();
@@ -182,11 +201,12 @@ std::string read_list_item(ListInput& input) {
     const std::optional<unsigned char> first = list.peek();
     if (!first) fail_run(Failure::input_past_end);
     if (*first == double_quote) {
+      const std::uint64_t quote_line = input.line;
       list.consume();
       collect(collected, double_quote);
-      collect_quoted(list, collected);
+      collect_quoted(list, collected, input, quote_line);
     } else {
-      collect_unquoted(list, collected);
+      collect_unquoted(list, collected, input);
     }
   }
   return value_of(collected);

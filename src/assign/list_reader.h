@@ -15,7 +15,11 @@ struct ListInput {
   int number;
   std::uint64_t line = 1;  // the line of the next byte
   bool behind_carriage_return = false;
-  bool line_feeds_alone = false;  // a line so far ended with a line feed alone
+  // What the reading so far shows of how the list was saved, for the help line.
+  bool line_feeds_alone = false;          // an unquoted line so far ended with a line feed alone
+  bool nul_bytes = false;                 // a NUL byte was dropped, as a UTF-16 text holds them
+  std::uint64_t unclosed_quote_line = 0;  // the line of a double quote the end closed, or 0
+  std::uint64_t end_mark_line = 0;        // the line of the Ctrl-Z that ended the list, or 0
 };
 
 // The value of the next item by the list's item rules; fails with 62 when the list's end

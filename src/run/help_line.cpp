@@ -22,6 +22,38 @@ bool speaks_of_an_item(Failure failure) {
          failure == Failure::type_mismatch || failure == Failure::out_of_string_space;
 }
 
+// How the record got where it is, when it did not begin on the failing item's line: most
+// often the items of an earlier line were one too many or one too few.
+std::string record_start_hint(const FailureContext& context) {
+  const std::string record = "; record " + std::to_string(context.record) + " begins ";
+  if (context.record > 1 && context.empty_first_line != 0 &&
+      context.empty_first_line < context.line) {
+    return record + "with an empty item on line " + std::to_string(context.empty_first_line) +
+           ": " + std::string(help_text::out_of_step);
+  }
+  if (context.record_line == 0) return "";
+  const std::string where = "on line " + std::to_string(context.record_line);
+  if (context.record_behind_record) {
+    return record + where +
+           ", behind the record before: " + std::string(help_text::too_many_items_on_line);
+  }
+  return record + where + ": " + std::string(help_text::too_few_items_on_line);
+}
+
+// What the list as a whole shows of a mistake, ahead of what the one item shows; "" when
+// nothing does.
+std::string_view list_wide_help(Failure failure, const FailureContext& context) {
+  if (failure == Failure::input_past_end && context.record_blank) {
+    if (context.record <= 1) return help_text::empty_list;
+    // What a UTF-16 list leaves behind its last record's line end is a NUL byte.
+    return context.nul_bytes ? help_text::nul_bytes : help_text::text_behind_last_record;
+  }
+  if (context.line_feeds_alone) return help_text::line_feeds_alone;
+  if (context.separator == '\t') return help_text::tab_separated;
+  if (context.separator == ';') return help_text::semicolon_separated;
+  return "";
+}
+
 std::string list_item_help(Failure failure, const FailureContext& context) {
   std::string line = context.name + " line " + std::to_string(context.line) + ", record " +
                      std::to_string(context.record);
@@ -36,23 +68,42 @@ std::string list_item_help(Failure failure, const FailureContext& context) {
                          failure != Failure::subscript_out_of_range;
   if (role != nullptr && item_read) line += " " + shown_item_text(context.item_text);
   line += ": ";
-  if (context.line_feeds_alone) return line + std::string(help_text::line_feeds_alone);
-  if (failure == Failure::input_past_end && context.record_blank) {
-    return line + std::string(context.record <= 1 ? help_text::empty_list
-                                                  : help_text::text_behind_last_record);
+  const bool cut_by_quote =
+      context.unclosed_quote_line != 0 &&
+      (failure == Failure::input_past_end || failure == Failure::out_of_string_space);
+  if (cut_by_quote) {
+    return line + "a double quote on line " + std::to_string(context.unclosed_quote_line) + " " +
+           std::string(help_text::unclosed_quote);
   }
-  line += help_of(failure);
+  // A Ctrl-Z behind the last record is harmless; one that cuts a record short is not.
+  const bool cut_by_end_mark =
+      context.end_mark_line != 0 && failure == Failure::input_past_end && !context.record_blank;
+  if (cut_by_end_mark) {
+    return line + "a Ctrl-Z byte on line " + std::to_string(context.end_mark_line) + " " +
+           std::string(help_text::end_mark_inside);
+  }
+  if (role != nullptr) {
+    const std::string_view list_wide = list_wide_help(failure, context);
+    if (!list_wide.empty()) return line + std::string(list_wide);
+  }
+  // Out of step, the item holds what another item meant: advice for the item would mislead.
+  const std::string start_hint = role != nullptr ? record_start_hint(context) : "";
+  const bool blank_item =
+      item_read && context.item_text.find_first_not_of(" \t\r\n") == std::string::npos;
+  if (failure == Failure::type_mismatch && blank_item) {
+    line += help_text::empty_number;
+  } else {
+    line += help_of(failure);
+    if (failure == Failure::type_mismatch && start_hint.empty()) {
+      line += "; " + std::string(help_text::number_alone);
+    }
+  }
   const bool has_range = failure == Failure::illegal_function_call ||
                          failure == Failure::overflow || failure == Failure::type_mismatch;
   if (role != nullptr && has_range && !role->allowed.empty()) {
     line += "; " + std::string(role->allowed);
   }
-  if (context.record > 1 && context.empty_first_line != 0 &&
-      context.empty_first_line < context.line) {
-    line += "; record " + std::to_string(context.record) + " begins with an empty item on line " +
-            std::to_string(context.empty_first_line) + ": " + std::string(help_text::out_of_step);
-  }
-  return line;
+  return line + start_hint;
 }
 
 // What the tool was doing with a file, by FileStep.

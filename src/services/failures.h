@@ -56,9 +56,7 @@ inline constexpr std::array failure_table{
                 "the list holds more than 500 records; split it and run brenthusk once for each "
                 "part"},
     FailureText{Failure::division_by_zero, "Division by zero", ""},
-    FailureText{Failure::type_mismatch, "Type mismatch",
-                "the item is not exactly one number; write the number alone, with nothing "
-                "behind it"},
+    FailureText{Failure::type_mismatch, "Type mismatch", "the item is not exactly one number"},
     FailureText{Failure::out_of_string_space, "Out of string space",
                 "too much text: an item holds 32767 characters at most"},
     FailureText{Failure::device_fault, "Device fault",
@@ -107,6 +105,24 @@ inline constexpr std::string_view text_behind_last_record =
 inline constexpr std::string_view empty_list = "the list holds no record";
 inline constexpr std::string_view out_of_step =
     "a comma at the end of a line or a blank line has put every later item out of step";
+inline constexpr std::string_view too_many_items_on_line =
+    "if each line holds one record, that line holds more than five items; look for a decimal "
+    "comma (write 1.5, not 1,5) or a comma too many";
+inline constexpr std::string_view too_few_items_on_line =
+    "if each line holds one record, that line holds fewer than five items";
+inline constexpr std::string_view nul_bytes =
+    "the list holds NUL bytes, as a list saved as UTF-16 (Unicode) does; save it as plain "
+    "text (ANSI or ASCII) with CR LF line ends";
+inline constexpr std::string_view unclosed_quote =
+    "is never closed, so the rest of the list became one item; close it or remove it";
+inline constexpr std::string_view end_mark_inside =
+    "ends the list there; remove it, or move it behind the last record";
+inline constexpr std::string_view tab_separated =
+    "the record holds tabs between its items; separate the items with commas";
+inline constexpr std::string_view semicolon_separated =
+    "the record holds semicolons between its items; separate the items with commas";
+inline constexpr std::string_view empty_number = "the item is empty; write a number in it";
+inline constexpr std::string_view number_alone = "write the number alone, with nothing behind it";
 inline constexpr std::string_view no_interpreter =
     "found no command interpreter to delete VOXLIST.LST with; brenthusk-cmd must stand beside "
     "brenthusk, or COMSPEC must be the absolute path of an interpreter";

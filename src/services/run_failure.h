@@ -42,9 +42,17 @@ struct FailureContext {
   std::uint16_t record = 0;
   std::uint8_t item = 0;
   std::string item_text;
-  bool line_feeds_alone = false;       // the list so far ended a line with a line feed alone
-  bool record_blank = false;           // every item of the record so far was empty
-  std::uint64_t empty_first_line = 0;  // the line of the record's empty first item, if any
+  // What the list so far shows of how it was written, for advice that fits the cause.
+  bool line_feeds_alone = false;          // the list so far ended a line with a line feed alone
+  bool nul_bytes = false;                 // the list holds NUL bytes, as UTF-16 does
+  std::uint64_t unclosed_quote_line = 0;  // a double quote there runs to the list's end
+  std::uint64_t end_mark_line = 0;        // a Ctrl-Z there ended the list
+  char separator = 0;                     // a tab or ';' in the record, where commas belong
+  bool record_blank = false;              // every item of the record so far was empty
+  std::uint64_t empty_first_line = 0;     // the line of the record's empty first item, if any
+  // Where the record's first item stands, when it was not the failing item's line.
+  std::uint64_t record_line = 0;
+  bool record_behind_record = false;  // it began on the line of the record before
 };
 
 // Thrown by fail_run. The entry catches it and runs the failure ending; closing every channel

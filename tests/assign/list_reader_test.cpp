@@ -204,6 +204,7 @@ TEST(ListReader, CountsLinesAsAnEditorDoes) {
       {"LF then CR LF", "a\n\r\nb", 3, true},
       {"dropped run of NUL and LF", std::string("a\0\0\n\n,b", 8), 3, true},
       {"inside quotes", "\"x\r\ny\",z", 2, false},
+      {"LF inside quotes", "\"x\ny\",z", 2, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

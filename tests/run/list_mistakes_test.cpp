@@ -130,6 +130,89 @@ INSTANTIATE_TEST_SUITE_P(Lists, ListMistakes, ::testing::ValuesIn(list_mistakes)
                            return info.param.name;
                          });
 
+// The help line names the cause of the mistake, not only the item where it showed.
+struct HelpCase {
+  const char* name;
+  std::string list;
+  std::vector<std::string> named;  // what the line must say
+  std::string misleading;          // what it must not say
+};
+
+void PrintTo(const HelpCase& example, std::ostream* out) {
+  *out << example.name;
+}
+
+class ListMistakeHelp : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(ListMistakeHelp, NamesTheCause) {
+  const HelpCase& example = GetParam();
+  platform::MemoryPlatform system;
+  system.files()["VOXLIST.LST"].bytes = example.list;
+  system.add_program("/opt/brenthusk/brenthusk-cmd");
+
+  EXPECT_NE(run_assignment(system), 0);
+
+  const std::string& help = system.standard_error();
+  for (const std::string& part : example.named) {
+    EXPECT_NE(help.find(part), std::string::npos) << "missing \"" << part << "\" in: " << help;
+  }
+  EXPECT_EQ(help.find(example.misleading), std::string::npos) << help;
+  EXPECT_EQ(system.files().at("VOXLIST.LST").bytes, example.list);
+}
+
+const std::string utf16_list(
+    "\xFF\xFEM\0,\0"
+    "1\0,\0"
+    "0\0,\0"
+    "7\0,\0"
+    "1\0\r\0\n\0",
+    24);
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ListMistakeHelp,
+    ::testing::Values(
+        // Notepad's "Unicode": every NUL is dropped, and one stands behind the last line end.
+        HelpCase{"Utf16", utf16_list, {"record 2", "UTF-16", "plain text"}, "unix2dos"},
+        HelpCase{"TabSeparated", "M.KVX\t1\t0\t7\t1\r\n", {"record 1", "tabs", "commas"}, "five"},
+        HelpCase{"SemicolonsWithAHeaderRow",
+                 "name;id;spin;tile;surface\r\nA;1;0;1;1\r\nB;2;0;2;2\r\nC;3;0;3;3\r\n"
+                 "D;4;0;4;4\r\n",
+                 {"line 4", "item 4", "semicolons", "commas"},
+                 "write the number alone"},
+        HelpCase{"QuoteNeverClosed",
+                 "A,1,0,1,1\r\n\"B,2,0,2,2\r\nC,3,0,3,3\r\n",
+                 {"record 2", "double quote on line 2 is never closed"},
+                 "ends inside a record"},
+        HelpCase{"CtrlZInsideARecord",
+                 "A,1,0,1,1\r\nB,2,\x1A"
+                 "0,2,2\r\n",
+                 {"Ctrl-Z byte on line 2"},
+                 "blank"},
+        HelpCase{"DecimalComma",
+                 "A,1,0,1,2,5\r\nB,2,0,2,2\r\n",
+                 {"line 2", "record 2 begins on line 1", "more than five items", "1.5"},
+                 "write the number alone"},
+        HelpCase{"ALineOfFourItems",
+                 "A,1,0,1\r\nB,2,0,2,2\r\n",
+                 {"line 2", "item 5", "record 1 begins on line 1", "fewer than five items"},
+                 "write the number alone"},
+        HelpCase{"TrailingCommaAdvisesNoFixOfTheItem",
+                 "A,1,0,1,1,\r\nB,2,0,2,2,\r\n",
+                 {"record 2 begins with an empty item on line 1"},
+                 "write the number alone"},
+        // A quoted item may hold a line end: that is neither a line of its own nor a Linux one.
+        HelpCase{"LineEndInsideQuotes",
+                 "\"A\nB\",1,0,7x,1\r\n",
+                 {"line 2", "item 4", "\"7x\"", "write the number alone"},
+                 "line feeds alone"},
+        HelpCase{"EmptyNumber", "A,,0,1,1\r\n", {"item 2", "\"\"", "the item is empty"}, "alone"},
+        // A Linux editor's blank line behind a CR LF list: the blank line is the mistake.
+        HelpCase{"LineFeedBehindTheLastRecord",
+                 "A,1,0,1,1\r\n\n",
+                 {"record 2", "a blank line or other text follows"},
+                 "unix2dos"}),
+    [](const ::testing::TestParamInfo<HelpCase>& info) { return info.param.name; });
+
 // A Ctrl-Z ends the list wherever it stands, as if the list ended there.
 struct RunOutcome {
   int status = 0;
