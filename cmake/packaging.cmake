@@ -27,7 +27,9 @@ if(NOT WIN32)
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-# Debian's checker takes a statically linked program for a mistake; here it is the intent.
+# Debian's checker takes a statically linked program for a mistake; here it is the intent: a
+# run then loads no library at its start or at the interpreter's (see src/CMakeLists.txt). This
+# is the package's only override.
 if(BRENTHUSK_STATIC_PROGRAMS)
   file(WRITE ${CMAKE_BINARY_DIR}/lintian-overrides
        "brenthusk: statically-linked-binary [usr/bin/brenthusk]\n"
