@@ -313,7 +313,7 @@ TEST_F(Channels, EveryFailingCloseIsReportedInChannelOrder) {
 
 // Memory that runs short while a failing close is described still ends in a report of its
 // own, and the later channels are closed all the same.
-TEST(ChannelsWithoutMemory, AFailingCloseThatRunsOutOfMemoryIsReportedAndTheRestClose) {
+TEST(ChannelsWithoutMemory, AFailingCloseOutOfMemoryIsReportedAndTheRestClose) {
   struct WordlessPlatform : MemoryPlatform {
     std::string error_text(IoError) override { throw std::bad_alloc(); }
   } system;
