@@ -48,8 +48,8 @@ struct FailureText {
 
 inline constexpr std::array failure_table{
     FailureText{Failure::illegal_function_call, "Illegal function call",
-                "the value is out of its range"},
-    FailureText{Failure::overflow, "Overflow", "the number is too large"},
+                "the number is not allowed here"},
+    FailureText{Failure::overflow, "Overflow", "the number is out of range"},
     FailureText{Failure::out_of_memory, "Out of memory",
                 "too little memory is free; close other programs and run brenthusk again"},
     FailureText{Failure::subscript_out_of_range, "Subscript out of range",

@@ -205,6 +205,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"A\nB\",1,0,7x,1\r\n",
                  {"line 2", "item 4", "\"7x\"", "write the number alone"},
                  "line feeds alone"},
+        // Too far below zero is out of range, not "too large"; a tile between two is no range.
+        HelpCase{"VoxelIdBelowItsRange",
+                 "A,-40000,0,1,1\r\n",
+                 {"item 2", "out of range", "-32768 to 32767"},
+                 "too large"},
+        HelpCase{"TileBetweenTwo",
+                 "A,1,0,2.5,1\r\n",
+                 {"item 4", "not allowed", "whole number"},
+                 "range"},
         HelpCase{"EmptyNumber", "A,,0,1,1\r\n", {"item 2", "\"\"", "the item is empty"}, "alone"},
         // A Linux editor's blank line behind a CR LF list: the blank line is the mistake.
         HelpCase{"LineFeedBehindTheLastRecord",
