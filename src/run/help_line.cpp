@@ -26,8 +26,7 @@ bool speaks_of_an_item(Failure failure) {
 // often the items of an earlier line were one too many or one too few.
 std::string record_start_hint(const FailureContext& context) {
   const std::string record = "; record " + std::to_string(context.record) + " begins ";
-  if (context.record > 1 && context.empty_first_line != 0 &&
-      context.empty_first_line < context.line) {
+  if (context.empty_first_line != 0 && context.empty_first_line < context.line) {
     return record + "with an empty item on line " + std::to_string(context.empty_first_line) +
            ": " + std::string(help_text::out_of_step);
   }
