@@ -351,6 +351,12 @@ void lock_channel(ChannelTable& channels, int number) {
     drop_channel(channels, channel, lock_failure(refused),
                  channel_context(channels, channel, FileStep::locking, refused));
   }
+  // A run that held the lock until just now has applied this file and deleted its entry; a
+  // hard link elsewhere keeps the file itself, so only its entry tells.
+  if (channels.system().check_locked_entry(name_found(channel)) != IoError::none) {
+    drop_channel(channels, channel, lock_failure(IoError::file_missing),
+                 channel_context(channels, channel, FileStep::locking, IoError::none));
+  }
 }
 
 void check_list_in_place(ChannelTable& channels, const std::string& list_entry) {

@@ -118,7 +118,8 @@ using CloseFailed = std::function<void(const RunFailure&)>;
 void close_all_channels(ChannelTable& channels, const CloseFailed& failed);
 
 // Takes an exclusive lock on the file of an open channel, held to the end of the run. When
-// it cannot be had, the channel is closed before the failure is raised.
+// it cannot be had (70), or the file no longer holds the entry it was opened by because a
+// run that held the lock has deleted it (53), the channel is closed before the failure.
 void lock_channel(ChannelTable& channels, int number);
 
 // Makes sure the list's entry still names the file that was locked and read, so that the

@@ -2,7 +2,10 @@
 // the other finds the list held (70) or already disposed of (53), before writing anything.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "e2e/e2e_support.h"
@@ -46,6 +49,40 @@ TEST(ConcurrentRunsEndToEnd, OnlyOneOfTwoRunsAppliesTheList) {
     EXPECT_FALSE(here.exists("VOXLIST.LST"));
     EXPECT_EQ(here.read("VOXEL.DAT").size(), 602u);  // tile 300's id ends at offset 601
   }
+}
+
+// The second run opens the list, and only takes the lock once the first has applied and
+// deleted it. A hard link elsewhere keeps the file alive, but its entry is gone: the second
+// run must not apply it again. Its lock is slowed in a trace to hold that order.
+TEST(ConcurrentRunsEndToEnd, AListDeletedBeforeTheSecondRunLocksItIsNotAppliedAgain) {
+  const char* strace = "/usr/bin/strace";
+  if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is missing, so no lock can be slowed";
+  ScratchDirectory here;
+  ScratchDirectory records;
+  here.write("VOXLIST.LST", three_records);
+  std::filesystem::create_hard_link(here.path() + "/VOXLIST.LST", records.path() + "/backup");
+  const std::string script =
+      "\"$0\" -qq -o /dev/null -e inject=flock:delay_enter=1000000 \"$1\" >\"$2/out2\" 2>&1 & "
+      "second=$!; tries=0; "
+      // Until the second run holds the list open, or about ten seconds have passed.
+      "until for run in $(cat /proc/$second/task/$second/children); do ls -l /proc/$run/fd; "
+      "done 2>/dev/null | grep -q VOXLIST.LST || [ $tries -gt 5000 ]; do tries=$((tries+1)); "
+      "done; "
+      "\"$1\" >\"$2/out1\" 2>&1; echo $? >\"$2/status1\"; cp '!SUMMARY.TXT' \"$2/report1\"; "
+      "wait $second; echo $? >\"$2/status2\"";
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", script, strace, tool_path(), records.path()};
+  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot run traced
+
+  ASSERT_EQ(run_tool(here.path(), options).exit_status, 0);
+
+  EXPECT_EQ(records.read("status1"), "0\n") << records.read("out1");
+  EXPECT_EQ(records.read("status2"), "53\n") << records.read("out2");
+  EXPECT_TRUE(records.read("out2").starts_with(failure_report_bytes("File not found", "0003:0000")))
+      << records.read("out2");
+  EXPECT_EQ(here.read("!SUMMARY.TXT"), records.read("report1"));
+  EXPECT_EQ(records.read("backup"), three_records);
 }
 
 }  // namespace
