@@ -54,7 +54,7 @@ TEST(ConcurrentRunsEndToEnd, OnlyOneOfTwoRunsAppliesTheList) {
 // The second run opens the list, and only takes the lock once the first has applied and
 // deleted it. A hard link elsewhere keeps the file alive, but its entry is gone: the second
 // run must not apply it again. Its lock is slowed in a trace to hold that order.
-TEST(ConcurrentRunsEndToEnd, AListDeletedBeforeTheSecondRunLocksItIsNotAppliedAgain) {
+TEST(ConcurrentRunsEndToEnd, AListDeletedBeforeTheSecondRunLocksItIsNotReapplied) {
   const char* strace = "/usr/bin/strace";
   if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is missing, so no lock can be slowed";
   ScratchDirectory here;
