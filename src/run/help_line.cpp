@@ -93,8 +93,10 @@ std::string list_item_help(Failure failure, const FailureContext& context) {
     line += help_text::empty_number;
   } else {
     line += help_of(failure);
+    // Only quotes bring a comma into an item, as spreadsheets quote a decimal comma.
+    const bool comma_inside = context.item_text.find(',') != std::string::npos;
     if (failure == Failure::type_mismatch && start_hint.empty()) {
-      line += "; " + std::string(help_text::number_alone);
+      line += "; " + std::string(comma_inside ? help_text::decimal_comma : help_text::number_alone);
     }
   }
   const bool has_range = failure == Failure::illegal_function_call ||
