@@ -41,52 +41,36 @@ std::string record_start_hint(const FailureContext& context) {
 
 // What the list as a whole shows of a mistake, ahead of what the one item shows; "" when
 // nothing does.
-std::string_view list_wide_help(Failure failure, const FailureContext& context) {
-  if (failure == Failure::input_past_end && context.record_blank) {
-    if (context.record <= 1) return help_text::empty_list;
-    // What a UTF-16 list leaves behind its last record's line end is a NUL byte.
-    return context.nul_bytes ? help_text::nul_bytes : help_text::text_behind_last_record;
+std::string list_wide_help(Failure failure, const FailureContext& context) {
+  const bool cut_short =
+      failure == Failure::input_past_end || failure == Failure::out_of_string_space;
+  if (cut_short && context.unclosed_quote_line != 0) {
+    return "a double quote on line " + std::to_string(context.unclosed_quote_line) + " " +
+           std::string(help_text::unclosed_quote);
   }
-  if (context.line_feeds_alone) return help_text::line_feeds_alone;
-  if (context.separator == '\t') return help_text::tab_separated;
-  if (context.separator == ';') return help_text::semicolon_separated;
+  if (failure == Failure::input_past_end && context.record_blank) {
+    if (context.record <= 1) return std::string(help_text::empty_list);
+    // What a UTF-16 list leaves behind its last record's line end is a NUL byte.
+    return std::string(context.nul_bytes ? help_text::nul_bytes
+                                         : help_text::text_behind_last_record);
+  }
+  // A Ctrl-Z behind the last record is harmless; one that cuts a record short is not.
+  if (failure == Failure::input_past_end && context.end_mark_line != 0) {
+    return "a Ctrl-Z byte on line " + std::to_string(context.end_mark_line) + " " +
+           std::string(help_text::end_mark_inside);
+  }
+  if (context.line_feeds_alone) return std::string(help_text::line_feeds_alone);
+  if (context.separator == '\t') return std::string(help_text::tab_separated);
+  if (context.separator == ';') return std::string(help_text::semicolon_separated);
   return "";
 }
 
-std::string list_item_help(Failure failure, const FailureContext& context) {
-  std::string line = context.name + " line " + std::to_string(context.line) + ", record " +
-                     std::to_string(context.record);
-  const bool one_item = context.item >= 1 && context.item <= list_item_roles.size();
-  const ListItemRole* role = one_item ? &list_item_roles[context.item - 1u] : nullptr;
-  if (role != nullptr) {
-    line += ", item " + std::to_string(context.item) + " (" + std::string(role->name) + ")";
-  }
-  // An item that the end of the list or its length cut off was never read whole.
-  const bool item_read = failure != Failure::input_past_end &&
-                         failure != Failure::out_of_string_space &&
-                         failure != Failure::subscript_out_of_range;
-  if (role != nullptr && item_read) line += " " + shown_item_text(context.item_text);
-  line += ": ";
-  const bool cut_by_quote =
-      context.unclosed_quote_line != 0 &&
-      (failure == Failure::input_past_end || failure == Failure::out_of_string_space);
-  if (cut_by_quote) {
-    return line + "a double quote on line " + std::to_string(context.unclosed_quote_line) + " " +
-           std::string(help_text::unclosed_quote);
-  }
-  // A Ctrl-Z behind the last record is harmless; one that cuts a record short is not.
-  const bool cut_by_end_mark =
-      context.end_mark_line != 0 && failure == Failure::input_past_end && !context.record_blank;
-  if (cut_by_end_mark) {
-    return line + "a Ctrl-Z byte on line " + std::to_string(context.end_mark_line) + " " +
-           std::string(help_text::end_mark_inside);
-  }
-  if (role != nullptr) {
-    const std::string_view list_wide = list_wide_help(failure, context);
-    if (!list_wide.empty()) return line + std::string(list_wide);
-  }
+// What is wrong with the one item, with the range it allows.
+std::string item_help(Failure failure, const FailureContext& context, const ListItemRole& role,
+                      bool item_read) {
   // Out of step, the item holds what another item meant: advice for the item would mislead.
-  const std::string start_hint = role != nullptr ? record_start_hint(context) : "";
+  const std::string start_hint = record_start_hint(context);
+  std::string line;
   const bool blank_item =
       item_read && context.item_text.find_first_not_of(" \t\r\n") == std::string::npos;
   if (failure == Failure::type_mismatch && blank_item) {
@@ -101,10 +85,25 @@ std::string list_item_help(Failure failure, const FailureContext& context) {
   }
   const bool has_range = failure == Failure::illegal_function_call ||
                          failure == Failure::overflow || failure == Failure::type_mismatch;
-  if (role != nullptr && has_range && !role->allowed.empty()) {
-    line += "; " + std::string(role->allowed);
-  }
+  if (has_range && !role.allowed.empty()) line += "; " + std::string(role.allowed);
   return line + start_hint;
+}
+
+std::string list_item_help(Failure failure, const FailureContext& context) {
+  std::string line = context.name + " line " + std::to_string(context.line) + ", record " +
+                     std::to_string(context.record);
+  const bool one_item = context.item >= 1 && context.item <= list_item_roles.size();
+  if (!one_item) return line + ": " + std::string(help_of(failure));
+  const ListItemRole& role = list_item_roles[context.item - 1u];
+  line += ", item " + std::to_string(context.item) + " (" + std::string(role.name) + ")";
+  // An item that the end of the list or its length cut off was never read whole.
+  const bool item_read = failure != Failure::input_past_end &&
+                         failure != Failure::out_of_string_space &&
+                         failure != Failure::subscript_out_of_range;
+  if (item_read) line += " " + shown_item_text(context.item_text);
+  line += ": ";
+  const std::string list_wide = list_wide_help(failure, context);
+  return line + (list_wide.empty() ? item_help(failure, context, role, item_read) : list_wide);
 }
 
 // What the tool was doing with a file, by FileStep.
