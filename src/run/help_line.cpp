@@ -119,7 +119,9 @@ std::string file_help(Failure failure, const FailureContext& context) {
       std::string(step_words[static_cast<std::size_t>(context.step)]) + " " + context.name;
   if (context.step == FileStep::writing) line += " at offset " + std::to_string(context.offset);
   line += context.system_text.empty() ? " failed" : ": " + context.system_text;
-  const std::string_view help = help_of(failure);
+  // Writing is no cure for a file that is only read.
+  const bool unreadable = context.only_read && failure == Failure::path_file_access_error;
+  const std::string_view help = unreadable ? help_text::unreadable : help_of(failure);
   if (!help.empty()) line += "; " + std::string(help);
   return line;
 }

@@ -167,8 +167,10 @@ OpenResult open_file_for(ChannelTable& channels, const std::string& name,
   }
   if (opened.error != IoError::none) {
     const std::string& found = opened.entry.empty() ? name : opened.entry;
-    fail_run(open_failure(opened.error, mode, false),
-             file_context(channels.system(), found, FileStep::opening, opened.error));
+    FailureContext context =
+        file_context(channels.system(), found, FileStep::opening, opened.error);
+    context.only_read = mode == ChannelMode::reading;
+    fail_run(open_failure(opened.error, mode, false), std::move(context));
   }
   return opened;
 }

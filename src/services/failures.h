@@ -125,6 +125,8 @@ inline constexpr std::string_view empty_number = "the item is empty; write a num
 inline constexpr std::string_view number_alone = "write the number alone, with nothing behind it";
 inline constexpr std::string_view decimal_comma =
     "a number takes a decimal point: write 1.5, not 1,5";
+inline constexpr std::string_view unreadable =
+    "access was refused; make sure the file is an ordinary file that you may read";
 inline constexpr std::string_view no_interpreter =
     "found no command interpreter to delete VOXLIST.LST with; brenthusk-cmd must stand beside "
     "brenthusk, or COMSPEC must be the absolute path of an interpreter";

@@ -37,6 +37,7 @@ struct FailureContext {
   // A file: what was being done, and for a write the byte offset it was at.
   FileStep step = FileStep::opening;
   std::uint64_t offset = 0;
+  bool only_read = false;  // opened to be read alone, as the list is
   // A list item: line (1-based, as an editor counts), record and item (1 to 5), its text.
   std::uint64_t line = 0;
   std::uint16_t record = 0;

@@ -148,6 +148,26 @@ TEST(FileAccessEndToEnd, ReadOnlyReportStopsTheRunBeforeAnyArtFile) {
   EXPECT_EQ(directory.contents(), expected);
 }
 
+// The list is only read: the help line asks for reading, which making it writable would not
+// give.
+TEST(FileAccessEndToEnd, UnreadableListWritesNothingAndAsksForReadAccess) {
+  ScratchDirectory directory;
+  directory.write("VOXLIST.LST", three_records);
+  ASSERT_EQ(chmod((directory.path() + "/VOXLIST.LST").c_str(), 0), 0);
+  const UnprivilegedRun unprivileged = unprivileged_run(directory);
+  if (!unprivileged.skip_reason.empty()) GTEST_SKIP() << unprivileged.skip_reason;
+
+  const ToolRun run = run_tool(directory.path(), unprivileged.options);
+
+  EXPECT_EQ(run.output, failure_report_bytes("Path/File access error", "0003:0000"));
+  EXPECT_EQ(run.exit_status, 75);
+  EXPECT_NE(run.error_output.find("opening VOXLIST.LST"), std::string::npos) << run.error_output;
+  EXPECT_NE(run.error_output.find("that you may read"), std::string::npos) << run.error_output;
+  EXPECT_EQ(run.error_output.find("written"), std::string::npos) << run.error_output;
+  EXPECT_EQ(directory.contents(),
+            (std::map<std::string, std::string>{{"VOXLIST.LST", three_records}}));
+}
+
 // --- Nothing outside the current directory -------------------------------------------------
 
 // One call of the trace that names paths, as strace shows it.
