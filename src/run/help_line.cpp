@@ -65,6 +65,16 @@ std::string list_wide_help(Failure failure, const FailureContext& context) {
   return "";
 }
 
+// What to write instead of an item that is not exactly one number.
+std::string_view number_advice(const FailureContext& context) {
+  // Only quotes bring a comma into an item, as spreadsheets quote a decimal comma.
+  if (context.item_text.find(',') != std::string::npos) return help_text::decimal_comma;
+  // A word where the first record's number stands is most often a column's name.
+  const bool word = context.item_text.find_first_of("0123456789") == std::string::npos;
+  if (context.record == 1 && context.line == 1 && word) return help_text::header_row;
+  return help_text::number_alone;
+}
+
 // What is wrong with the one item, with the range it allows.
 std::string item_help(Failure failure, const FailureContext& context, const ListItemRole& role,
                       bool item_read) {
@@ -77,10 +87,8 @@ std::string item_help(Failure failure, const FailureContext& context, const List
     line += help_text::empty_number;
   } else {
     line += help_of(failure);
-    // Only quotes bring a comma into an item, as spreadsheets quote a decimal comma.
-    const bool comma_inside = context.item_text.find(',') != std::string::npos;
     if (failure == Failure::type_mismatch && start_hint.empty()) {
-      line += "; " + std::string(comma_inside ? help_text::decimal_comma : help_text::number_alone);
+      line += "; " + std::string(number_advice(context));
     }
   }
   const bool has_range = failure == Failure::illegal_function_call ||

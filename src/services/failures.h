@@ -123,6 +123,8 @@ inline constexpr std::string_view semicolon_separated =
     "the record holds semicolons between its items; separate the items with commas";
 inline constexpr std::string_view empty_number = "the item is empty; write a number in it";
 inline constexpr std::string_view number_alone = "write the number alone, with nothing behind it";
+inline constexpr std::string_view header_row =
+    "if line 1 names the columns, remove it: the list holds records alone";
 inline constexpr std::string_view decimal_comma =
     "a number takes a decimal point: write 1.5, not 1,5";
 inline constexpr std::string_view unreadable =
