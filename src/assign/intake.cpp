@@ -144,6 +144,7 @@ FailureContext list_context(const ListInput& list, const ListPlace& place) {
   }
   context.line_feeds_alone = list.line_feeds_alone;
   context.nul_bytes = list.nul_bytes;
+  context.doubled_returns = list.doubled_returns;
   context.unclosed_quote_line = list.unclosed_quote_line;
   context.end_mark_line = list.end_mark_line;
   bool blank = true;

@@ -161,9 +161,13 @@ void collect_unquoted(ListBytes& list, std::string& collected, ListInput& input)
       if (nul_seen) input.nul_bytes = true;
       continue;
     }
+    // An empty item between a carriage return and CR LF: the line ended with CR CR LF.
+    const bool second_return =
+        *byte == carriage_return && collected.empty() && input.behind_carriage_return;
     list.consume();
     if (*byte == comma_byte) return;
     if (*byte == carriage_return && !behind_line_feed) {
+      if (second_return && list.peek() == line_feed) input.doubled_returns = true;
       consume_line_feed(list);
       return;
     }

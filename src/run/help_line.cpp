@@ -48,6 +48,8 @@ std::string list_wide_help(Failure failure, const FailureContext& context) {
     return "a double quote on line " + std::to_string(context.unclosed_quote_line) + " " +
            std::string(help_text::unclosed_quote);
   }
+  // Read as a blank line behind every line, it puts all later items out of step.
+  if (context.doubled_returns) return std::string(help_text::doubled_returns);
   if (failure == Failure::input_past_end && context.record_blank) {
     if (context.record <= 1) return std::string(help_text::empty_list);
     // What a UTF-16 list leaves behind its last record's line end is a NUL byte.

@@ -99,6 +99,9 @@ namespace help_text {
 inline constexpr std::string_view line_feeds_alone =
     "the lines of the list end with line feeds alone, but must end with CR LF (for example: "
     "unix2dos VOXLIST.LST)";
+inline constexpr std::string_view doubled_returns =
+    "the lines of the list end with CR CR LF, as when CR LF line ends are converted once more; "
+    "end each line with one CR LF";
 inline constexpr std::string_view text_behind_last_record =
     "a blank line or other text follows the last record; end the list right after the last "
     "record's line end";

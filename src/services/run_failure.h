@@ -46,6 +46,7 @@ struct FailureContext {
   // What the list so far shows of how it was written, for advice that fits the cause.
   bool line_feeds_alone = false;          // the list so far ended a line with a line feed alone
   bool nul_bytes = false;                 // the list holds NUL bytes, as UTF-16 does
+  bool doubled_returns = false;           // a line of the list ended with CR CR LF
   std::uint64_t unclosed_quote_line = 0;  // a double quote there runs to the list's end
   std::uint64_t end_mark_line = 0;        // a Ctrl-Z there ended the list
   char separator = 0;                     // a tab or ';' in the record, where commas belong
