@@ -62,11 +62,12 @@ TEST(ConcurrentRunsEndToEnd, AListDeletedBeforeTheSecondRunLocksItIsNotReapplied
   here.write("VOXLIST.LST", three_records);
   std::filesystem::create_hard_link(here.path() + "/VOXLIST.LST", records.path() + "/backup");
   const std::string script =
-      "\"$0\" -qq -o /dev/null -e inject=flock:delay_enter=1000000 \"$1\" >\"$2/out2\" 2>&1 & "
+      "\"$0\" -qq -o /dev/null -e inject=flock:delay_enter=2000000 \"$1\" >\"$2/out2\" 2>&1 & "
       "second=$!; tries=0; "
-      // Until the second run holds the list open, or about ten seconds have passed.
+      // Until the second run holds the list open, has ended, or about ten seconds have passed.
       "until for run in $(cat /proc/$second/task/$second/children); do ls -l /proc/$run/fd; "
-      "done 2>/dev/null | grep -q VOXLIST.LST || [ $tries -gt 5000 ]; do tries=$((tries+1)); "
+      "done 2>/dev/null | grep -q VOXLIST.LST || ! kill -0 $second 2>/dev/null || "
+      "[ $tries -gt 5000 ]; do tries=$((tries+1)); "
       "done; "
       "\"$1\" >\"$2/out1\" 2>&1; echo $? >\"$2/status1\"; cp '!SUMMARY.TXT' \"$2/report1\"; "
       "wait $second; echo $? >\"$2/status2\"";
@@ -76,6 +77,7 @@ TEST(ConcurrentRunsEndToEnd, AListDeletedBeforeTheSecondRunLocksItIsNotReapplied
   options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot run traced
 
   ASSERT_EQ(run_tool(here.path(), options).exit_status, 0);
+  if (records.read("out2").starts_with("strace:")) GTEST_SKIP() << "strace cannot trace here";
 
   EXPECT_EQ(records.read("status1"), "0\n") << records.read("out1");
   EXPECT_EQ(records.read("status2"), "53\n") << records.read("out2");

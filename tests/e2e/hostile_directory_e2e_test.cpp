@@ -255,9 +255,9 @@ TEST(HostileDirectoryEndToEnd, AListReplacedDuringTheRunIsKept) {
   const std::string saved_anew = "NEW.KVX,6,1,451,4\r\n";
   records.write("new", saved_anew);
   const std::string script =
-      "\"$0\" -qq -o /dev/null -e inject=fdatasync:delay_enter=300000 \"$1\" "
+      "\"$0\" -qq -o /dev/null -e inject=fdatasync:delay_enter=500000 \"$1\" "
       ">\"$2/out\" 2>&1 & run=$!; "
-      "until [ -s '!SUMMARY.TXT' ]; do :; done; "
+      "until [ -s '!SUMMARY.TXT' ] || ! kill -0 $run 2>/dev/null; do :; done; "
       "cp \"$2/new\" new.tmp && mv new.tmp VOXLIST.LST; wait $run";
   RunOptions options;
   options.program = "/bin/sh";
@@ -265,6 +265,7 @@ TEST(HostileDirectoryEndToEnd, AListReplacedDuringTheRunIsKept) {
   options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot run traced
 
   const ToolRun run = run_tool(here.path(), options);
+  if (records.read("out").starts_with("strace:")) GTEST_SKIP() << "strace cannot trace here";
 
   EXPECT_EQ(run.exit_status, 70) << records.read("out");
   EXPECT_TRUE(
