@@ -75,7 +75,9 @@ TEST(Interpreter, DeletesOnlyAPlainNameOfTheCurrentDirectory) {
   platform::PosixPlatform system;
   const std::string refused[] = {"sub/VOXLIST.LST",
                                  "../" + elsewhere.filename().string() + "/victim",
-                                 (elsewhere / "victim").string(), "dirlink/victim"};
+                                 (elsewhere / "victim").string(), "dirlink/victim",
+                                 // Directories, by their own names or with a trailing slash.
+                                 "..", ".", "sub", "sub/", "dirlink/"};
   for (const std::string& name : refused) {
     SCOPED_TRACE(name);
     std::string output;
@@ -85,9 +87,13 @@ TEST(Interpreter, DeletesOnlyAPlainNameOfTheCurrentDirectory) {
   EXPECT_TRUE(std::filesystem::exists("sub/voxlist.lst"));
   EXPECT_TRUE(std::filesystem::exists(elsewhere / "victim"));
 
-  std::string output;
-  EXPECT_EQ(run_interpreter(system, {"/C", "DEL", "VOXLIST.lst"}, output), 0);
+  for (const char* link : {"VOXLIST.lst", "DIRLINK"}) {
+    SCOPED_TRACE(link);
+    std::string output;
+    EXPECT_EQ(run_interpreter(system, {"/C", "DEL", link}, output), 0);
+  }
   EXPECT_FALSE(std::filesystem::is_symlink("voxlist.lst"));
+  EXPECT_FALSE(std::filesystem::is_symlink("dirlink"));
   EXPECT_TRUE(std::filesystem::exists(elsewhere / "victim"));
 }
 
