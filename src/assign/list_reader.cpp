@@ -148,17 +148,13 @@ void collect_unquoted(ListBytes& list, std::string& collected, ListInput& input)
   while (const std::optional<unsigned char> byte = list.peek()) {
     if (is_nul_or_line_feed(*byte)) {
       // Dropped as a run: behind it, only whether its last byte was a line feed counts.
-      bool line_feed_seen = false;
-      bool nul_seen = false;
-      behind_line_feed = list.consume_while([&](unsigned char dropped) {
-        if (!is_nul_or_line_feed(dropped)) return false;
-        line_feed_seen = line_feed_seen || dropped == line_feed;
-        nul_seen = nul_seen || dropped == nul_byte;
-        return true;
-      }) == line_feed;
-      // A line feed that reaches an unquoted item is one that no carriage return went before.
-      if (line_feed_seen) input.line_feeds_alone = true;
-      if (nul_seen) input.nul_bytes = true;
+      const std::uint64_t line_before = input.line;
+      const std::optional<unsigned char> last = list.consume_while(is_nul_or_line_feed);
+      behind_line_feed = last == line_feed;
+      // A line feed that reaches an unquoted item is one that no carriage return went before;
+      // the run's line count tells without a look at each byte.
+      if (input.line > line_before) input.line_feeds_alone = true;
+      if (last == nul_byte) input.nul_bytes = true;
       continue;
     }
     // An empty item between a carriage return and CR LF: the line ended with CR CR LF.

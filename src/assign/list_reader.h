@@ -19,7 +19,7 @@ struct ListInput {
   bool line_feeds_alone = false;          // an unquoted line so far ended with a line feed alone
   bool nul_bytes = false;                 // a NUL byte was dropped, as a UTF-16 text holds them
   bool doubled_returns = false;           // a line ended with CR CR LF, a CR LF converted twice
-  std::uint64_t unclosed_quote_line = 0;  // the line of a double quote the end closed, or 0
+  std::uint64_t unclosed_quote_line = 0;  // a double quote only the end closed, or 0
   std::uint64_t end_mark_line = 0;        // the line of the Ctrl-Z that ended the list, or 0
 };
 

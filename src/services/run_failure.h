@@ -52,7 +52,7 @@ struct FailureContext {
   char separator = 0;                     // a tab or ';' in the record, where commas belong
   bool record_blank = false;              // every item of the record so far was empty
   std::uint64_t empty_first_line = 0;     // the line of the record's empty first item, if any
-  // Where the record's first item stands, when it was not the failing item's line.
+  // Where the record's first item stands, when a line end outside quotes lies behind it.
   std::uint64_t record_line = 0;
   bool record_behind_record = false;  // it began on the line of the record before
 };
