@@ -79,7 +79,7 @@ inline constexpr std::array failure_table{
     FailureText{Failure::too_many_files, "Too many files",
                 "the directory can take no further file"},
     FailureText{Failure::device_unavailable, "Device unavailable",
-                "the drive or device does not exist, or the name is not an ordinary file"},
+                "the name must stand for an ordinary file, on a drive that exists"},
     FailureText{Failure::permission_denied, "Permission denied",
                 "another program holds the file, or the disk is write-protected; close that "
                 "program and run brenthusk again"},
