@@ -22,7 +22,8 @@ using windows::Operation;
 
 // The sharing a program gets when it asks for none in particular, as the C runtime's own
 // open gives it: others may read and write the file meanwhile, but not delete or rename it.
-// The tool takes no locks; another holder's stricter sharing or lock shows as a refusal.
+// The one lock the tool takes is the list's (lock_file); another holder's stricter sharing or
+// lock shows as a refusal.
 constexpr DWORD default_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // A file the run only reads may be deleted meanwhile: the interpreter deletes the list while
