@@ -40,11 +40,6 @@ FailureContext file_context(Platform& system, const std::string& name, FileStep 
   return context;
 }
 
-// The file as the directory holds it, where the platform says; else as it was opened.
-const std::string& name_found(const FileChannel& channel) {
-  return channel.entry.empty() ? channel.name : channel.entry;
-}
-
 FailureContext channel_context(ChannelTable& channels, const FileChannel& channel, FileStep step,
                                IoError refusal, std::uint64_t offset = 0) {
   return file_context(channels.system(), name_found(channel), step, refusal, offset);
@@ -238,7 +233,11 @@ void ChannelTable::note_written(const FileChannel& channel) {
   }
   written_full_names_.push_back(channel.full_name);
   // Where the platform does not say which entry it opened, the name finds it again.
-  written_entries_.push_back(channel.entry.empty() ? channel.name : channel.entry);
+  written_entries_.push_back(name_found(channel));
+}
+
+const std::string& name_found(const FileChannel& channel) {
+  return channel.entry.empty() ? channel.name : channel.entry;
 }
 
 int first_free_channel(const ChannelTable& channels) {

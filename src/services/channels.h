@@ -82,6 +82,9 @@ struct FixedText {
   int width = 0;
 };
 
+// The file as the directory holds it, where the platform says; else as it was opened.
+const std::string& name_found(const FileChannel& channel);
+
 // The lowest number, from 1, that no open channel uses.
 int first_free_channel(const ChannelTable& channels);
 
