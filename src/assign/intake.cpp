@@ -69,7 +69,6 @@ namespace {
 
 // The record being read and the item in hand, for the help line of a failure.
 struct ListPlace {
-  std::uint16_t record = 1;
   std::size_t items_read = 0;
   std::size_t item_in_hand = 0;  // an index into the record's items
   std::array<std::uint64_t, items_per_record> lines{};
@@ -97,7 +96,6 @@ void read_records(ListInput& list, AssignmentTable& table, RunLocation& location
     fill_assignment(table.slots[slot], place.items, place.item_in_hand);
     table.record_count = slot;
     location.record = static_cast<std::uint16_t>(slot + 1);
-    place.record = location.record;
     record_counter = to_single(static_cast<double>(record_counter) + 1);
   } while (!list_at_end(list));
 }
@@ -129,13 +127,12 @@ char foreign_separator(const ListPlace& place, bool one_item) {
   return 0;
 }
 
-FailureContext list_context(const ListInput& list, const ListPlace& place) {
+FailureContext list_context(const std::string& list_name, std::uint16_t record,
+                            const ListInput& list, const ListPlace& place) {
   FailureContext context;
   context.scene = FailureScene::list_item;
-  const FileChannel* channel = list.channels.find(list.number);
-  context.name = "VOXLIST.LST";
-  if (channel != nullptr && !channel->entry.empty()) context.name = channel->entry;
-  context.record = place.record;
+  context.name = list_name;
+  context.record = record;
   const bool one_item = place.item_in_hand < items_per_record;
   context.item = one_item ? static_cast<std::uint8_t>(place.item_in_hand + 1) : 0;
   context.line = place.lines[one_item ? place.item_in_hand : 0];
@@ -155,7 +152,7 @@ FailureContext list_context(const ListInput& list, const ListPlace& place) {
   if (place.items_read > 0 && place.items[0].empty()) context.empty_first_line = place.lines[0];
   if (one_item && ends_a_line_inside(place)) {
     context.record_line = place.lines[0];
-    context.record_behind_record = place.record > 1 && place.lines[0] == place.previous_last_line;
+    context.record_behind_record = record > 1 && place.lines[0] == place.previous_last_line;
   }
   context.separator = foreign_separator(place, one_item);
   return context;
@@ -168,7 +165,9 @@ int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation
   open_channel(channels, "VOXLIST.LST", list_channel, ChannelMode::reading);
   // One run at a time applies a list: the lock is held until this run ends.
   lock_channel(channels, list_channel);
-  table.list_entry = channels.find(list_channel)->entry;
+  const FileChannel& opened = *channels.find(list_channel);
+  table.list_entry = opened.entry;
+  const std::string list_name = name_found(opened);
   table.record_count = 0;
   location.record = 1;
   ListInput list{channels, list_channel};
@@ -177,7 +176,9 @@ int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation
     read_records(list, table, location, place);
   } catch (RunFailure& raised) {
     // A refused read names the file itself; every other failure is one of the list's items.
-    if (raised.context.scene == FailureScene::none) raised.context = list_context(list, place);
+    if (raised.context.scene == FailureScene::none) {
+      raised.context = list_context(list_name, location.record, list, place);
+    }
     throw;
   }
   location.record = 0;
