@@ -91,11 +91,9 @@ TransferResult MemoryPlatform::read_file(FileHandle file, char* data, std::size_
 TransferResult MemoryPlatform::write_file(FileHandle file, const char* data, std::size_t size) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return {0, IoError::other};
-  Handle& open = handle->second;
-  if (open.access == FileAccess::read_only) return {0, IoError::not_writable};
-  store(files_.at(open.name), open.position, data, size);
-  open.position += size;
-  return {size, IoError::none};
+  const TransferResult written = write_file_at(file, handle->second.position, data, size).written;
+  handle->second.position += written.count;
+  return written;
 }
 
 PositionedTransfer MemoryPlatform::write_file_at(FileHandle file, std::uint64_t offset,
