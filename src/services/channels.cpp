@@ -297,18 +297,6 @@ void write_text(ChannelTable& channels, int number, std::string_view bytes) {
   }
 }
 
-std::optional<unsigned char> peek_byte(ChannelTable& channels, int number) {
-  FileChannel& channel = reading_channel(channels, number);
-  if (!has_unread_byte(channels, channel)) return std::nullopt;
-  return static_cast<unsigned char>(channel.block[channel.block_next]);
-}
-
-std::optional<unsigned char> read_byte(ChannelTable& channels, int number) {
-  FileChannel& channel = reading_channel(channels, number);
-  if (!has_unread_byte(channels, channel)) return std::nullopt;
-  return static_cast<unsigned char>(channel.block[channel.block_next++]);
-}
-
 std::string_view unread_bytes(ChannelTable& channels, int number) {
   FileChannel& channel = reading_channel(channels, number);
   if (!has_unread_byte(channels, channel)) return {};

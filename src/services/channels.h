@@ -9,7 +9,6 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,14 +101,9 @@ void write_at(ChannelTable& channels, int number, std::int32_t position, std::in
 // Appends to a writing_anew channel through its block buffer.
 void write_text(ChannelTable& channels, int number, std::string_view bytes);
 
-// A reading channel: the next byte without consuming it, and the next byte consumed; both
-// give no value at the file's end.
-std::optional<unsigned char> peek_byte(ChannelTable& channels, int number);
-std::optional<unsigned char> read_byte(ChannelTable& channels, int number);
-
-// Reading channel, for readers that take many bytes at a time: the unread bytes of its
-// block, refilled from the file when none are left (empty at the file's end), and the
-// marking of the first `count` of them as read, which never fails.
+// A reading channel, taken a block at a time: the unread bytes of its block, refilled from
+// the file when none are left (empty at the file's end), and the marking of the first `count`
+// of them as read, which never fails.
 std::string_view unread_bytes(ChannelTable& channels, int number);
 void consume_bytes(ChannelTable& channels, int number, std::size_t count);
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/faults/fault_injecting_platform.h"
@@ -196,7 +198,7 @@ TEST_F(Channels, NamesAreFoundWithoutRegardToCaseBothWays) {
     ChannelTable table(fresh_faults);
     fresh.files()[c.stored].bytes = "x";
     open_channel(table, c.opened, 1, ChannelMode::reading);
-    EXPECT_EQ(read_byte(table, 1), 'x');
+    EXPECT_EQ(unread_bytes(table, 1), "x");
     EXPECT_TRUE(close_all(table).empty());
     EXPECT_EQ(fresh.files().size(), 1u);  // nothing was created beside it
   }
@@ -208,17 +210,20 @@ TEST_F(Channels, ReadingGoesThroughTheBlockAndEndsForGood) {
   bytes_of("VOXLIST.LST") = list;
   open_channel(channels, "VOXLIST.LST", 1, ChannelMode::reading);
   std::string read;
-  while (peek_byte(channels, 1)) read += static_cast<char>(*read_byte(channels, 1));
+  for (std::string_view block = unread_bytes(channels, 1); !block.empty();
+       block = unread_bytes(channels, 1)) {
+    read += block;
+    consume_bytes(channels, 1, block.size());
+  }
   EXPECT_EQ(read, list);
-  EXPECT_EQ(read_byte(channels, 1), std::nullopt);
-  EXPECT_EQ(peek_byte(channels, 1), std::nullopt);
+  EXPECT_TRUE(unread_bytes(channels, 1).empty());
 }
 
 TEST_F(Channels, FailingReadIsAFailureOfTheRead) {
   bytes_of("VOXLIST.LST") = "x";
   faults.add_fault({Fault::Kind::read, "VOXLIST.LST", 1, IoError::device_failure, 0});
   open_channel(channels, "VOXLIST.LST", 1, ChannelMode::reading);
-  EXPECT_EQ(failure_of([&] { peek_byte(channels, 1); }), Failure::device_io_error);
+  EXPECT_EQ(failure_of([&] { unread_bytes(channels, 1); }), Failure::device_io_error);
 }
 
 TEST_F(Channels, FirstFreeChannelIsTheLowestUnusedNumber) {
@@ -428,7 +433,7 @@ TEST_F(Channels, BadNumbersModesAndNames) {
        Failure::bad_file_name_or_number},
       {"text to a number out of range", [](ChannelTable& c) { write_text(c, 300, "x"); },
        Failure::bad_file_name_or_number},
-      {"read from an unopened number", [](ChannelTable& c) { read_byte(c, 4); },
+      {"read from an unopened number", [](ChannelTable& c) { unread_bytes(c, 4); },
        Failure::bad_file_name_or_number},
       {"positioned write to a file written anew",
        [](ChannelTable& c) {
@@ -441,7 +446,7 @@ TEST_F(Channels, BadNumbersModesAndNames) {
        Failure::bad_file_mode},
       {"text to a file open for update", [](ChannelTable& c) { write_text(c, 3, "x"); },
        Failure::bad_file_mode},
-      {"read from a file written anew", [](ChannelTable& c) { peek_byte(c, 2); },
+      {"read from a file written anew", [](ChannelTable& c) { unread_bytes(c, 2); },
        Failure::bad_file_mode},
   };
   for (const Case& c : cases) {
