@@ -33,6 +33,9 @@ class ListBytes {
   ListBytes(const ListBytes&) = delete;
   ListBytes& operator=(const ListBytes&) = delete;
 
+  // How far the reading has come, and what it has shown of the list.
+  ListInput& input() { return list_; }
+
   // The next byte, or none at the list's end. A Ctrl-Z is never consumed, so once the
   // reading has met it, every later look meets it again: the end stays reached.
   std::optional<unsigned char> peek() {
@@ -116,9 +119,12 @@ void consume_line_feed(ListBytes& list) {
   if (list.peek() == line_feed) list.consume();
 }
 
-// The opening quote has been consumed and collected.
-void collect_quoted(ListBytes& list, std::string& collected, ListInput& input,
-                    std::uint64_t quote_line) {
+// The opening quote is the next byte.
+void collect_quoted(ListBytes& list, std::string& collected) {
+  ListInput& input = list.input();
+  const std::uint64_t quote_line = input.line;
+  list.consume();
+  collect(collected, double_quote);
   while (const std::optional<unsigned char> byte = list.peek()) {
     list.consume();
     if (*byte == double_quote) {
@@ -143,7 +149,8 @@ void collect_quoted(ListBytes& list, std::string& collected, ListInput& input,
   input.unclosed_quote_line = quote_line;
 }
 
-void collect_unquoted(ListBytes& list, std::string& collected, ListInput& input) {
+void collect_unquoted(ListBytes& list, std::string& collected) {
+  ListInput& input = list.input();
   bool behind_line_feed = false;
   while (const std::optional<unsigned char> byte = list.peek()) {
     if (is_nul_or_line_feed(*byte)) {
@@ -201,12 +208,9 @@ std::string read_list_item(ListInput& input) {
     const std::optional<unsigned char> first = list.peek();
     if (!first) fail_run(Failure::input_past_end);
     if (*first == double_quote) {
-      const std::uint64_t quote_line = input.line;
-      list.consume();
-      collect(collected, double_quote);
-      collect_quoted(list, collected, input, quote_line);
+      collect_quoted(list, collected);
     } else {
-      collect_unquoted(list, collected, input);
+      collect_unquoted(list, collected);
     }
   }
   return value_of(collected);
