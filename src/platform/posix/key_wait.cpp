@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <iterator>
 
 namespace brenthusk::platform::posix {
 
@@ -17,9 +18,9 @@ namespace {
 termios mode_before_wait{};
 termios mode_of_wait{};
 
-constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-constexpr int all_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
-constexpr int signal_count = sizeof all_signals / sizeof all_signals[0];
+// Each of these ends the tool, but TSTP, which stops it.
+constexpr int wait_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
+constexpr int signal_count = static_cast<int>(std::size(wait_signals));
 
 void set_action(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
@@ -56,20 +57,18 @@ class WaitSignals {
  public:
   WaitSignals() {
     for (int index = 0; index < signal_count; ++index) {
-      const int signal_number = all_signals[index];
+      const int signal_number = wait_signals[index];
       struct sigaction current {};
       if (::sigaction(signal_number, nullptr, &current) != 0) continue;
       if (current.sa_handler == SIG_IGN) continue;
       saved_[index] = current;
       saved_present_[index] = true;
-      bool ending = false;
-      for (const int candidate : ending_signals) ending = ending || candidate == signal_number;
-      set_action(signal_number, ending ? on_ending_signal : on_stop_signal);
+      set_action(signal_number, signal_number == SIGTSTP ? on_stop_signal : on_ending_signal);
     }
   }
   ~WaitSignals() {
     for (int index = 0; index < signal_count; ++index) {
-      if (saved_present_[index]) ::sigaction(all_signals[index], &saved_[index], nullptr);
+      if (saved_present_[index]) ::sigaction(wait_signals[index], &saved_[index], nullptr);
     }
   }
   WaitSignals(const WaitSignals&) = delete;
