@@ -1,10 +1,17 @@
 #include "platform/faults/fault_injecting_platform.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/name_match.h"
 
 namespace brenthusk::platform {
+
+void FaultInjectingPlatform::add_fault(Fault fault) {
+  // In the case the log names files in, so that matching an operation converts no name.
+  fault.name = upper_case(fault.name);
+  faults_.push_back(std::move(fault));
+}
 
 std::optional<FaultInjectingPlatform::Fault> FaultInjectingPlatform::take_fault(
     Fault::Kind kind, const std::string& name) {
@@ -16,7 +23,7 @@ std::optional<FaultInjectingPlatform::Fault> FaultInjectingPlatform::take_fault(
   const auto fires = [&](const Fault& fault) {
     if (fault.kind != kind) return false;
     if (fault.name.empty()) return fault.occurrence == on_any_file;
-    return upper_case(fault.name) == upper && fault.occurrence == on_this_file;
+    return fault.name == upper && fault.occurrence == on_this_file;
   };
   const auto found = std::find_if(faults_.begin(), faults_.end(), fires);
   if (found == faults_.end()) return std::nullopt;

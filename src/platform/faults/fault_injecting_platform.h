@@ -38,7 +38,7 @@ class FaultInjectingPlatform : public Platform {
         : kind(kind), name(std::move(name)), occurrence(occurrence), error(error), stored(stored) {}
 
     Kind kind = Kind::write;
-    // Upper-case name of the file it applies to, "." for the directory's flush; "" for any.
+    // Name of the file it applies to, in any case; "." for the directory's flush; "" for any.
     std::string name;
     int occurrence = 1;  // the n-th operation of this kind (on that file), counting from 1
     IoError error = IoError::disk_full;
@@ -58,7 +58,7 @@ class FaultInjectingPlatform : public Platform {
 
   explicit FaultInjectingPlatform(Platform& inner) : inner_(inner) {}
 
-  void add_fault(const Fault& fault) { faults_.push_back(fault); }
+  void add_fault(Fault fault);
   // Every name passed to open_file or create_file, in order.
   const std::vector<std::string>& names_opened() const { return names_opened_; }
   const std::vector<Operation>& operations() const { return operations_; }
