@@ -39,7 +39,8 @@ NameParts split_name(const std::string& name) {
 }
 
 std::vector<std::string> DirectoryCache::other_spellings(const std::string& directory,
-                                                         std::string_view entry) {
+                                                         std::string_view entry,
+                                                         const std::vector<std::string>& direct) {
   auto listing = listings_.find(directory);
   if (listing == listings_.end()) {
     auto fresh = read_listing(directory);
@@ -47,7 +48,6 @@ std::vector<std::string> DirectoryCache::other_spellings(const std::string& dire
     if (!fresh) return {};
     listing = listings_.emplace(directory, std::move(*fresh)).first;
   }
-  const std::vector<std::string> direct = direct_spellings(entry);
   std::vector<std::string> others = listing->second.spellings_of(entry);
   std::erase_if(others, [&](const std::string& variant) {
     return std::find(direct.begin(), direct.end(), variant) != direct.end();
@@ -82,12 +82,13 @@ int attempt_by_name(const std::string& name, DirectoryCache& cache,
     return result;
   };
   int result = ENOENT;
-  for (const std::string& spelling : direct_spellings(parts.entry)) {
+  const std::vector<std::string> direct = direct_spellings(parts.entry);
+  for (const std::string& spelling : direct) {
     result = tried(spelling);
     if (result != ENOENT) return result;
   }
   // A variant the listing still shows may have gone since it was read; the next one serves.
-  for (const std::string& spelling : cache.other_spellings(parts.directory, parts.entry)) {
+  for (const std::string& spelling : cache.other_spellings(parts.directory, parts.entry, direct)) {
     result = tried(spelling);
     if (result != ENOENT) return result;
   }

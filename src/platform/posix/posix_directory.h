@@ -30,10 +30,11 @@ NameParts split_name(const std::string& name);
 class DirectoryCache {
  public:
   // The entries of `directory` equal to `entry` without regard to ASCII case, byte-wise
-  // smallest first, other than its direct spellings (those are tried directly, so the
-  // listing serves only when they are missing, even if it still remembers them). From the
-  // listing, read on first use; none when none matches or the directory cannot be read.
-  std::vector<std::string> other_spellings(const std::string& directory, std::string_view entry);
+  // smallest first, other than `direct`, its direct spellings (those are tried directly, so
+  // the listing serves only when they are missing, even if it still remembers them). From
+  // the listing, read on first use; none when none matches or the directory cannot be read.
+  std::vector<std::string> other_spellings(const std::string& directory, std::string_view entry,
+                                           const std::vector<std::string>& direct);
 
   // Tells the cache of an entry just made under `name`, so a later lookup finds it.
   void note_created(const std::string& name);
