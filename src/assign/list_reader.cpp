@@ -70,22 +70,16 @@ class ListBytes {
 
  private:
   // Counts the lines that the block's bytes from `first` to `end` end, as an editor does:
-  // CR LF, CR and LF each end one.
+  // CR LF, CR and LF each end one. A carriage return is only ever consumed alone, so the one
+  // CR LF a range can hold a part of is that of a CR consumed just before it.
   void note_lines(std::size_t first, std::size_t end) {
     if (first == end) return;
-    const auto begin = block_.begin() + static_cast<std::ptrdiff_t>(first);
-    const auto stop = block_.begin() + static_cast<std::ptrdiff_t>(end);
-    auto line_feeds = static_cast<std::uint64_t>(std::count(begin, stop, '\n'));
-    if (list_.behind_carriage_return && *begin == '\n') --line_feeds;
-    const auto returns = static_cast<std::uint64_t>(std::count(begin, stop, '\r'));
-    // A line feed behind a carriage return inside the range belongs to that CR LF.
-    std::uint64_t joined = 0;
-    for (auto at = begin; returns > 0 && at + 1 < stop; ++at) {
-      if (*at == '\r' && at[1] == '\n') ++joined;
-    }
-    line_feeds -= joined;
-    list_.line += line_feeds + returns;
-    list_.behind_carriage_return = *(stop - 1) == '\r';
+    const std::string_view range = block_.substr(first, end - first);
+    auto line_ends = static_cast<std::uint64_t>(std::count(range.begin(), range.end(), '\n') +
+                                                std::count(range.begin(), range.end(), '\r'));
+    if (list_.behind_carriage_return && range.front() == '\n') --line_ends;
+    list_.line += line_ends;
+    list_.behind_carriage_return = range.back() == '\r';
   }
 
   bool refill() {
