@@ -27,6 +27,16 @@ void write_quietly(platform::Platform& system, std::string_view bytes) noexcept 
   }
 }
 
+// The report on standard output, then its help line on standard error.
+void write_report(platform::Platform& system, const RunFailure& failure,
+                  RunLocation location) noexcept {
+  try {
+    write_quietly(system, failure_report(failure.failure, location));
+    system.write_standard_error(help_line(failure));
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 std::string failure_report(Failure failure, RunLocation location) {
@@ -42,20 +52,6 @@ std::string failure_report(Failure failure, RunLocation location) {
   report += line_end;
   return report;
 }
-
-namespace {
-
-// The report on standard output, then its help line on standard error.
-void write_report(platform::Platform& system, const RunFailure& failure,
-                  RunLocation location) noexcept {
-  try {
-    write_quietly(system, failure_report(failure.failure, location));
-    system.write_standard_error(help_line(failure));
-  } catch (...) {
-  }
-}
-
-}  // namespace
 
 int end_with_failure(ChannelTable& channels, const RunFailure& failure,
                      RunLocation location) noexcept {
