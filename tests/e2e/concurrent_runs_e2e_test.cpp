@@ -55,8 +55,9 @@ TEST(ConcurrentRunsEndToEnd, OnlyOneOfTwoRunsAppliesTheList) {
 // deleted it. A hard link elsewhere keeps the file alive, but its entry is gone: the second
 // run must not apply it again. Its lock is slowed in a trace to hold that order.
 TEST(ConcurrentRunsEndToEnd, AListDeletedBeforeTheSecondRunLocksItIsNotReapplied) {
-  const char* strace = "/usr/bin/strace";
-  if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is missing, so no lock can be slowed";
+  if (access(strace_path, X_OK) != 0) {
+    GTEST_SKIP() << "strace is missing, so no lock can be slowed";
+  }
   ScratchDirectory here;
   ScratchDirectory records;
   here.write("VOXLIST.LST", three_records);
@@ -71,10 +72,7 @@ TEST(ConcurrentRunsEndToEnd, AListDeletedBeforeTheSecondRunLocksItIsNotReapplied
       "done; "
       "\"$1\" >\"$2/out1\" 2>&1; echo $? >\"$2/status1\"; cp '!SUMMARY.TXT' \"$2/report1\"; "
       "wait $second; echo $? >\"$2/status2\"";
-  RunOptions options;
-  options.program = "/bin/sh";
-  options.arguments = {"-c", script, strace, tool_path(), records.path()};
-  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot run traced
+  const RunOptions options = traced_script(script, records.path());
 
   ASSERT_EQ(run_tool(here.path(), options).exit_status, 0);
   if (records.read("out2").starts_with("strace:")) GTEST_SKIP() << "strace cannot trace here";

@@ -26,6 +26,14 @@ std::string interpreter_path() {
   return BRENTHUSK_CMD;
 }
 
+RunOptions traced_script(const std::string& script, const std::string& records) {
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", script, strace_path, tool_path(), records};
+  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot run traced
+  return options;
+}
+
 namespace {
 
 // What the child needs between fork and exec, all prepared beforehand: the child of a fork

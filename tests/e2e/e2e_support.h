@@ -41,4 +41,10 @@ std::string failure_report_bytes(const std::string& message, const std::string& 
 std::string tool_path();
 std::string interpreter_path();
 
+// The tests that hold a race open by slowing one system call of a run under strace.
+inline constexpr const char* strace_path = "/usr/bin/strace";
+// A shell script run in the tool's place, with $0 strace, $1 the tool and $2 the directory
+// where the script keeps what it records.
+RunOptions traced_script(const std::string& script, const std::string& records);
+
 }  // namespace brenthusk::e2e

@@ -23,7 +23,7 @@ std::string traced_file(const std::string& line) {
 }
 
 TEST(FlushEndToEnd, EveryWrittenFileIsFlushedOnceBeforeTheInterpreterStarts) {
-  const char* strace = "/usr/bin/strace";
+  const char* strace = strace_path;
   if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is missing, so the run cannot be traced";
   ScratchDirectory here;
   ScratchDirectory trace_directory;

@@ -247,8 +247,9 @@ TEST(HostileDirectoryEndToEnd, EachTrapEndsAsDocumentedAndTouchesNothingBeside) 
 // it. Each flush is slowed in a trace, so the new copy lands between the report and the
 // hand-over.
 TEST(HostileDirectoryEndToEnd, AListReplacedDuringTheRunIsKept) {
-  const char* strace = "/usr/bin/strace";
-  if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is missing, so no flush can be slowed";
+  if (access(strace_path, X_OK) != 0) {
+    GTEST_SKIP() << "strace is missing, so no flush can be slowed";
+  }
   ScratchDirectory here;
   ScratchDirectory records;
   here.write("VOXLIST.LST", one_record);
@@ -259,10 +260,7 @@ TEST(HostileDirectoryEndToEnd, AListReplacedDuringTheRunIsKept) {
       ">\"$2/out\" 2>&1 & run=$!; "
       "until [ -s '!SUMMARY.TXT' ] || ! kill -0 $run 2>/dev/null; do :; done; "
       "cp \"$2/new\" new.tmp && mv new.tmp VOXLIST.LST; wait $run";
-  RunOptions options;
-  options.program = "/bin/sh";
-  options.arguments = {"-c", script, strace, tool_path(), records.path()};
-  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot run traced
+  const RunOptions options = traced_script(script, records.path());
 
   const ToolRun run = run_tool(here.path(), options);
   if (records.read("out").starts_with("strace:")) GTEST_SKIP() << "strace cannot trace here";

@@ -48,7 +48,7 @@ struct LookupCase {
 };
 
 TEST(NameLookupEndToEnd, AGameDirectoryInEitherCaseIsNeverListed) {
-  const char* strace = "/usr/bin/strace";
+  const char* strace = strace_path;
   if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is missing, so the run cannot be traced";
   // Three records reach the art file; it is opened for each of them and once more for its
   // flush, and the spellings before the stored one miss once in the whole run.
