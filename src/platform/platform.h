@@ -31,6 +31,8 @@ enum class IoError : std::uint8_t {
   out_of_memory,       // too little memory (starting a child process)
   symbolic_link,       // the entry is a symbolic link, where the run would write a file
   not_regular_file,    // a FIFO, socket or device where a file was meant
+  listing_refused,     // the name is not there as spelled, nor in upper or lower case, and
+                       // the directory may not be read to look for its other spellings
   other,
 };
 
@@ -55,6 +57,21 @@ struct TransferResult {
 struct PositionedTransfer {
   IoError seek_error = IoError::none;
   TransferResult written;  // nothing was written when the seek was refused
+};
+
+// What an entry is, as its directory holds it: looked at without opening it, so that no FIFO
+// or device is ever opened to find out.
+enum class EntryKind : std::uint8_t { missing, regular, directory, symbolic_link, special };
+
+struct EntryStatus {
+  IoError error = IoError::none;  // the look itself was refused; kind is then missing
+  EntryKind kind = EntryKind::missing;
+  // Spelled as the directory stores it; "" for a missing entry, and where the system matches
+  // names itself and the spelling does not matter.
+  std::string entry;
+  std::uint64_t length = 0;
+  std::uint32_t links = 1;  // names the file has, this one included
+  bool writable = true;     // as far as its permissions or attributes tell
 };
 
 struct ClockReading {
@@ -93,6 +110,12 @@ class Platform {
   // not_regular_file, a directory access_refused. An open for writing does not follow a
   // symbolic link (symbolic_link); one for reading does.
   virtual OpenResult open_file(const std::string& name, FileAccess access) = 0;
+  // Looks at the entry a name means, found as open_file finds it and remembered as an open
+  // remembers it, without opening it and without following a symbolic link.
+  virtual EntryStatus inspect_entry(const std::string& name) = 0;
+  // Whether a new entry may be made in the current directory, as far as its permissions tell:
+  // none, or access_refused. Where the system cannot tell beforehand, none.
+  virtual IoError may_create_entries() = 0;
   // Creates an empty ordinary file of exactly this name and closes it again, exclusively:
   // an existing entry of the name is refused (other) and left as it was. Where the system
   // tells case apart, an entry spelled otherwise is no obstacle. The name resolves to the
@@ -150,6 +173,8 @@ class Platform {
   virtual void await_key() = 0;
   // Writes the bytes to standard error in one request; whether they went out is not looked at.
   virtual void write_standard_error(const std::string& bytes) = 0;
+  // True when standard error is a terminal, where a person reads it.
+  virtual bool standard_error_is_terminal() = 0;
   // The system's own words for the refusal this platform has just reported as `refusal`, for
   // the help line behind a failure report; "" when it has none.
   virtual std::string error_text(IoError refusal) = 0;
@@ -158,7 +183,10 @@ class Platform {
   virtual ClockReading read_clock() = 0;
   // The process environment, "NAME=value" entries in their order.
   virtual std::vector<std::string> environment() = 0;
-  virtual bool program_exists(const std::string& path) = 0;
+  // Whether run_program could start the program, as far as its entry tells: none;
+  // file_missing when it is not there or the path is not absolute; access_refused when it is
+  // no ordinary file that may be run.
+  virtual IoError check_program(const std::string& path) = 0;
   // The directory that holds the running tool's own executable ("" when unknown).
   virtual std::string own_directory() = 0;
   // Starts the program with these arguments and the environment unchanged, and waits for it

@@ -21,7 +21,9 @@ std::string find_interpreter(platform::Platform& system) {
     // Exactly as written: a "comspec=" entry is some other variable.
     if (entry.starts_with(comspec_entry)) return entry.substr(comspec_entry.size());
   }
-  if (system.program_exists(std::string(root_interpreter))) return std::string(root_interpreter);
+  if (system.check_program(std::string(root_interpreter)) == platform::IoError::none) {
+    return std::string(root_interpreter);
+  }
   const std::string own = system.own_directory();
   // Without the tool's own directory there is no stand-in to name: a bare name would start
   // whatever program of that name the game directory holds.

@@ -30,6 +30,7 @@ constexpr SharedRefusal shared_refusals[] = {
     {IoError::sharing_conflict, Failure::permission_denied, false},
     {IoError::symbolic_link, Failure::path_file_access_error, false},
     {IoError::not_regular_file, Failure::device_unavailable, false},
+    {IoError::listing_refused, Failure::path_file_access_error, false},
 };
 
 std::optional<Failure> shared_failure(IoError error, bool opening) {

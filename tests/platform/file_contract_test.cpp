@@ -89,6 +89,18 @@ class Script {
   Script& remove(const std::string& name) {
     return note("remove " + text_of(platform_.remove_file(name)));
   }
+  // The spelling found is left out: where the system matches names itself it is not told.
+  Script& inspect(const std::string& name) {
+    const EntryStatus status = platform_.inspect_entry(name);
+    static constexpr const char* kinds[] = {"missing", "regular", "directory", "link", "special"};
+    std::string line =
+        "inspect " + text_of(status.error) + " " + kinds[static_cast<std::size_t>(status.kind)];
+    if (status.kind == EntryKind::regular) {
+      line += " " + std::to_string(status.length) + (status.writable ? " writable" : " read-only");
+    }
+    return note(line);
+  }
+  Script& may_create() { return note("may create " + text_of(platform_.may_create_entries())); }
 
   const std::string& transcript() const { return transcript_; }
 
@@ -203,6 +215,15 @@ const ContractCase contract[] = {
      [](Script& s) { s.remove("tiles").remove("NOWHERE/A.DAT"); },
      "remove access_refused\nremove directory_missing\n",
      {{"TILES", "<directory>"}}},
+    {"inspect tells an entry's kind and length, in any case, and opens nothing",
+     {{"voxlist.lst", "abc"}, {"TILES", "<directory>"}},
+     [](Script& s) {
+       s.inspect("VOXLIST.LST").inspect("tiles").inspect("SURFACE.DAT").may_create();
+       s.inspect("NOWHERE/A.DAT");
+     },
+     "inspect none regular 3 writable\ninspect none directory\ninspect none missing\n"
+     "may create none\ninspect directory_missing missing\n",
+     {{"voxlist.lst", "abc"}, {"TILES", "<directory>"}}},
     {"a handle closes once",
      {{"A.DAT", ""}},
      [](Script& s) { s.open("A.DAT", FileAccess::read_only).close().close(); },

@@ -57,6 +57,42 @@ TEST(MemoryPlatform, OpenRefusalsByEntryAndAccess) {
   }
 }
 
+// The same entries looked at: what each stands in for, as the system's look would tell it.
+TEST(MemoryPlatform, InspectTellsWhatEachEntryStandsFor) {
+  MemoryPlatform system;
+  system.files()["plain.dat"].bytes = "abc";
+  system.files()["LOCKED.DAT"].read_only = true;
+  system.files()["PIPE"].special = true;
+  system.files()["LINK.DAT"].symbolic_link = true;
+  system.files()["NAMES.DAT"].links = 2;
+  system.files()["TILES"].directory = true;
+  EXPECT_EQ(system.inspect_entry("PLAIN.DAT").kind, EntryKind::regular);
+  EXPECT_EQ(system.inspect_entry("PLAIN.DAT").entry, "plain.dat");
+  EXPECT_EQ(system.inspect_entry("PLAIN.DAT").length, 3u);
+  EXPECT_FALSE(system.inspect_entry("locked.dat").writable);
+  EXPECT_EQ(system.inspect_entry("pipe").kind, EntryKind::special);
+  EXPECT_EQ(system.inspect_entry("link.dat").kind, EntryKind::symbolic_link);
+  EXPECT_EQ(system.inspect_entry("names.dat").links, 2u);
+  EXPECT_EQ(system.inspect_entry("tiles").kind, EntryKind::directory);
+  EXPECT_EQ(system.inspect_entry("MISSING.DAT").kind, EntryKind::missing);
+  EXPECT_EQ(system.open_file("LINK.DAT", FileAccess::read_write).error, IoError::symbolic_link);
+}
+
+// A directory that may not be listed or written, as the system's refusals would show it.
+TEST(MemoryPlatform, ADirectoryThatMayNotBeListedOrWritten) {
+  MemoryPlatform system;
+  system.files()["Surface.Dat"] = {};
+  system.files()["VOXEL.DAT"] = {};
+  system.set_listable(false);
+  system.set_creatable(false);
+  EXPECT_EQ(system.inspect_entry("SURFACE.dat").error, IoError::listing_refused);
+  EXPECT_EQ(system.open_file("SURFACE.dat", FileAccess::read_write).error,
+            IoError::listing_refused);
+  EXPECT_EQ(system.inspect_entry("voxel.dat").kind, EntryKind::regular) << "upper case is direct";
+  EXPECT_EQ(system.may_create_entries(), IoError::access_refused);
+  EXPECT_EQ(system.create_file("NEW.DAT"), IoError::access_refused);
+}
+
 TEST(MemoryPlatform, CreateRefusesEveryEntryOfThatName) {
   MemoryPlatform system;
   system.files()["OLD.DAT"].bytes = "old";
@@ -73,8 +109,8 @@ TEST(MemoryPlatform, CreateRefusesEveryEntryOfThatName) {
 TEST(MemoryPlatform, RunsOnlyRegisteredProgramsAndRecordsThem) {
   MemoryPlatform system;
   system.add_program("/bin/interp");
-  EXPECT_TRUE(system.program_exists("/bin/interp"));
-  EXPECT_FALSE(system.program_exists("/bin/other"));
+  EXPECT_EQ(system.check_program("/bin/interp"), IoError::none);
+  EXPECT_EQ(system.check_program("/bin/other"), IoError::file_missing);
   EXPECT_EQ(system.run_program("/bin/other", {"x"}).error, IoError::file_missing);
   const StartResult started = system.run_program("/bin/interp", {"/C", "DEL VOXLIST.lst"});
   EXPECT_TRUE(started.started);

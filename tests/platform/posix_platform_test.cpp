@@ -1,6 +1,7 @@
 #include "platform/posix/posix_platform.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,99 @@ TEST_F(PosixPlatformTest, ClassifiesRefusedOpens) {
   }
 }
 
+TEST_F(PosixPlatformTest, InspectTellsAnEntrysKindWithoutOpeningOrFollowingIt) {
+  std::filesystem::create_directory("tiles");
+  store("plain.txt", "abc");
+  ASSERT_EQ(::link("plain.txt", "second.txt"), 0);
+  ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+  std::filesystem::create_symlink("plain.txt", "link.txt");
+  std::filesystem::create_symlink("/nonexistent", "dangling.txt");
+  struct Case {
+    std::string name;
+    EntryKind kind;
+    std::string entry;
+    std::uint32_t links;
+  };
+  const Case cases[] = {
+      {"PLAIN.TXT", EntryKind::regular, "plain.txt", 2},
+      {"Tiles", EntryKind::directory, "tiles", 2},
+      {"pipe", EntryKind::special, "pipe", 1},
+      {"LINK.TXT", EntryKind::symbolic_link, "link.txt", 1},
+      {"dangling.txt", EntryKind::symbolic_link, "dangling.txt", 1},
+      {"missing.txt", EntryKind::missing, "", 1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const EntryStatus status = platform_.inspect_entry(test.name);
+    EXPECT_EQ(status.error, IoError::none);
+    EXPECT_EQ(status.kind, test.kind);
+    EXPECT_EQ(status.entry, test.entry);
+    if (test.kind == EntryKind::regular) {
+      EXPECT_EQ(status.length, 3u);
+      EXPECT_EQ(status.links, test.links);
+    }
+  }
+  // The spelling found is remembered, as an open's is.
+  EXPECT_EQ(bytes_opened_as("Plain.Txt"), "abc");
+}
+
+// Runs `checks` as an ordinary user, who owns the scratch directory and what it holds: in a
+// child of its own when the tests run as the superuser, who passes every permission check.
+// The checks give true when all of them held.
+void as_ordinary_user(const std::function<bool()>& checks) {
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(checks());
+    return;
+  }
+  constexpr uid_t nobody = 65534;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0);
+  }
+  ASSERT_EQ(::chown(".", nobody, nobody), 0);
+  EXPECT_EXIT(
+      {
+        const bool dropped =
+            ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
+        std::_Exit(dropped && checks() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The look tells what an open for writing and a create would meet.
+TEST_F(PosixPlatformTest, InspectTellsWhatTheUserMayWriteAndCreate) {
+  store("plain.txt", "abc");
+  store("read-only.txt", "abc");
+  ASSERT_EQ(::chmod("read-only.txt", 0444), 0);
+  as_ordinary_user([] {
+    PosixPlatform platform;
+    const bool files = platform.inspect_entry("plain.txt").writable &&
+                       !platform.inspect_entry("read-only.txt").writable;
+    const bool creatable = platform.may_create_entries() == IoError::none;
+    const bool closed =
+        ::chmod(".", 0555) == 0 && platform.may_create_entries() == IoError::access_refused;
+    return files && creatable && closed && ::chmod(".", 0755) == 0;
+  });
+}
+
+// Without a listing, only the direct spellings can be found; a name found under none of them
+// may still be there, so the refusal says the directory could not be read.
+TEST_F(PosixPlatformTest, AnUnreadableDirectoryRefusesANameItWouldHaveToList) {
+  store("Voxel.Dat", "mixed");
+  store("SURFACE.DAT", "upper");
+  as_ordinary_user([] {
+    PosixPlatform platform;
+    if (::chmod(".", 0333) != 0) return false;
+    const OpenResult upper = platform.open_file("SURFACE.dat", FileAccess::read_write);
+    if (upper.error == IoError::none) platform.close_file(upper.handle);
+    const bool held =
+        upper.error == IoError::none &&
+        platform.open_file("VOXEL.dat", FileAccess::read_write).error == IoError::listing_refused &&
+        platform.inspect_entry("VOXEL.dat").error == IoError::listing_refused &&
+        platform.error_text(IoError::listing_refused) == "Permission denied";
+    return ::chmod(".", 0755) == 0 && held;
+  });
+}
+
 // The list deleted must be the list read: an entry that another file has taken over since
 // the lock is told apart from one still in place, reached through a link or not.
 TEST_F(PosixPlatformTest, TellsWhetherTheLockedFileStillHoldsItsEntry) {
@@ -287,12 +382,14 @@ TEST_F(PosixPlatformTest, AProgramThatCannotStartIsReportedAsNotStarted) {
   }
 }
 
-TEST_F(PosixPlatformTest, ProgramExistsOnlyForExecutableFiles) {
+TEST_F(PosixPlatformTest, OnlyAnExecutableFileByAnAbsolutePathCanBeStarted) {
   store("script", "x");
-  EXPECT_TRUE(platform_.program_exists("/bin/true"));
-  EXPECT_FALSE(platform_.program_exists("/bin"));
-  EXPECT_FALSE(platform_.program_exists("script"));
-  EXPECT_FALSE(platform_.program_exists("/nonexistent/COMMAND.COM"));
+  const std::string script = std::filesystem::current_path() / "script";
+  EXPECT_EQ(platform_.check_program("/bin/true"), IoError::none);
+  EXPECT_EQ(platform_.check_program("/bin"), IoError::access_refused);
+  EXPECT_EQ(platform_.check_program("script"), IoError::file_missing);
+  EXPECT_EQ(platform_.check_program(script), IoError::access_refused) << "not executable";
+  EXPECT_EQ(platform_.check_program("/nonexistent/COMMAND.COM"), IoError::file_missing);
 }
 
 TEST_F(PosixPlatformTest, OwnDirectoryHoldsTheRunningProgram) {

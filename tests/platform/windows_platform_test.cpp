@@ -265,8 +265,10 @@ TEST(WindowsPlatform, TheCommandLineQuotesThePathAndJoinsTheArguments) {
 TEST(WindowsPlatform, StartsTheStandInByItsNameWithoutExtensionAndWaitsForIt) {
   WindowsPlatform system;
   const std::string stand_in = system.own_directory() + "/brenthusk-cmd";
-  ASSERT_TRUE(system.program_exists(stand_in + ".exe"));
-  EXPECT_FALSE(system.program_exists(system.own_directory()));
+  ASSERT_EQ(system.check_program(stand_in + ".exe"), IoError::none);
+  EXPECT_EQ(system.check_program(stand_in), IoError::none) << "found as the stand-in is started";
+  EXPECT_NE(system.check_program(system.own_directory()), IoError::none);
+  EXPECT_EQ(system.check_program("brenthusk-cmd.exe"), IoError::file_missing) << "relative";
 
   const ScratchDirectory scratch(ScratchDirectory::Current::entered);
   scratch.write("voxlist.lst");

@@ -65,6 +65,9 @@ const Refusal refusals[] = {
     {IoError::not_regular_file, device_unavailable, device_unavailable, device_unavailable,
      device_unavailable, device_unavailable, path_file_access_error, path_file_access_error,
      bad_record_number},
+    {IoError::listing_refused, path_file_access_error, path_file_access_error,
+     path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error,
+     path_file_access_error, bad_record_number},
     {IoError::other, file_not_found, too_many_files, path_file_access_error, too_many_files,
      path_file_access_error, path_file_access_error, path_file_access_error, bad_record_number},
 };

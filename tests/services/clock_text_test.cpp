@@ -22,6 +22,8 @@ class ClockOnlyPlatform : public platform::Platform {
     return reading_;
   }
   platform::OpenResult open_file(const std::string&, platform::FileAccess) override { return {}; }
+  platform::EntryStatus inspect_entry(const std::string&) override { return {}; }
+  platform::IoError may_create_entries() override { return {}; }
   platform::IoError create_file(const std::string&) override { return {}; }
   platform::IoError seek_file(platform::FileHandle, std::uint64_t) override { return {}; }
   platform::TransferResult read_file(platform::FileHandle, char*, std::size_t) override {
@@ -41,9 +43,10 @@ class ClockOnlyPlatform : public platform::Platform {
   bool write_standard_output(const std::string&) override { return true; }
   void await_key() override {}
   void write_standard_error(const std::string&) override {}
+  bool standard_error_is_terminal() override { return false; }
   std::string error_text(platform::IoError) override { return ""; }
   std::vector<std::string> environment() override { return {}; }
-  bool program_exists(const std::string&) override { return false; }
+  platform::IoError check_program(const std::string&) override { return {}; }
   std::string own_directory() override { return {}; }
   platform::StartResult run_program(const std::string&, const std::vector<std::string>&) override {
     return {};

@@ -40,6 +40,20 @@ OpenResult FaultInjectingPlatform::open_file(const std::string& name, FileAccess
   return opened;
 }
 
+EntryStatus FaultInjectingPlatform::inspect_entry(const std::string& name) {
+  if (const auto fault = take_fault(Fault::Kind::inspect, name)) {
+    EntryStatus refused;
+    refused.error = fault->error;
+    return refused;
+  }
+  return inner_.inspect_entry(name);
+}
+
+IoError FaultInjectingPlatform::may_create_entries() {
+  if (const auto fault = take_fault(Fault::Kind::inspect, ".")) return fault->error;
+  return inner_.may_create_entries();
+}
+
 IoError FaultInjectingPlatform::create_file(const std::string& name) {
   names_opened_.push_back(name);
   if (const auto fault = take_fault(Fault::Kind::create, name)) return fault->error;

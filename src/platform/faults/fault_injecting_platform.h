@@ -30,7 +30,8 @@ class FaultInjectingPlatform : public Platform {
       close,
       lock,
       flush,
-      remove
+      remove,
+      inspect
     };
     Fault() = default;
     Fault(Kind kind, std::string name, int occurrence = 1, IoError error = IoError::disk_full,
@@ -38,7 +39,8 @@ class FaultInjectingPlatform : public Platform {
         : kind(kind), name(std::move(name)), occurrence(occurrence), error(error), stored(stored) {}
 
     Kind kind = Kind::write;
-    // Name of the file it applies to, in any case; "." for the directory's flush; "" for any.
+    // Name of the file it applies to, in any case; "." for the directory's flush and for the
+    // look at whether it takes new entries; "" for any.
     std::string name;
     int occurrence = 1;  // the n-th operation of this kind (on that file), counting from 1
     IoError error = IoError::disk_full;
@@ -65,6 +67,8 @@ class FaultInjectingPlatform : public Platform {
 
   // --- Platform: file operations, each open to a fault ----------------------------------
   OpenResult open_file(const std::string& name, FileAccess access) override;
+  EntryStatus inspect_entry(const std::string& name) override;
+  IoError may_create_entries() override;
   IoError create_file(const std::string& name) override;
   IoError seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
@@ -89,10 +93,11 @@ class FaultInjectingPlatform : public Platform {
   void write_standard_error(const std::string& bytes) override {
     inner_.write_standard_error(bytes);
   }
+  bool standard_error_is_terminal() override { return inner_.standard_error_is_terminal(); }
   std::string error_text(IoError refusal) override { return inner_.error_text(refusal); }
   ClockReading read_clock() override { return inner_.read_clock(); }
   std::vector<std::string> environment() override { return inner_.environment(); }
-  bool program_exists(const std::string& path) override { return inner_.program_exists(path); }
+  IoError check_program(const std::string& path) override { return inner_.check_program(path); }
   std::string own_directory() override { return inner_.own_directory(); }
   StartResult run_program(const std::string& path,
                           const std::vector<std::string>& arguments) override {

@@ -29,7 +29,8 @@ int MemoryPlatform::open_handles() const {
   return static_cast<int>(handles_.size());
 }
 
-std::optional<std::string> MemoryPlatform::stored_name_of(const std::string& name) {
+std::optional<std::string> MemoryPlatform::stored_name_of(const std::string& name, IoError& error) {
+  error = IoError::none;
   if (const std::string* remembered = resolved_.find(name);
       remembered && files_.count(*remembered)) {
     return *remembered;
@@ -38,17 +39,32 @@ std::optional<std::string> MemoryPlatform::stored_name_of(const std::string& nam
   entries.reserve(files_.size());
   for (const auto& entry : files_) entries.push_back(entry.first);
   std::optional<std::string> stored_name = match_entry(name, entries);
+  if (stored_name && !listable_) {
+    // Without a listing only the direct spellings are found.
+    const std::vector<std::string> direct = direct_spellings(name);
+    if (std::find(direct.begin(), direct.end(), *stored_name) == direct.end()) {
+      stored_name.reset();
+    }
+  }
+  if (!stored_name && !listable_) error = IoError::listing_refused;
   if (stored_name) resolved_.remember(name, *stored_name);
   return stored_name;
 }
 
 OpenResult MemoryPlatform::open_file(const std::string& name, FileAccess access) {
   if (has_directory_part(name)) return {-1, IoError::directory_missing, {}};
-  const std::optional<std::string> stored_name = stored_name_of(name);
-  if (!stored_name) return {-1, IoError::file_missing, {}};
+  IoError refusal = IoError::none;
+  const std::optional<std::string> stored_name = stored_name_of(name, refusal);
+  if (!stored_name) {
+    return {-1, refusal != IoError::none ? refusal : IoError::file_missing, {}};
+  }
   const File& file = files_.at(*stored_name);
-  // As the real platforms: regular files only, and a read-only one for reading only.
+  // As the real platforms: regular files only, and a read-only one for reading only; a file
+  // to write is never reached through a link.
   if (file.special) return {-1, IoError::not_regular_file, *stored_name};
+  if (file.symbolic_link && access != FileAccess::read_only) {
+    return {-1, IoError::symbolic_link, *stored_name};
+  }
   if (file.directory || (file.read_only && access != FileAccess::read_only)) {
     return {-1, IoError::access_refused, *stored_name};
   }
@@ -57,8 +73,38 @@ OpenResult MemoryPlatform::open_file(const std::string& name, FileAccess access)
   return {handle, IoError::none, *stored_name};
 }
 
+EntryStatus MemoryPlatform::inspect_entry(const std::string& name) {
+  EntryStatus status;
+  if (has_directory_part(name)) {
+    status.error = IoError::directory_missing;
+    return status;
+  }
+  const std::optional<std::string> stored_name = stored_name_of(name, status.error);
+  if (!stored_name) return status;
+  const File& file = files_.at(*stored_name);
+  status.entry = *stored_name;
+  if (file.symbolic_link) {
+    status.kind = EntryKind::symbolic_link;
+  } else if (file.directory) {
+    status.kind = EntryKind::directory;
+  } else if (file.special) {
+    status.kind = EntryKind::special;
+  } else {
+    status.kind = EntryKind::regular;
+  }
+  status.length = file.bytes.size();
+  status.links = file.links;
+  status.writable = !file.read_only;
+  return status;
+}
+
+IoError MemoryPlatform::may_create_entries() {
+  return creatable_ ? IoError::none : IoError::access_refused;
+}
+
 IoError MemoryPlatform::create_file(const std::string& name) {
   if (has_directory_part(name)) return IoError::directory_missing;
+  if (!creatable_) return IoError::access_refused;
   // Exclusive, as the real platforms create: an entry of that name is never taken over.
   if (files_.count(name) != 0) return IoError::other;
   files_[name] = File{};
@@ -128,8 +174,9 @@ IoError MemoryPlatform::close_file(FileHandle file) {
 
 IoError MemoryPlatform::remove_file(const std::string& name) {
   if (has_directory_part(name)) return IoError::directory_missing;
-  const std::optional<std::string> stored_name = stored_name_of(name);
-  if (!stored_name) return IoError::file_missing;
+  IoError refusal = IoError::none;
+  const std::optional<std::string> stored_name = stored_name_of(name, refusal);
+  if (!stored_name) return refusal != IoError::none ? refusal : IoError::file_missing;
   if (files_.at(*stored_name).directory) return IoError::access_refused;
   // An open file stays, as Windows keeps it; the run removes nothing it holds open.
   for (const auto& [handle, open] : handles_) {
@@ -144,8 +191,11 @@ bool MemoryPlatform::write_standard_output(const std::string& bytes) {
   return true;
 }
 
-bool MemoryPlatform::program_exists(const std::string& path) {
-  return std::find(programs_.begin(), programs_.end(), path) != programs_.end();
+IoError MemoryPlatform::check_program(const std::string& path) {
+  // As the real platforms: a relative path would start a program of the current directory.
+  if (!path.starts_with('/')) return IoError::file_missing;
+  const bool known = std::find(programs_.begin(), programs_.end(), path) != programs_.end();
+  return known ? IoError::none : IoError::file_missing;
 }
 
 IoError MemoryPlatform::lock_file(FileHandle file) {
@@ -165,9 +215,9 @@ IoError MemoryPlatform::flush_directory() {
 StartResult MemoryPlatform::run_program(const std::string& path,
                                         const std::vector<std::string>& arguments) {
   if (start_error_ != IoError::none) return {false, start_error_};
-  // As the real platforms: a relative path would start a program of the current directory.
-  if (!path.starts_with('/')) return {false, IoError::file_missing};
-  if (!program_exists(path)) return {false, IoError::file_missing};
+  if (const IoError refusal = check_program(path); refusal != IoError::none) {
+    return {false, refusal};
+  }
   std::vector<std::string> run{path};
   run.insert(run.end(), arguments.begin(), arguments.end());
   programs_run_.push_back(std::move(run));

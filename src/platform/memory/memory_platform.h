@@ -19,10 +19,12 @@ class MemoryPlatform : public Platform {
  public:
   struct File {
     std::string bytes;
-    bool read_only = false;  // opens for writing are refused with access_refused
-    bool directory = false;  // an entry that is a directory
-    bool special = false;    // a FIFO, socket or device
-    bool locked = false;     // another holder has it locked
+    bool read_only = false;      // opens for writing are refused with access_refused
+    bool directory = false;      // an entry that is a directory
+    bool special = false;        // a FIFO, socket or device
+    bool symbolic_link = false;  // a link; `bytes` are what reading through it gives
+    bool locked = false;         // another holder has it locked
+    std::uint32_t links = 1;     // names the file has elsewhere too, as hard links give it
   };
 
   // --- Set-up and inspection by tests -------------------------------------------------
@@ -30,6 +32,11 @@ class MemoryPlatform : public Platform {
   void set_clock(const ClockReading& now) { clock_ = now; }
   void set_environment(std::vector<std::string> entries) { environment_ = std::move(entries); }
   void set_interactive(bool interactive) { interactive_ = interactive; }
+  void set_error_terminal(bool terminal) { error_terminal_ = terminal; }
+  // A directory that may not be listed finds names under their direct spellings alone; one
+  // that may not be written takes no new entry.
+  void set_listable(bool listable) { listable_ = listable; }
+  void set_creatable(bool creatable) { creatable_ = creatable; }
   void set_start_error(IoError error) { start_error_ = error; }  // run_program's refusal
   void add_program(const std::string& path) { programs_.push_back(path); }
   void set_own_directory(std::string directory) { own_directory_ = std::move(directory); }
@@ -45,6 +52,8 @@ class MemoryPlatform : public Platform {
 
   // --- Platform -------------------------------------------------------------------------
   OpenResult open_file(const std::string& name, FileAccess access) override;
+  EntryStatus inspect_entry(const std::string& name) override;
+  IoError may_create_entries() override;
   IoError create_file(const std::string& name) override;
   IoError seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
@@ -62,11 +71,12 @@ class MemoryPlatform : public Platform {
   bool write_standard_output(const std::string& bytes) override;
   void await_key() override { ++keys_awaited_; }
   void write_standard_error(const std::string& bytes) override { standard_error_ += bytes; }
+  bool standard_error_is_terminal() override { return error_terminal_; }
   // An in-memory file system has no words of its own for a refusal.
   std::string error_text(IoError) override { return ""; }
   ClockReading read_clock() override { return clock_; }
   std::vector<std::string> environment() override { return environment_; }
-  bool program_exists(const std::string& path) override;
+  IoError check_program(const std::string& path) override;
   std::string own_directory() override { return own_directory_; }
   StartResult run_program(const std::string& path,
                           const std::vector<std::string>& arguments) override;
@@ -74,8 +84,9 @@ class MemoryPlatform : public Platform {
   void restore_settings() override { settings_installed_ = false; }
 
  private:
-  // The stored name `name` means: the entry it resolved to before, else its match.
-  std::optional<std::string> stored_name_of(const std::string& name);
+  // The stored name `name` means: the entry it resolved to before, else its match; nothing
+  // with `error` set when the name is not found and cannot be looked for.
+  std::optional<std::string> stored_name_of(const std::string& name, IoError& error);
 
   struct Handle {
     std::string name;  // key in files_
@@ -93,6 +104,9 @@ class MemoryPlatform : public Platform {
   std::string own_directory_ = "/opt/brenthusk";
   IoError start_error_ = IoError::none;
   bool interactive_ = false;
+  bool error_terminal_ = false;
+  bool listable_ = true;
+  bool creatable_ = true;
   bool settings_installed_ = false;
   std::string standard_output_;
   std::string standard_error_;

@@ -17,14 +17,25 @@ struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
-std::optional<DirectoryListing> read_listing(const std::string& directory) {
+// The directory's entries, or nothing with `error` set when it cannot be read.
+std::optional<DirectoryListing> read_listing(const std::string& directory, int& error) {
   const std::unique_ptr<DIR, DirectoryCloser> stream(::opendir(directory.c_str()));
-  if (!stream) return std::nullopt;
+  if (!stream) {
+    // A directory that is not there holds no spelling; the name is then simply missing.
+    if (errno != ENOENT && errno != ENOTDIR) error = errno;
+    return std::nullopt;
+  }
   DirectoryListing listing;
+  errno = 0;
   while (const dirent* item = ::readdir(stream.get())) {
     const std::string_view entry(item->d_name);
-    if (entry == "." || entry == "..") continue;
-    listing.add(entry);
+    if (entry != "." && entry != "..") listing.add(entry);
+    errno = 0;
+  }
+  // A listing cut short would hide the very spelling looked for.
+  if (errno != 0) {
+    error = errno;
+    return std::nullopt;
   }
   return listing;
 }
@@ -40,10 +51,11 @@ NameParts split_name(const std::string& name) {
 
 std::vector<std::string> DirectoryCache::other_spellings(const std::string& directory,
                                                          std::string_view entry,
-                                                         const std::vector<std::string>& direct) {
+                                                         const std::vector<std::string>& direct,
+                                                         int& listing_error) {
   auto listing = listings_.find(directory);
   if (listing == listings_.end()) {
-    auto fresh = read_listing(directory);
+    auto fresh = read_listing(directory, listing_error);
     // A directory that cannot be read is not remembered: there is nothing to keep.
     if (!fresh) return {};
     listing = listings_.emplace(directory, std::move(*fresh)).first;
@@ -65,14 +77,14 @@ void DirectoryCache::note_created(const std::string& name) {
   listing->second.add(parts.entry);
 }
 
-int attempt_by_name(const std::string& name, DirectoryCache& cache,
-                    const std::function<int(const std::string&)>& attempt) {
+NameOutcome attempt_by_name(const std::string& name, DirectoryCache& cache,
+                            const std::function<int(const std::string&)>& attempt) {
   const NameParts parts = split_name(name);
-  if (parts.entry.empty()) return attempt(name);
+  if (parts.entry.empty()) return {attempt(name)};
   ResolvedNames& resolved = cache.resolved();
   if (const std::string* remembered = resolved.find(name)) {
     const int result = attempt(*remembered);
-    if (result != ENOENT) return result;
+    if (result != ENOENT) return {result};
     // Gone since: the name is looked up in full again.
     resolved.forget(name);
   }
@@ -81,18 +93,20 @@ int attempt_by_name(const std::string& name, DirectoryCache& cache,
     if (result == 0) resolved.remember(name, parts.prefix + spelling);
     return result;
   };
-  int result = ENOENT;
+  NameOutcome outcome{ENOENT};
   const std::vector<std::string> direct = direct_spellings(parts.entry);
   for (const std::string& spelling : direct) {
-    result = tried(spelling);
-    if (result != ENOENT) return result;
+    outcome.error = tried(spelling);
+    if (outcome.error != ENOENT) return outcome;
   }
   // A variant the listing still shows may have gone since it was read; the next one serves.
-  for (const std::string& spelling : cache.other_spellings(parts.directory, parts.entry, direct)) {
-    result = tried(spelling);
-    if (result != ENOENT) return result;
+  const std::vector<std::string> others =
+      cache.other_spellings(parts.directory, parts.entry, direct, outcome.listing_error);
+  for (const std::string& spelling : others) {
+    outcome.error = tried(spelling);
+    if (outcome.error != ENOENT) return outcome;
   }
-  return result;
+  return outcome;
 }
 
 }  // namespace brenthusk::platform::posix

@@ -32,9 +32,11 @@ class DirectoryCache {
   // The entries of `directory` equal to `entry` without regard to ASCII case, byte-wise
   // smallest first, other than `direct`, its direct spellings (those are tried directly, so
   // the listing serves only when they are missing, even if it still remembers them). From
-  // the listing, read on first use; none when none matches or the directory cannot be read.
+  // the listing, read on first use; none when none matches. When the directory cannot be
+  // read, none, and `listing_error` is set to the errno of the refusal.
   std::vector<std::string> other_spellings(const std::string& directory, std::string_view entry,
-                                           const std::vector<std::string>& direct);
+                                           const std::vector<std::string>& direct,
+                                           int& listing_error);
 
   // Tells the cache of an entry just made under `name`, so a later lookup finds it.
   void note_created(const std::string& name);
@@ -46,11 +48,19 @@ class DirectoryCache {
   ResolvedNames resolved_;
 };
 
+// What attempt_by_name came to: the errno of the last attempt made (0 on success), and, when
+// every spelling tried was missing and the directory could not be listed for the others, the
+// errno of that refusal: the name may then mean an entry that could not be looked for.
+struct NameOutcome {
+  int error = 0;
+  int listing_error = 0;
+};
+
 // Runs `attempt` on the entry `name` resolved to before, if any; while it reports ENOENT,
 // on the direct spellings of the last part and then on the listing's matches, smallest
-// first. `attempt` gives 0 on success or an errno value; the result is that of the last
-// attempt made, and the spelling that succeeded is remembered for the rest of the run.
-int attempt_by_name(const std::string& name, DirectoryCache& cache,
-                    const std::function<int(const std::string&)>& attempt);
+// first. `attempt` gives 0 on success or an errno value; the spelling that succeeded is
+// remembered for the rest of the run.
+NameOutcome attempt_by_name(const std::string& name, DirectoryCache& cache,
+                            const std::function<int(const std::string&)>& attempt);
 
 }  // namespace brenthusk::platform::posix

@@ -86,6 +86,12 @@ IoError io_error_of(int error_number, Operation operation, const std::string& na
   return refusal;
 }
 
+IoError noted_refusal(int error_number, IoError refusal) {
+  last_error_number = error_number;
+  last_refusal = refusal;
+  return refusal;
+}
+
 std::string last_error_text(IoError refusal) {
   if (last_error_number == 0 || refusal != last_refusal) return "";
   return std::strerror(last_error_number);

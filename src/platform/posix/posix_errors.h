@@ -18,6 +18,10 @@ enum class Operation : std::uint8_t { open, create, read, write, seek, close, st
 // Also notes the number as the last refusal, for last_error_text.
 IoError io_error_of(int error_number, Operation operation, const std::string& name = "");
 
+// Notes `error_number` as the cause of a refusal the platform classified itself, for
+// last_error_text, and gives the refusal back.
+IoError noted_refusal(int error_number, IoError refusal);
+
 // The system's text for the last error number io_error_of was given, when it turned it into
 // `refusal`; "" otherwise (a refusal made without an error number).
 std::string last_error_text(IoError refusal);

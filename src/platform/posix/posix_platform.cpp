@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -76,21 +77,33 @@ int display_rows(int terminal) {
   return size.ws_row;
 }
 
+// Gives 0 or an errno value for an entry's kind: ENXIO for a FIFO, socket or device, EISDIR
+// for a directory.
+int kind_refusal_of(mode_t mode) {
+  if (S_ISDIR(mode)) return EISDIR;
+  return S_ISREG(mode) ? 0 : ENXIO;
+}
+
 // Opens one spelling without waiting (a FIFO would wait for its other end) and keeps only a
 // regular file. The flag stays: it changes nothing in a regular file's reads and writes, and
 // clearing it would cost two more calls on every open. Gives 0 or an errno value: ENXIO
-// for a FIFO, socket or device, EISDIR for a directory.
+// for a FIFO, socket or device, EISDIR for a directory. A file opened for reading alone is
+// looked at first: opening a FIFO, even without waiting, would release a writer blocked on
+// it. (The files the run writes are looked at once, before the first write.)
 int open_regular_file(const std::string& spelling, int flags, int& descriptor) {
+  if ((flags & O_ACCMODE) == O_RDONLY) {
+    struct stat entry {};
+    if (::stat(spelling.c_str(), &entry) != 0) return errno;
+    if (const int refusal = kind_refusal_of(entry.st_mode); refusal != 0) return refusal;
+  }
   const int opened = ::open(spelling.c_str(), flags | O_NONBLOCK);
   if (opened < 0) return errno;
   struct stat status {};
   int refusal = 0;
   if (::fstat(opened, &status) != 0) {
     refusal = errno;
-  } else if (S_ISDIR(status.st_mode)) {
-    refusal = EISDIR;
-  } else if (!S_ISREG(status.st_mode)) {
-    refusal = ENXIO;
+  } else {
+    refusal = kind_refusal_of(status.st_mode);
   }
   if (refusal != 0) {
     ::close(opened);
@@ -118,7 +131,46 @@ IoError sync_error_of(int error_number) {
   return io_error_of(error_number, Operation::write);
 }
 
+// A name that no spelling tried found, in a directory that could not be listed for the
+// others, may still mean an entry: the refusal says so rather than that it is missing.
+IoError refusal_of(const posix::NameOutcome& outcome, Operation operation,
+                   const std::string& name) {
+  if (outcome.error == ENOENT && outcome.listing_error != 0) {
+    return posix::noted_refusal(outcome.listing_error, IoError::listing_refused);
+  }
+  return io_error_of(outcome.error, operation, name);
+}
+
+EntryKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::regular;
+  if (S_ISDIR(mode)) return EntryKind::directory;
+  if (S_ISLNK(mode)) return EntryKind::symbolic_link;
+  return EntryKind::special;
+}
+
 }  // namespace
+
+bool PosixPlatform::permits(const struct stat& status, mode_t user, mode_t group, mode_t others) {
+  if (!identity_known_) {
+    user_ = ::geteuid();
+    group_ = ::getegid();
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+      groups_.resize(static_cast<std::size_t>(count));
+      const int got = ::getgroups(count, groups_.data());
+      groups_.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
+    }
+    identity_known_ = true;
+  }
+  // The superuser passes every permission check the run meets.
+  if (user_ == 0) return true;
+  const mode_t mode = status.st_mode;
+  if (status.st_uid == user_) return (mode & user) == user;
+  const bool member = status.st_gid == group_ ||
+                      std::find(groups_.begin(), groups_.end(), status.st_gid) != groups_.end();
+  if (member) return (mode & group) == group;
+  return (mode & others) == others;
+}
 
 PosixPlatform::PosixPlatform() {
   open_closed_standard_streams();
@@ -135,20 +187,55 @@ OpenResult PosixPlatform::open_file(const std::string& name, FileAccess access) 
   const bool writing = access != FileAccess::read_only;
   const int flags = open_flags_of(access) | O_CLOEXEC | O_NOCTTY | (writing ? O_NOFOLLOW : 0);
   OpenResult result;
-  const int outcome = posix::attempt_by_name(name, directories_, [&](const std::string& spelling) {
-    const int refusal = open_regular_file(spelling, flags, result.handle);
-    // An entry that is there but refused is named as stored, so the user can find it.
-    if (refusal != ENOENT) result.entry = posix::split_name(spelling).entry;
-    return refusal;
-  });
-  if (outcome == ELOOP && writing) {
+  const posix::NameOutcome outcome =
+      posix::attempt_by_name(name, directories_, [&](const std::string& spelling) {
+        const int refusal = open_regular_file(spelling, flags, result.handle);
+        // An entry that is there but refused is named as stored, so the user can find it.
+        if (refusal != ENOENT) result.entry = posix::split_name(spelling).entry;
+        return refusal;
+      });
+  if (outcome.error == ELOOP && writing) {
     result.error = IoError::symbolic_link;
-  } else if (outcome == ENXIO) {
+  } else if (outcome.error == ENXIO) {
     result.error = IoError::not_regular_file;
-  } else if (outcome != 0) {
-    result.error = io_error_of(outcome, Operation::open, name);
+  } else if (outcome.error != 0) {
+    result.error = refusal_of(outcome, Operation::open, name);
   }
   return result;
+}
+
+EntryStatus PosixPlatform::inspect_entry(const std::string& name) {
+  EntryStatus result;
+  struct stat status {};
+  const posix::NameOutcome outcome =
+      posix::attempt_by_name(name, directories_, [&](const std::string& spelling) {
+        if (::fstatat(AT_FDCWD, spelling.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+          return errno;
+        }
+        result.entry = posix::split_name(spelling).entry;
+        return 0;
+      });
+  if (outcome.error != 0) {
+    // A missing entry is no refusal; a missing directory on the way to it is.
+    const IoError refusal = refusal_of(outcome, Operation::open, name);
+    if (refusal != IoError::file_missing) result.error = refusal;
+    return result;
+  }
+  result.kind = kind_of(status.st_mode);
+  result.length = static_cast<std::uint64_t>(status.st_size);
+  result.links = static_cast<std::uint32_t>(status.st_nlink);
+  result.writable = permits(status, S_IWUSR, S_IWGRP, S_IWOTH);
+  return result;
+}
+
+IoError PosixPlatform::may_create_entries() {
+  struct stat status {};
+  if (::stat(".", &status) != 0) return io_error_of(errno, Operation::create);
+  // An entry is made by writing the directory, which must also be searched.
+  if (permits(status, S_IWUSR | S_IXUSR, S_IWGRP | S_IXGRP, S_IWOTH | S_IXOTH)) {
+    return IoError::none;
+  }
+  return posix::noted_refusal(EACCES, IoError::access_refused);
 }
 
 IoError PosixPlatform::create_file(const std::string& name) {
@@ -226,12 +313,12 @@ IoError PosixPlatform::close_file(FileHandle file) {
 }
 
 IoError PosixPlatform::remove_file(const std::string& name) {
-  const int outcome = posix::attempt_by_name(name, directories_, [](const std::string& spelling) {
-    return ::unlink(spelling.c_str()) == 0 ? 0 : errno;
-  });
+  const posix::NameOutcome outcome = posix::attempt_by_name(
+      name, directories_,
+      [](const std::string& spelling) { return ::unlink(spelling.c_str()) == 0 ? 0 : errno; });
   // A name too long for the system names no entry it holds.
-  if (outcome == ENAMETOOLONG) return IoError::file_missing;
-  return io_error_of(outcome, Operation::open, name);
+  if (outcome.error == ENAMETOOLONG) return IoError::file_missing;
+  return refusal_of(outcome, Operation::open, name);
 }
 
 IoError PosixPlatform::lock_file(FileHandle file) {
@@ -320,6 +407,10 @@ void PosixPlatform::write_standard_error(const std::string& bytes) {
   if (::write(STDERR_FILENO, bytes.data(), bytes.size()) < 0) return;
 }
 
+bool PosixPlatform::standard_error_is_terminal() {
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
 std::string PosixPlatform::error_text(IoError refusal) {
   // Refusals that the platform makes itself, not the system.
   if (refusal == IoError::symbolic_link) return "it is a symbolic link, which is not followed";
@@ -357,10 +448,17 @@ std::vector<std::string> PosixPlatform::environment() {
   return entries;
 }
 
-bool PosixPlatform::program_exists(const std::string& path) {
+IoError PosixPlatform::check_program(const std::string& path) {
+  // As run_program: a relative path is never looked up.
+  if (!path.starts_with('/')) return IoError::file_missing;
   struct stat status {};
-  return ::access(path.c_str(), X_OK) == 0 && ::stat(path.c_str(), &status) == 0 &&
-         S_ISREG(status.st_mode);
+  if (::stat(path.c_str(), &status) != 0) return io_error_of(errno, Operation::start, path);
+  if (S_ISDIR(status.st_mode)) return posix::noted_refusal(EISDIR, IoError::access_refused);
+  if (!S_ISREG(status.st_mode)) return posix::noted_refusal(EACCES, IoError::access_refused);
+  if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) {
+    return io_error_of(errno, Operation::start, path);
+  }
+  return IoError::none;
 }
 
 std::string PosixPlatform::own_directory() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -22,6 +23,8 @@ class PosixPlatform final : public Platform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   OpenResult open_file(const std::string& name, FileAccess access) override;
+  EntryStatus inspect_entry(const std::string& name) override;
+  IoError may_create_entries() override;
   IoError create_file(const std::string& name) override;
   IoError seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
@@ -41,11 +44,12 @@ class PosixPlatform final : public Platform {
   bool write_standard_output(const std::string& bytes) override;
   void await_key() override;
   void write_standard_error(const std::string& bytes) override;
+  bool standard_error_is_terminal() override;
   std::string error_text(IoError refusal) override;
 
   ClockReading read_clock() override;
   std::vector<std::string> environment() override;
-  bool program_exists(const std::string& path) override;
+  IoError check_program(const std::string& path) override;
   std::string own_directory() override;
   StartResult run_program(const std::string& path,
                           const std::vector<std::string>& arguments) override;
@@ -54,7 +58,15 @@ class PosixPlatform final : public Platform {
   void restore_settings() override;
 
  private:
+  // Whether the tool's user may do what the bits name (for its own files, its group's, any
+  // other's), read off the entry's owner and mode: one look at the entry tells, no open.
+  bool permits(const struct stat& status, mode_t user, mode_t group, mode_t others);
+
   posix::DirectoryCache directories_;
+  bool identity_known_ = false;
+  uid_t user_ = 0;
+  gid_t group_ = 0;
+  std::vector<gid_t> groups_;
   // A lock taken: the descriptor that holds it, closed at the end, and the file it is on.
   struct HeldLock {
     int descriptor = -1;

@@ -197,6 +197,46 @@ OpenResult WindowsPlatform::open_file(const std::string& name, FileAccess access
   return OpenResult{static_cast<FileHandle>(handles_.size() - 1), IoError::none, {}};
 }
 
+EntryStatus WindowsPlatform::inspect_entry(const std::string& name) {
+  // Opened for its attributes alone, which touches no content and waits for no device: a
+  // link is looked at itself, not followed.
+  EntryStatus result;
+  const HANDLE handle = ::CreateFileA(
+      name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const IoError refusal = last_error_of(Operation::open);
+    if (refusal != IoError::file_missing) result.error = refusal;
+    return result;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    result.kind = EntryKind::special;
+  } else if (::GetFileInformationByHandle(handle, &information) == 0) {
+    result.error = last_error_of(Operation::open);
+  } else {
+    const DWORD attributes = information.dwFileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      result.kind = EntryKind::symbolic_link;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      result.kind = EntryKind::directory;
+    } else {
+      result.kind = EntryKind::regular;
+    }
+    result.length =
+        (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    result.links = information.nNumberOfLinks;
+    result.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  }
+  ::CloseHandle(handle);
+  return result;
+}
+
+IoError WindowsPlatform::may_create_entries() {
+  // A directory's access list decides, which only the create itself reads for certain.
+  return IoError::none;
+}
+
 IoError WindowsPlatform::create_file(const std::string& name) {
   // The channels create only after the open found nothing, so an entry that appeared in
   // between belongs to someone else and is not taken over.
@@ -367,6 +407,11 @@ void WindowsPlatform::write_standard_error(const std::string& bytes) {
   ::WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
+bool WindowsPlatform::standard_error_is_terminal() {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 std::string WindowsPlatform::error_text(IoError refusal) {
   return windows::last_error_text(refusal);
 }
@@ -412,8 +457,13 @@ std::vector<std::string> WindowsPlatform::environment() {
   return entries;
 }
 
-bool WindowsPlatform::program_exists(const std::string& path) {
-  return is_ordinary_file(path);
+IoError WindowsPlatform::check_program(const std::string& path) {
+  // As run_program: a relative path is never looked up.
+  if (!is_absolute_path(path)) return IoError::file_missing;
+  const DWORD attributes = ::GetFileAttributesA(program_file_of(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error_of(Operation::start);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return IoError::access_refused;
+  return IoError::none;
 }
 
 std::string WindowsPlatform::own_directory() {

@@ -19,6 +19,8 @@ class WindowsPlatform final : public Platform {
   WindowsPlatform& operator=(const WindowsPlatform&) = delete;
 
   OpenResult open_file(const std::string& name, FileAccess access) override;
+  EntryStatus inspect_entry(const std::string& name) override;
+  IoError may_create_entries() override;
   IoError create_file(const std::string& name) override;
   IoError seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
@@ -35,11 +37,12 @@ class WindowsPlatform final : public Platform {
   bool write_standard_output(const std::string& bytes) override;
   void await_key() override;
   void write_standard_error(const std::string& bytes) override;
+  bool standard_error_is_terminal() override;
   std::string error_text(IoError refusal) override;
 
   ClockReading read_clock() override;
   std::vector<std::string> environment() override;
-  bool program_exists(const std::string& path) override;
+  IoError check_program(const std::string& path) override;
   std::string own_directory() override;
   StartResult run_program(const std::string& path,
                           const std::vector<std::string>& arguments) override;
