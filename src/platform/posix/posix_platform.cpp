@@ -449,8 +449,8 @@ std::vector<std::string> PosixPlatform::environment() {
 }
 
 IoError PosixPlatform::check_program(const std::string& path) {
-  // As run_program: a relative path is never looked up.
-  if (!path.starts_with('/')) return IoError::file_missing;
+  // As run_program: a relative path is never looked up, so the system has no words for it.
+  if (!path.starts_with('/')) return posix::noted_refusal(0, IoError::file_missing);
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return io_error_of(errno, Operation::start, path);
   if (S_ISDIR(status.st_mode)) return posix::noted_refusal(EISDIR, IoError::access_refused);
@@ -481,7 +481,9 @@ StartResult PosixPlatform::run_program(const std::string& path,
                                        const std::vector<std::string>& arguments) {
   // The path as given, no search and no shell: nothing of the arguments is interpreted. A
   // relative path would start a program of the game directory, which is never wanted.
-  if (!path.starts_with('/')) return StartResult{false, IoError::file_missing};
+  if (!path.starts_with('/')) {
+    return StartResult{false, posix::noted_refusal(0, IoError::file_missing)};
+  }
   std::vector<std::string> words;
   words.reserve(arguments.size() + 1);
   words.push_back(path);

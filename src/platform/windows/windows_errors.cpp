@@ -81,6 +81,12 @@ IoError io_error_of(std::uint32_t error_code, Operation operation) {
   return refusal;
 }
 
+IoError noted_refusal(std::uint32_t error_code, IoError refusal) {
+  last_error_code = error_code;
+  last_refusal = refusal;
+  return refusal;
+}
+
 std::string last_error_text(IoError refusal) {
   if (last_error_code == ERROR_SUCCESS || refusal != last_refusal) return "";
   char text[512];

@@ -16,6 +16,10 @@ enum class Operation : std::uint8_t { open, create, read, write, seek, close, st
 // Also notes the code as the last refusal, for last_error_text.
 IoError io_error_of(std::uint32_t error_code, Operation operation);
 
+// Notes `error_code` as the cause of a refusal the platform classified itself, for
+// last_error_text, and gives the refusal back.
+IoError noted_refusal(std::uint32_t error_code, IoError refusal);
+
 // The system's text for the last code io_error_of was given, when it turned it into
 // `refusal`; "" otherwise (a refusal made without a code).
 std::string last_error_text(IoError refusal);

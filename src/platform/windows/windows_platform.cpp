@@ -458,8 +458,8 @@ std::vector<std::string> WindowsPlatform::environment() {
 }
 
 IoError WindowsPlatform::check_program(const std::string& path) {
-  // As run_program: a relative path is never looked up.
-  if (!is_absolute_path(path)) return IoError::file_missing;
+  // As run_program: a relative path is never looked up, so the system has no words for it.
+  if (!is_absolute_path(path)) return windows::noted_refusal(ERROR_SUCCESS, IoError::file_missing);
   const DWORD attributes = ::GetFileAttributesA(program_file_of(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return last_error_of(Operation::start);
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return IoError::access_refused;
@@ -489,7 +489,9 @@ StartResult WindowsPlatform::run_program(const std::string& path,
                                          const std::vector<std::string>& arguments) {
   // The file as found, with no search of other directories. A path that is not absolute
   // would start a program of the game directory, which is never wanted.
-  if (!is_absolute_path(path)) return StartResult{false, IoError::file_missing};
+  if (!is_absolute_path(path)) {
+    return StartResult{false, windows::noted_refusal(ERROR_SUCCESS, IoError::file_missing)};
+  }
   const std::string program = program_file_of(path);
   std::string command_line = command_line_of(path, arguments);
   STARTUPINFOA startup{};
