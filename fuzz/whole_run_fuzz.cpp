@@ -61,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string list(reinterpret_cast<const char*>(data), size);
   platform::MemoryPlatform system;
   system.files()["VOXLIST.LST"].bytes = list;
+  // An interpreter that deletes nothing, so that the list stays to be compared.
+  system.add_program("/opt/brenthusk/brenthusk-cmd");
   platform::FaultInjectingPlatform logged(system);  // no faults: for the names opened alone
   const int status = run_assignment(logged);
 
@@ -69,13 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(system.files().at("VOXLIST.LST").bytes == list);
 
   const std::unique_ptr<AssignmentTable> table = table_of(list);
-  if (table == nullptr) {
-    check(status != 0);
+  if (table == nullptr) check(status != 0);
+  // A list refused at intake, or by the checks behind it (a model name too long for its
+  // report row), leaves nothing written.
+  if (status != 0) {
     check(system.files().size() == 1);
     return 0;
   }
-  // Intake passed, so only the interpreter's hand-over can fail: the stand-in is missing.
-  check(status == 5);
+  check(table != nullptr);
   // The last record of each tile decides its bytes.
   std::map<int, const VoxelAssignment*> last_of_tile;
   for (int slot = 1; slot <= table->record_count; ++slot) {

@@ -1,6 +1,5 @@
 #include "assign/art_patch.h"
 
-#include "services/numeric.h"
 #include "services/text.h"
 
 namespace brenthusk {
@@ -13,11 +12,10 @@ std::string art_file_name(float art_number) {
   return join_text(join_text("TILES", three), ".art");
 }
 
-void patch_art_view(ChannelTable& channels, const std::string& name, float art_pos,
-                    std::int16_t view_byte, int data_channel) {
+void patch_art_view(ChannelTable& channels, const std::string& name, const PlannedWrite& write,
+                    int data_channel) {
   open_channel(channels, name, data_channel, ChannelMode::positioned_update);
-  const FixedText view{char_of_code(view_byte), 1};
-  write_at(channels, data_channel, round_to_int32(static_cast<double>(art_pos) + 1.0), view);
+  write_at(channels, data_channel, write.position, write.bytes);
   close_channels(channels, {data_channel});
 }
 

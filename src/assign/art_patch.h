@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "assign/write_plan.h"
 #include "services/channels.h"
 
 namespace brenthusk {
@@ -11,8 +12,8 @@ namespace brenthusk {
 // The 12-character name of the art file numbered art_number.
 std::string art_file_name(float art_number);
 
-// Opens the art file, writes the one view byte at offset art_pos, and closes it again.
-void patch_art_view(ChannelTable& channels, const std::string& name, float art_pos,
-                    std::int16_t view_byte, int data_channel);
+// Opens the art file, makes the record's planned write of its view byte, and closes it again.
+void patch_art_view(ChannelTable& channels, const std::string& name, const PlannedWrite& write,
+                    int data_channel);
 
 }  // namespace brenthusk

@@ -1,29 +1,32 @@
 #include "assign/property_files.h"
 
-#include "assign/record_loop.h"
-#include "services/numeric.h"
-
 namespace brenthusk {
 
-void write_surface_file(ChannelTable& channels, const AssignmentTable& table, int data_channel,
-                        RunLocation& location) {
+namespace {
+
+// One phase: the file opened, each planned write made in order, the file closed.
+void write_planned(ChannelTable& channels, const WritePlan& plan, std::size_t file,
+                   std::span<const PlannedWrite> writes, int data_channel, RunLocation& location) {
   location.record = 0;
-  open_channel(channels, "SURFACE.dat", data_channel, ChannelMode::positioned_update);
-  for_each_record(table, location, [&](const VoxelAssignment& record) {
-    write_at(channels, data_channel, round_to_int32(record.surface_pos), record.surface_code);
-  });
+  open_channel(channels, plan.files[file].name, data_channel, ChannelMode::positioned_update);
+  for (const PlannedWrite& write : writes) {
+    location.record = write.record;
+    write_at(channels, data_channel, write.position, write.bytes);
+  }
+  location.record = 0;
   close_channels(channels, {data_channel});
 }
 
-void write_voxel_file(ChannelTable& channels, const AssignmentTable& table, int data_channel,
+}  // namespace
+
+void write_surface_file(ChannelTable& channels, const WritePlan& plan, int data_channel,
+                        RunLocation& location) {
+  write_planned(channels, plan, surface_file, surface_writes(plan), data_channel, location);
+}
+
+void write_voxel_file(ChannelTable& channels, const WritePlan& plan, int data_channel,
                       RunLocation& location) {
-  location.record = 0;
-  open_channel(channels, "VOXEL.dat", data_channel, ChannelMode::positioned_update);
-  for_each_record(table, location, [&](const VoxelAssignment& record) {
-    write_at(channels, data_channel, round_to_int32(static_cast<double>(record.voxel_pos) + 1.0),
-             record.voxel_id);
-  });
-  close_channels(channels, {data_channel});
+  write_planned(channels, plan, voxel_file, voxel_writes(plan), data_channel, location);
 }
 
 }  // namespace brenthusk

@@ -26,7 +26,7 @@ std::string surface_column(int code) {
 }
 
 void start_summary(ChannelTable& channels) {
-  open_channel(channels, "!summary.txt", summary_channel, ChannelMode::writing_anew);
+  open_channel(channels, summary_name, summary_channel, ChannelMode::writing_anew);
   const std::string rule(50, '=');
   // The date is read before the time, each from the clock at that moment.
   const std::string date = date_text(channels.system());
@@ -40,20 +40,22 @@ void start_summary(ChannelTable& channels) {
   write_line(channels, " " + std::string(50, '-'));
 }
 
-void write_summary_row(ChannelTable& channels, const VoxelAssignment& record,
-                       const std::string& art_name) {
-  // Piece by piece, so that a failure part-way leaves every piece before it in the report.
-  const auto piece = [&](std::string_view text) { write_text(channels, summary_channel, text); };
-  piece(" ");
-  piece(left_text(join_text(record.kvx_name, "    "), 11));
-  piece(join_text(left_text(join_text(art_name, "   "), 8), "   "));
+std::string summary_row(const VoxelAssignment& record, const std::string& art_name) {
+  std::string row = " ";
+  row += left_text(join_text(record.kvx_name, "    "), 11);
+  row += join_text(left_text(join_text(art_name, "   "), 8), "   ");
   const float tile = to_single(static_cast<double>(record.voxel_pos) / 2.0);
-  piece(right_text(join_text("     ", number_text(tile)), 5));
-  piece("   ");
-  piece(surface_column(code_of_first(record.surface_code)));
-  piece(right_text(join_text("       ", number_text(record.voxel_id)), 7));
-  piece(record.view_byte == still_view ? "   No" : "   Yes");
-  piece(line_end);
+  row += right_text(join_text("     ", number_text(tile)), 5);
+  row += "   ";
+  row += surface_column(code_of_first(record.surface_code));
+  row += right_text(join_text("       ", number_text(record.voxel_id)), 7);
+  row += record.view_byte == still_view ? "   No" : "   Yes";
+  row += line_end;
+  return row;
+}
+
+void write_summary_row(ChannelTable& channels, std::string_view row) {
+  write_text(channels, summary_channel, row);
 }
 
 void finish_summary(ChannelTable& channels) {

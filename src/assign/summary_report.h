@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "assign/assignment_table.h"
 #include "services/channels.h"
@@ -9,12 +10,15 @@
 namespace brenthusk {
 
 inline constexpr int summary_channel = 2;
+inline constexpr std::string_view summary_name = "!summary.txt";
 
 // Opens the report anew on channel 2 and writes the header, reading the clock for line 3.
 void start_summary(ChannelTable& channels);
-// Writes the record's row and its line end.
-void write_summary_row(ChannelTable& channels, const VoxelAssignment& record,
-                       const std::string& art_name);
+// The record's row with its line end; fails with 5 for a model name too long to join with
+// the blanks behind it.
+std::string summary_row(const VoxelAssignment& record, const std::string& art_name);
+// Writes a row, as summary_row formed it.
+void write_summary_row(ChannelTable& channels, std::string_view row);
 // Closes the report, which writes out what is still buffered.
 void finish_summary(ChannelTable& channels);
 

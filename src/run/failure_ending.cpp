@@ -53,8 +53,8 @@ std::string failure_report(Failure failure, RunLocation location) {
   return report;
 }
 
-int end_with_failure(ChannelTable& channels, const RunFailure& failure,
-                     RunLocation location) noexcept {
+int end_with_failure(ChannelTable& channels, const RunFailure& failure, RunLocation location,
+                     KeyPrompt prompt) noexcept {
   platform::Platform& system = channels.system();
   write_report(system, failure, location);
   struct Reporter {
@@ -64,7 +64,7 @@ int end_with_failure(ChannelTable& channels, const RunFailure& failure,
   close_all_channels(channels, [&reporter](const RunFailure& close_failure) {
     write_report(reporter.system, close_failure, reporter.location);
   });
-  if (system.console_is_interactive()) {
+  if (prompt == KeyPrompt::when_interactive && system.console_is_interactive()) {
     write_quietly(system, key_prompt);
     system.await_key();
     write_quietly(system, line_end);

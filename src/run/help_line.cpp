@@ -117,8 +117,11 @@ std::string list_item_help(Failure failure, const FailureContext& context) {
 }
 
 // What the tool was doing with a file, by FileStep.
-constexpr std::string_view step_words[] = {"opening",  "locking", "reading",        "writing",
-                                           "emptying", "closing", "saving to disk", "deleting"};
+constexpr std::string_view step_words[] = {"opening", "listing the current directory to find",
+                                           "locking", "reading",
+                                           "writing", "emptying",
+                                           "closing", "saving to disk",
+                                           "deleting"};
 static_assert(std::size(step_words) == static_cast<std::size_t>(FileStep::disposing) + 1);
 
 std::string file_help(Failure failure, const FailureContext& context) {
@@ -129,9 +132,10 @@ std::string file_help(Failure failure, const FailureContext& context) {
       std::string(step_words[static_cast<std::size_t>(context.step)]) + " " + context.name;
   if (context.step == FileStep::writing) line += " at offset " + std::to_string(context.offset);
   line += context.system_text.empty() ? " failed" : ": " + context.system_text;
-  // Writing is no cure for a file that is only read.
+  // Writing is no cure for a file that is only read, nor for a directory that is not read.
   const bool unreadable = context.only_read && failure == Failure::path_file_access_error;
-  const std::string_view help = unreadable ? help_text::unreadable : help_of(failure);
+  std::string_view help = unreadable ? help_text::unreadable : help_of(failure);
+  if (context.step == FileStep::listing) help = help_text::unlisted;
   if (!help.empty()) line += "; " + std::string(help);
   return line;
 }
@@ -154,22 +158,36 @@ std::string plain_help(Failure failure) {
 
 }  // namespace
 
-std::string shown_item_text(std::string_view text) {
-  std::string shown = "\"";
-  for (std::size_t index = 0; index < text.size() && index < shown_item_bytes; ++index) {
-    const auto byte = static_cast<unsigned char>(text[index]);
-    if (byte == '"' || byte == '\\') {
+namespace {
+
+// Control and non-ASCII bytes as \xHH; in a quoted text also its quotes and backslashes, so
+// that the quotes around it still tell where it ends.
+std::string escaped(std::string_view text, bool quoted) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (quoted && (byte == '"' || byte == '\\')) {
       shown += '\\';
-      shown += static_cast<char>(byte);
+      shown += c;
     } else if (byte < 32 || byte >= 127) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
-      shown += escaped;
+      char code[5];
+      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
+      shown += code;
     } else {
-      shown += static_cast<char>(byte);
+      shown += c;
     }
   }
-  shown += '"';
+  return shown;
+}
+
+}  // namespace
+
+std::string escaped_text(std::string_view text) {
+  return escaped(text, false);
+}
+
+std::string shown_item_text(std::string_view text) {
+  std::string shown = "\"" + escaped(text.substr(0, shown_item_bytes), true) + "\"";
   if (text.size() > shown_item_bytes) shown += "...";
   return shown;
 }

@@ -12,6 +12,10 @@ namespace brenthusk {
 // "brenthusk: " and the help, ending with a line end.
 std::string help_line(const RunFailure& failure);
 
+// A text from outside the tool as a person can read it on a terminal: control and non-ASCII
+// bytes escaped as \xHH, so that none of it acts on the terminal.
+std::string escaped_text(std::string_view text);
+
 // An item's text as a person can read it on a terminal: in double quotes, at most 40 bytes
 // of it, with control and non-ASCII bytes, quotes and backslashes escaped.
 std::string shown_item_text(std::string_view text);

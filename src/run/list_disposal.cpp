@@ -52,11 +52,24 @@ std::vector<std::string> interpreter_arguments(std::string_view command) {
 
 namespace {
 
+// The interpreter could not be started: 7 when memory ran short, 5 otherwise, with the path
+// tried and the system's words for it.
+[[noreturn]] void fail_to_start(platform::Platform& system, const std::string& interpreter,
+                                platform::IoError refusal) {
+  FailureContext context;
+  context.scene = FailureScene::interpreter;
+  context.name = interpreter;
+  // With no interpreter to name, nothing was asked of the system.
+  if (!interpreter.empty()) context.system_text = system.error_text(refusal);
+  fail_run(refusal == platform::IoError::out_of_memory ? Failure::out_of_memory
+                                                       : Failure::illegal_function_call,
+           std::move(context));
+}
+
 platform::StartResult start_interpreter(platform::Platform& system, std::string_view command,
-                                        std::string& interpreter) {
+                                        const std::string& interpreter) {
   try {
     const std::vector<std::string> arguments = interpreter_arguments(command);
-    interpreter = find_interpreter(system);
     // The interpreter runs with the system's own settings; the tool's come back afterwards,
     // before any failure to start is reported.
     const SystemSettings settings(system);
@@ -68,20 +81,24 @@ platform::StartResult start_interpreter(platform::Platform& system, std::string_
 
 }  // namespace
 
-void run_command(platform::Platform& system, std::string_view command) {
-  if (command.size() > max_command_length) fail_run(Failure::illegal_function_call);
+std::string checked_interpreter(platform::Platform& system) {
   std::string interpreter;
-  const platform::StartResult started = start_interpreter(system, command, interpreter);
-  if (!started.started) {
-    FailureContext context;
-    context.scene = FailureScene::interpreter;
-    context.name = interpreter;
-    // With no interpreter to name, nothing was asked of the system.
-    if (!interpreter.empty()) context.system_text = system.error_text(started.error);
-    fail_run(started.error == platform::IoError::out_of_memory ? Failure::out_of_memory
-                                                               : Failure::illegal_function_call,
-             std::move(context));
+  platform::IoError refusal = platform::IoError::file_missing;
+  try {
+    interpreter = find_interpreter(system);
+    if (!interpreter.empty()) refusal = system.check_program(interpreter);
+  } catch (const std::bad_alloc&) {
+    refusal = platform::IoError::out_of_memory;
   }
+  if (refusal != platform::IoError::none) fail_to_start(system, interpreter, refusal);
+  return interpreter;
+}
+
+void run_command(platform::Platform& system, const std::string& interpreter,
+                 std::string_view command) {
+  if (command.size() > max_command_length) fail_run(Failure::illegal_function_call);
+  const platform::StartResult started = start_interpreter(system, command, interpreter);
+  if (!started.started) fail_to_start(system, interpreter, started.error);
 }
 
 }  // namespace brenthusk

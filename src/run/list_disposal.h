@@ -31,8 +31,14 @@ std::string find_interpreter(platform::Platform& system);
 // empty command.
 std::vector<std::string> interpreter_arguments(std::string_view command);
 
-// Fails with 5 for a command over 124 characters, before anything starts; with 7 when too
-// little memory is left to start the interpreter, and 5 when it cannot be started otherwise.
-void run_command(platform::Platform& system, std::string_view command);
+// The interpreter find_interpreter names, once it is known that it can be started as far as
+// its entry tells; else fails as its start would: with 5 (7 when memory ran short).
+std::string checked_interpreter(platform::Platform& system);
+
+// Hands the command to the interpreter and waits for it. Fails with 5 for a command over 124
+// characters, before anything starts; with 7 when too little memory is left to start the
+// interpreter, and 5 when it cannot be started otherwise.
+void run_command(platform::Platform& system, const std::string& interpreter,
+                 std::string_view command);
 
 }  // namespace brenthusk

@@ -1,6 +1,10 @@
-// brenthusk: applies the voxel assignment list of the current directory. It reads no
-// arguments by design: whatever is typed behind its name, it does its one job.
-#include "run/run_sequence.h"
+// brenthusk: applies the voxel assignment list of the current directory. Run without an
+// argument it does its one job; the few arguments it knows (help, version, a preview) do
+// their own work and never apply the list.
+#include <string>
+#include <vector>
+
+#include "run/entry.h"
 
 #ifdef _WIN32
 #include "platform/windows/windows_platform.h"
@@ -10,7 +14,8 @@ using SystemPlatform = brenthusk::platform::WindowsPlatform;
 using SystemPlatform = brenthusk::platform::PosixPlatform;
 #endif
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   SystemPlatform system;
-  return brenthusk::run_assignment(system);
+  return brenthusk::run_brenthusk(system, arguments);
 }

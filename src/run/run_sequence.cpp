@@ -6,47 +6,82 @@
 #include "assign/art_patch.h"
 #include "assign/intake.h"
 #include "assign/property_files.h"
-#include "assign/record_loop.h"
 #include "assign/summary_report.h"
+#include "assign/write_plan.h"
+#include "run/bytes_before.h"
 #include "run/failure_ending.h"
 #include "run/list_disposal.h"
+#include "run/plan_checks.h"
+#include "run/preview.h"
 #include "run/run_settings.h"
+#include "run/success_line.h"
 #include "services/failures.h"
 
 namespace brenthusk {
 
 namespace {
 
-void report_and_patch_art(ChannelTable& channels, const AssignmentTable& table, int data_channel,
+enum class RunMode : bool { apply, preview };
+
+void report_and_patch_art(ChannelTable& channels, const WritePlan& plan, int data_channel,
                           RunLocation& location) {
-  for_each_record(table, location, [&](const VoxelAssignment& record) {
-    location.step = run_step::art_file_name;
-    const std::string name = art_file_name(record.art_number);
+  for (const PlannedWrite& write : art_writes(plan)) {
+    const PlannedRecord& record = plan.records[write.record - 1u];
+    location.record = write.record;
     location.step = run_step::report_row;
-    write_summary_row(channels, record, name);
+    write_summary_row(channels, record.row);
     location.step = run_step::art_patch;
-    patch_art_view(channels, name, record.art_pos, record.view_byte, data_channel);
-  });
+    patch_art_view(channels, record.art_name, write, data_channel);
+  }
+  location.record = 0;
 }
 
-void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& location) {
+// Said only to a person at a terminal, after everything is done: nothing that goes wrong
+// here can undo a run that has ended.
+void tell_success(platform::Platform& system, const AssignmentTable& table, const WritePlan& plan,
+                  const PlanFacts& facts) noexcept {
+  try {
+    if (system.standard_error_is_terminal()) {
+      system.write_standard_error(success_line(table, plan, facts));
+    }
+  } catch (...) {
+  }
+}
+
+void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& location,
+                RunMode mode) {
+  platform::Platform& system = channels.system();
   location = {run_step::take_channel, 0};
   const int data_channel = first_free_channel(channels);
 
-  location.step = run_step::clear_screen;
-  channels.system().clear_screen();
+  if (mode == RunMode::apply) {
+    location.step = run_step::clear_screen;
+    system.clear_screen();
+  }
 
   location.step = run_step::intake;
-  load_assignments(channels, table, location);
+  load_assignments(channels, table, location,
+                   mode == RunMode::apply ? ListLock::taken : ListLock::none);
 
-  location.step = run_step::surface_bytes;
-  write_surface_file(channels, table, data_channel, location);
+  // Every write is worked out, and every file it reaches looked at, before the first one.
+  const WritePlan plan = make_write_plan(table, location);
+  const PlanFacts facts = check_plan(channels, plan, location);
+  const std::string command = disposal_command_for(table.list_entry);
+
+  location = {run_step::surface_bytes, 0};
+  if (mode == RunMode::preview) {
+    // Where the run would write, the preview reads.
+    const std::vector<std::string> before = bytes_before(channels, plan, facts, data_channel);
+    system.write_standard_output(preview_text(table, plan, facts, before, command));
+    return;
+  }
+  write_surface_file(channels, plan, data_channel, location);
   location.step = run_step::voxel_ids;
-  write_voxel_file(channels, table, data_channel, location);
+  write_voxel_file(channels, plan, data_channel, location);
 
   location.step = run_step::open_report;
   start_summary(channels);
-  report_and_patch_art(channels, table, data_channel, location);
+  report_and_patch_art(channels, plan, data_channel, location);
   location.step = run_step::close_report;
   finish_summary(channels);
 
@@ -54,10 +89,37 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   // Deleting the list commits the run, so what it wrote must outlast a power cut first.
   flush_written_files(channels);
   check_list_in_place(channels, table.list_entry);
-  run_command(channels.system(), disposal_command_for(table.list_entry));
+  run_command(system, facts.interpreter, command);
 
   location.step = run_step::normal_end;
   end_run(channels);
+  tell_success(system, table, plan, facts);
+}
+
+int run_in_mode(platform::Platform& system, RunMode mode) {
+  const RunSettings settings(system);
+  ChannelTable channels(system);
+  RunLocation location;
+  const KeyPrompt prompt = mode == RunMode::apply ? KeyPrompt::when_interactive : KeyPrompt::none;
+  try {
+    std::unique_ptr<AssignmentTable> table;
+    try {
+      table = std::make_unique<AssignmentTable>();
+    } catch (const std::bad_alloc&) {
+      fail_run(Failure::out_of_memory);
+    }
+    run_phases(channels, *table, location, mode);
+  } catch (const RunFailure& failure) {
+    return end_with_failure(channels, failure, location, prompt);
+  } catch (const std::bad_alloc&) {
+    // Apart from the table, taken above, the texts are all that the run keeps that can grow.
+    return end_with_failure(channels, RunFailure{Failure::out_of_string_space, {}}, location,
+                            prompt);
+  } catch (...) {
+    // A fault of the tool itself, still ended the way every failure is.
+    return end_with_failure(channels, RunFailure{Failure::internal_error, {}}, location, prompt);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -68,27 +130,11 @@ void end_run(ChannelTable& channels) {
 }
 
 int run_assignment(platform::Platform& system) {
-  const RunSettings settings(system);
-  ChannelTable channels(system);
-  RunLocation location;
-  try {
-    std::unique_ptr<AssignmentTable> table;
-    try {
-      table = std::make_unique<AssignmentTable>();
-    } catch (const std::bad_alloc&) {
-      fail_run(Failure::out_of_memory);
-    }
-    run_phases(channels, *table, location);
-  } catch (const RunFailure& failure) {
-    return end_with_failure(channels, failure, location);
-  } catch (const std::bad_alloc&) {
-    // Apart from the table, taken above, the texts are all that the run keeps that can grow.
-    return end_with_failure(channels, RunFailure{Failure::out_of_string_space, {}}, location);
-  } catch (...) {
-    // A fault of the tool itself, still ended the way every failure is.
-    return end_with_failure(channels, RunFailure{Failure::internal_error, {}}, location);
-  }
-  return 0;
+  return run_in_mode(system, RunMode::apply);
+}
+
+int preview_assignment(platform::Platform& system) {
+  return run_in_mode(system, RunMode::preview);
 }
 
 }  // namespace brenthusk

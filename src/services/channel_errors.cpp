@@ -59,6 +59,17 @@ Failure writing_open_failure(IoError error, bool creating, Failure unlisted) {
 
 }  // namespace
 
+FailureContext file_context(platform::Platform& system, const std::string& name, FileStep step,
+                            IoError refusal, std::uint64_t offset) {
+  FailureContext context;
+  context.scene = FailureScene::file;
+  context.name = name;
+  context.step = refusal == IoError::listing_refused ? FileStep::listing : step;
+  context.offset = offset;
+  if (refusal != IoError::none) context.system_text = system.error_text(refusal);
+  return context;
+}
+
 Failure open_failure(IoError error, ChannelMode mode, bool creating) {
   if (const auto shared = shared_failure(error, true)) return *shared;
   switch (mode) {

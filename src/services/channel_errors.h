@@ -1,11 +1,21 @@
 // How a refusal of the platform turns into a failure number, by what was being done.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "platform/platform.h"
 #include "services/channels.h"
 #include "services/failures.h"
+#include "services/run_failure.h"
 
 namespace brenthusk {
+
+// What the help line says about a failing request on a file. The system's own words are
+// asked for only when the system refused: a short write has none. A directory that could not
+// be listed is what failed, whatever the request was.
+FailureContext file_context(platform::Platform& system, const std::string& name, FileStep step,
+                            platform::IoError refusal, std::uint64_t offset = 0);
 
 // An open (or the create behind it) refused, in the given mode.
 Failure open_failure(platform::IoError error, ChannelMode mode, bool creating);

@@ -27,19 +27,6 @@ bool is_channel_number(int number) {
   return number >= lowest_channel && number <= highest_channel;
 }
 
-// What the help line says about a failing request on a file. The system's own words are
-// asked for only when the system refused: a short write has none.
-FailureContext file_context(Platform& system, const std::string& name, FileStep step,
-                            IoError refusal, std::uint64_t offset = 0) {
-  FailureContext context;
-  context.scene = FailureScene::file;
-  context.name = name;
-  context.step = step;
-  context.offset = offset;
-  if (refusal != IoError::none) context.system_text = system.error_text(refusal);
-  return context;
-}
-
 FailureContext channel_context(ChannelTable& channels, const FileChannel& channel, FileStep step,
                                IoError refusal, std::uint64_t offset = 0) {
   return file_context(channels.system(), name_found(channel), step, refusal, offset);
@@ -273,16 +260,23 @@ void write_at(ChannelTable& channels, int number, std::int32_t position, std::st
   write_positioned(channels, number, position, text);
 }
 
-void write_at(ChannelTable& channels, int number, std::int32_t position, const FixedText& text) {
+std::string bytes_of(const FixedText& text) {
   std::string bytes = text.text.substr(0, static_cast<std::size_t>(std::max(text.width, 0)));
   bytes.resize(static_cast<std::size_t>(std::max(text.width, 0)), ' ');
-  write_positioned(channels, number, position, bytes);
+  return bytes;
+}
+
+std::string bytes_of(std::int16_t value) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
+}
+
+void write_at(ChannelTable& channels, int number, std::int32_t position, const FixedText& text) {
+  write_positioned(channels, number, position, bytes_of(text));
 }
 
 void write_at(ChannelTable& channels, int number, std::int32_t position, std::int16_t value) {
-  const auto bits = static_cast<std::uint16_t>(value);
-  const char bytes[2] = {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
-  write_positioned(channels, number, position, std::string_view(bytes, 2));
+  write_positioned(channels, number, position, bytes_of(value));
 }
 
 void write_text(ChannelTable& channels, int number, std::string_view bytes) {
@@ -302,6 +296,25 @@ std::string_view unread_bytes(ChannelTable& channels, int number) {
   if (!has_unread_byte(channels, channel)) return {};
   return std::string_view(channel.block.data() + channel.block_next,
                           channel.block_fill - channel.block_next);
+}
+
+std::string read_at(ChannelTable& channels, int number, std::uint64_t offset, std::size_t size) {
+  FileChannel& channel = reading_channel(channels, number);
+  Platform& system = channels.system();
+  const IoError seek = system.seek_file(channel.file, offset);
+  if (seek != IoError::none) {
+    fail_run(read_failure(seek), channel_context(channels, channel, FileStep::reading, seek));
+  }
+  std::string bytes(size, '\0');
+  const platform::TransferResult got = system.read_file(channel.file, bytes.data(), size);
+  if (got.error != IoError::none) {
+    fail_run(read_failure(got.error),
+             channel_context(channels, channel, FileStep::reading, got.error));
+  }
+  bytes.resize(got.count);
+  // The block no longer follows the file's position.
+  channel.block_fill = channel.block_next = 0;
+  return bytes;
 }
 
 void consume_bytes(ChannelTable& channels, int number, std::size_t count) {

@@ -94,6 +94,11 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, Cha
 // and the first byte of a file is record 1; so a position below 1 names no byte and is a bad
 // record number, and every position the run computes (tile + 1, 2 x tile + 1, the view
 // byte's offset + 1) carries the 1 that turns an offset into a position.
+// The bytes a fixed text or a 16-bit integer puts into a file: the text padded with blanks to
+// its width; the integer in two's complement, low byte first.
+std::string bytes_of(const FixedText& text);
+std::string bytes_of(std::int16_t value);
+
 void write_at(ChannelTable& channels, int number, std::int32_t position, std::string_view text);
 void write_at(ChannelTable& channels, int number, std::int32_t position, const FixedText& text);
 void write_at(ChannelTable& channels, int number, std::int32_t position, std::int16_t value);
@@ -106,6 +111,9 @@ void write_text(ChannelTable& channels, int number, std::string_view bytes);
 // of them as read, which never fails.
 std::string_view unread_bytes(ChannelTable& channels, int number);
 void consume_bytes(ChannelTable& channels, int number, std::size_t count);
+// Reads up to `size` bytes at a 0-based offset of a reading channel's file, fewer where the
+// file ends first, past its block: for looking at what a planned write will replace.
+std::string read_at(ChannelTable& channels, int number, std::uint64_t offset, std::size_t size);
 
 // Closes each listed channel that is open; other numbers are passed over.
 void close_channels(ChannelTable& channels, std::initializer_list<int> numbers);

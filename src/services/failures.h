@@ -130,6 +130,9 @@ inline constexpr std::string_view header_row =
     "if line 1 names the columns, remove it: the list holds records alone";
 inline constexpr std::string_view decimal_comma =
     "a number takes a decimal point: write 1.5, not 1,5";
+inline constexpr std::string_view unlisted =
+    "the directory may not be read, so no other spelling of the name can be looked for; allow "
+    "reading it (for example: chmod u+r .), or store the file's name in upper or lower case";
 inline constexpr std::string_view unreadable =
     "access was refused; make sure the file is an ordinary file that you may read";
 inline constexpr std::string_view no_interpreter =

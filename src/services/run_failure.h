@@ -21,6 +21,7 @@ struct RunLocation {
 enum class FailureScene : std::uint8_t { none, list_item, file, interpreter };
 enum class FileStep : std::uint8_t {
   opening,
+  listing,  // the directory, read to find a name's other spellings
   locking,
   reading,
   writing,

@@ -27,6 +27,12 @@ TEST(ArtFileName, IsTilesAndThreeDigits) {
   }
 }
 
+// The view byte's planned write at a 0-based offset.
+PlannedWrite view_write(std::int32_t offset, std::int16_t view) {
+  return PlannedWrite{1, 2, offset + 1,
+                      bytes_of(FixedText{std::string(1, static_cast<char>(view)), 1})};
+}
+
 class ArtPatchTest : public ::testing::Test {
  protected:
   platform::MemoryPlatform system;
@@ -35,7 +41,7 @@ class ArtPatchTest : public ::testing::Test {
 };
 
 TEST_F(ArtPatchTest, AMissingArtFileIsCreatedUpToTheViewByte) {
-  patch_art_view(channels, "TILES002.art", 1043, spinning_view, 1);
+  patch_art_view(channels, "TILES002.art", view_write(1043, spinning_view), 1);
 
   EXPECT_EQ(file_bytes(system, "TILES002.ART"), std::string(1043, '\0') + "\x70");
   EXPECT_EQ(first_free_channel(channels), 1);
@@ -44,8 +50,8 @@ TEST_F(ArtPatchTest, AMissingArtFileIsCreatedUpToTheViewByte) {
 TEST_F(ArtPatchTest, EachPatchOpensWritesAndClosesItsFile) {
   system.files()["tiles000.art"].bytes = std::string(2064, '\xAA');
 
-  patch_art_view(channels, "TILES000.art", 1043, still_view, 1);
-  patch_art_view(channels, "TILES000.art", 1047, spinning_view, 1);
+  patch_art_view(channels, "TILES000.art", view_write(1043, still_view), 1);
+  patch_art_view(channels, "TILES000.art", view_write(1047, spinning_view), 1);
 
   std::string expected(2064, '\xAA');
   expected[1043] = 96;
@@ -59,7 +65,8 @@ TEST_F(ArtPatchTest, EachPatchOpensWritesAndClosesItsFile) {
 TEST_F(ArtPatchTest, AReadOnlyArtFileFailsAtItsWrite) {
   system.files()["TILES000.ART"] = {std::string(4, 'z'), true, false};
 
-  EXPECT_EQ(failure_of([&] { patch_art_view(channels, "TILES000.art", 1043, still_view, 1); }),
+  EXPECT_EQ(failure_of(
+                [&] { patch_art_view(channels, "TILES000.art", view_write(1043, still_view), 1); }),
             Failure::path_file_access_error);
   EXPECT_EQ(file_bytes(system, "TILES000.ART"), "zzzz");
 }

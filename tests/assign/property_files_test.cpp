@@ -18,20 +18,23 @@ using testing::file_bytes;
 class PropertyFilesTest : public ::testing::Test {
  protected:
   void add(const VoxelAssignment& record) { table.slots[++table.record_count] = record; }
+  void plan() { written = make_write_plan(table, location); }
 
   platform::MemoryPlatform system;
   platform::FaultInjectingPlatform faults{system};
   ChannelTable channels{faults};
   AssignmentTable table;
   RunLocation location;
+  WritePlan written;
 };
 
 TEST_F(PropertyFilesTest, MissingFilesAreCreatedWithOnlyTheListedBytesWritten) {
   add(assignment_for_tile(5, 258, 7));
   add(assignment_for_tile(2, -1, 9));
 
-  write_surface_file(channels, table, 1, location);
-  write_voxel_file(channels, table, 1, location);
+  plan();
+  write_surface_file(channels, written, 1, location);
+  write_voxel_file(channels, written, 1, location);
 
   EXPECT_EQ(file_bytes(system, "SURFACE.DAT"), std::string("\0\0\x09\0\0\x07", 6));
   EXPECT_EQ(file_bytes(system, "VOXEL.DAT"), std::string("\0\0\0\0\xFF\xFF\0\0\0\0\x02\x01", 12));
@@ -43,7 +46,8 @@ TEST_F(PropertyFilesTest, ExistingFilesKeepEveryOtherByteAndTheLaterRecordStands
   add(assignment_for_tile(7, 1, 3));
   add(assignment_for_tile(7, 1, 9));
 
-  write_surface_file(channels, table, 1, location);
+  plan();
+  write_surface_file(channels, written, 1, location);
 
   EXPECT_EQ(file_bytes(system, "surface.dat"), "xxxxxxx\x09xx");
   EXPECT_EQ(system.files().count("SURFACE.DAT"), 0u);
@@ -56,7 +60,8 @@ TEST_F(PropertyFilesTest, APositionBelowOneStopsAtItsRecordKeepingEarlierBytes) 
   add(broken);
   add(assignment_for_tile(6));
 
-  EXPECT_EQ(failure_of([&] { write_surface_file(channels, table, 1, location); }),
+  plan();
+  EXPECT_EQ(failure_of([&] { write_surface_file(channels, written, 1, location); }),
             Failure::bad_record_number);
 
   EXPECT_EQ(location.record, 2);
@@ -69,8 +74,9 @@ TEST_F(PropertyFilesTest, AFullDiskStopsTheVoxelPhase) {
   faults.add_fault({platform::FaultInjectingPlatform::Fault::Kind::write, "VOXEL.DAT", 2,
                     platform::IoError::disk_full, 1});
 
-  write_surface_file(channels, table, 1, location);
-  EXPECT_EQ(failure_of([&] { write_voxel_file(channels, table, 1, location); }),
+  plan();
+  write_surface_file(channels, written, 1, location);
+  EXPECT_EQ(failure_of([&] { write_voxel_file(channels, written, 1, location); }),
             Failure::disk_full);
 
   EXPECT_EQ(location.record, 2);

@@ -17,7 +17,7 @@ class SummaryReportTest : public ::testing::Test {
  protected:
   std::string report_of(const VoxelAssignment& record, const std::string& art_name) {
     start_summary(channels);
-    write_summary_row(channels, record, art_name);
+    write_summary_row(channels, summary_row(record, art_name));
     finish_summary(channels);
     return file_bytes(system, "!SUMMARY.TXT");
   }
@@ -60,20 +60,16 @@ TEST_F(SummaryReportTest, RowsFollowTheColumnRules) {
   };
   for (const auto& example : cases) {
     SCOPED_TRACE(example.row);
-    platform::MemoryPlatform fresh;
-    ChannelTable fresh_channels{fresh};
-    start_summary(fresh_channels);
-    write_summary_row(fresh_channels, example.record, example.art_name);
-    finish_summary(fresh_channels);
-    const std::string report = file_bytes(fresh, "!SUMMARY.TXT");
-    EXPECT_EQ(report.substr(report.find("-\r\n") + 3), example.row);
+    EXPECT_EQ(summary_row(example.record, example.art_name), example.row);
   }
 }
 
 TEST_F(SummaryReportTest, TheReportIsWrittenOutInBlocksAndAtTheClose) {
   system.files()["!summary.txt"].bytes = std::string(3000, 'x');
   start_summary(channels);
-  for (int k = 0; k < 20; ++k) write_summary_row(channels, assignment_for_tile(k), "TILES000.art");
+  for (int k = 0; k < 20; ++k) {
+    write_summary_row(channels, summary_row(assignment_for_tile(k), "TILES000.art"));
+  }
 
   const std::string before_close = file_bytes(system, "!summary.txt");
   EXPECT_EQ(before_close.size() % 512, 0u) << "only whole blocks before the close";

@@ -73,36 +73,11 @@ void make_read_only(const ScratchDirectory& directory, const std::string& name) 
   ASSERT_EQ(chmod((directory.path() + "/" + name).c_str(), 0444), 0) << name;
 }
 
-std::string row_of(const std::string& art, int tile) {
-  const std::string pic = std::to_string(tile);
-  return " BARREL.KVX " + art + "   " + std::string(5 - pic.size(), ' ') + pic +
-         "   WOOD        5   No\r\n";
-}
-
-// The report's rows, after its seven header lines.
-std::string rows_of(const std::string& report) {
-  const std::string dashes = " " + std::string(50, '-') + "\r\n";
-  const std::size_t header_end = report.find(dashes);
-  if (!report.starts_with(" =") || header_end == std::string::npos) return "<no header>";
-  return report.substr(header_end + dashes.size());
-}
-
-// Surface and voxel bytes of records for `tiles`, each with surface 3 and voxel id 5.
-std::string surface_of(std::initializer_list<int> tiles, int length) {
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  for (const int tile : tiles) bytes[static_cast<std::size_t>(tile)] = 3;
-  return bytes;
-}
-std::string voxel_of(std::initializer_list<int> tiles, int length) {
-  std::string bytes(2 * static_cast<std::size_t>(length), '\0');
-  for (const int tile : tiles) bytes[2 * static_cast<std::size_t>(tile)] = 5;
-  return bytes;
-}
-
 const std::string three_records =
     "BARREL.KVX,5,0,1,3\r\nBARREL.KVX,5,0,300,3\r\nBARREL.KVX,5,0,600,3\r\n";
 
-TEST(FileAccessEndToEnd, ReadOnlyArtFileStopsTheRunAfterItsRecordsRow) {
+// Both are known from the files' entries before the first write, so nothing is written.
+TEST(FileAccessEndToEnd, ReadOnlyArtFileStopsTheRunBeforeAnythingIsWritten) {
   ScratchDirectory directory;
   directory.write("VOXLIST.LST", three_records);
   const std::string protected_art = "art that must stay";
@@ -115,19 +90,12 @@ TEST(FileAccessEndToEnd, ReadOnlyArtFileStopsTheRunAfterItsRecordsRow) {
 
   EXPECT_EQ(run.output, failure_report_bytes("Path/File access error", "0073:0002"));
   EXPECT_EQ(run.exit_status, 75);
-  EXPECT_EQ(directory.read("VOXLIST.LST"), three_records);
-  EXPECT_EQ(directory.read("SURFACE.DAT"), surface_of({1, 300, 600}, 601));
-  EXPECT_EQ(directory.read("VOXEL.DAT"), voxel_of({1, 300, 600}, 601));
-  std::string patched(1043 + 4 + 1, '\0');
-  patched.back() = 96;
-  EXPECT_EQ(directory.read("TILES000.ART"), patched);
-  EXPECT_EQ(directory.read("TILES001.ART"), protected_art);
-  EXPECT_FALSE(directory.exists("TILES002.ART"));
-  EXPECT_EQ(rows_of(directory.read("!SUMMARY.TXT")),
-            row_of("TILES000", 1) + row_of("TILES001", 300));
+  const std::map<std::string, std::string> expected = {{"TILES001.ART", protected_art},
+                                                       {"VOXLIST.LST", three_records}};
+  EXPECT_EQ(directory.contents(), expected);
 }
 
-TEST(FileAccessEndToEnd, ReadOnlyReportStopsTheRunBeforeAnyArtFile) {
+TEST(FileAccessEndToEnd, ReadOnlyReportStopsTheRunBeforeAnythingIsWritten) {
   ScratchDirectory directory;
   directory.write("VOXLIST.LST", three_records);
   const std::string old_report = "an earlier run's report\r\n";
@@ -140,11 +108,8 @@ TEST(FileAccessEndToEnd, ReadOnlyReportStopsTheRunBeforeAnyArtFile) {
 
   EXPECT_EQ(run.output, failure_report_bytes("Path/File access error", "0006:0000"));
   EXPECT_EQ(run.exit_status, 75);
-  const std::map<std::string, std::string> expected = {
-      {"!summary.txt", old_report},
-      {"SURFACE.DAT", surface_of({1, 300, 600}, 601)},
-      {"VOXEL.DAT", voxel_of({1, 300, 600}, 601)},
-      {"VOXLIST.LST", three_records}};
+  const std::map<std::string, std::string> expected = {{"!summary.txt", old_report},
+                                                       {"VOXLIST.LST", three_records}};
   EXPECT_EQ(directory.contents(), expected);
 }
 

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  75,
                  failure_report_bytes("Path/File access error", "0004:0000"),
-                 {"opening surface.dat", "Is a directory"}},
+                 {"opening surface.dat", "it is a directory"}},
         HelpCase{"GameFileWriteAtAnOffset",
                  "A,1,0,2,3\r\n",
                  [](const ScratchDirectory& here, RunOptions& options) {

@@ -113,7 +113,7 @@ std::vector<HostileCase> hostile_cases() {
        },
        75,
        failure_report_bytes("Path/File access error", "0006:0000"),
-       {"!SUMMARY.TXT", "SURFACE.DAT", "VOXEL.DAT", "VOXLIST.LST"}},
+       {"!SUMMARY.TXT", "VOXLIST.LST"}},
       {"the report a dangling link out of the directory",
        [list](const ScratchDirectory& here, const std::string& outside) {
          list(here, outside);
@@ -121,7 +121,7 @@ std::vector<HostileCase> hostile_cases() {
        },
        75,
        failure_report_bytes("Path/File access error", "0006:0000"),
-       {"!summary.txt", "SURFACE.DAT", "VOXEL.DAT", "VOXLIST.LST"}},
+       {"!summary.txt", "VOXLIST.LST"}},
       {"the surface file a link to a file outside",
        [list](const ScratchDirectory& here, const std::string& outside) {
          list(here, outside);
@@ -135,21 +135,22 @@ std::vector<HostileCase> hostile_cases() {
          list(here, outside);
          link_to(here, outside + "/victim", "TILES001.ART");
        },
-       75, failure_report_bytes("Path/File access error", "0073:0001"),
-       with(applied, {"VOXLIST.LST"})},
+       75,
+       failure_report_bytes("Path/File access error", "0073:0001"),
+       {"TILES001.ART", "VOXLIST.LST"}},
       {"the list a FIFO",
        [](const ScratchDirectory& here, const std::string&) { fifo(here, "VOXLIST.LST"); },
        68,
        failure_report_bytes("Device unavailable", "0003:0000"),
        {"VOXLIST.LST"}},
-      {"the report a FIFO, after both property files",
+      {"the report a FIFO",
        [list](const ScratchDirectory& here, const std::string& outside) {
          list(here, outside);
          fifo(here, "!SUMMARY.TXT");
        },
        68,
        failure_report_bytes("Device unavailable", "0006:0000"),
-       {"!SUMMARY.TXT", "SURFACE.DAT", "VOXEL.DAT", "VOXLIST.LST"}},
+       {"!SUMMARY.TXT", "VOXLIST.LST"}},
       {"the list a link to an endless device",
        [](const ScratchDirectory& here, const std::string&) {
          link_to(here, "/dev/zero", "VOXLIST.LST");
@@ -198,7 +199,7 @@ std::vector<HostileCase> hostile_cases() {
        },
        5,
        failure_report_bytes("Illegal function call", "0009:0000"),
-       with(applied, {"COMMAND.COM", "VOXLIST.LST"}),
+       {"COMMAND.COM", "VOXLIST.LST"},
        {"COMSPEC=COMMAND.COM"}},
   };
 }
@@ -286,18 +287,21 @@ TEST(HostileDirectoryEndToEnd, ClosedStandardStreamsLendTheirNumbersToNoFile) {
   }
   const struct {
     const char* redirections;
-    bool art_file_blocked;
+    bool failing;  // the interpreter is a file that cannot be run, so the run fails at its end
     int status;
   } cases[] = {
-      {">&-", false, 0}, {">&-", true, 75}, {"<&- >&- 2>&-", false, 0}, {"<&- >&- 2>&-", true, 75}};
+      {">&-", false, 0}, {">&-", true, 5}, {"<&- >&- 2>&-", false, 0}, {"<&- >&- 2>&-", true, 5}};
   for (const auto& example : cases) {
-    SCOPED_TRACE(std::string(example.redirections) + (example.art_file_blocked ? ", failing" : ""));
+    SCOPED_TRACE(std::string(example.redirections) + (example.failing ? ", failing" : ""));
     ScratchDirectory here;
+    ScratchDirectory beside;
     here.write("VOXLIST.LST", thirty_records);
-    if (example.art_file_blocked) fs::create_directory(fs::path(here.path()) / "TILES001.ART");
+    beside.write("no-program", "neither a script nor a program\n");
+    fs::permissions(fs::path(beside.path()) / "no-program", fs::perms::owner_all);
     RunOptions options;
     options.program = "/bin/sh";
     options.arguments = {"-c", "exec \"$0\" " + std::string(example.redirections), tool_path()};
+    if (example.failing) options.environment = {"COMSPEC=" + beside.path() + "/no-program"};
 
     const ToolRun run = run_tool(here.path(), options);
 
@@ -306,9 +310,9 @@ TEST(HostileDirectoryEndToEnd, ClosedStandardStreamsLendTheirNumbersToNoFile) {
     EXPECT_EQ(report.find('\0'), std::string::npos);
     EXPECT_EQ(report.find("QUILTERN"), std::string::npos) << report;
     const auto rows = std::count(report.begin(), report.end(), '\n');
-    // Seven header lines, then a row for each record up to the failing one.
-    EXPECT_EQ(rows, 7 + (example.art_file_blocked ? 27 : 30)) << report;
-    EXPECT_EQ(here.exists("VOXLIST.LST"), example.art_file_blocked);
+    // Seven header lines, then a row for each record.
+    EXPECT_EQ(rows, 7 + 30) << report;
+    EXPECT_EQ(here.exists("VOXLIST.LST"), example.failing);
   }
 }
 

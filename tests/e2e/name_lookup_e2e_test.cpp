@@ -1,6 +1,7 @@
 // A game directory whose files are stored in upper or in lower case is patched without
 // reading the directory, and each art file's name is looked up once per run, however many
-// records reach it. Seen in a trace of the real system calls.
+// records reach it: the look before the first write resolves it, and every open after goes
+// straight to the entry found. Seen in a trace of the real system calls.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,15 +22,18 @@ struct Opens {
   bool operator==(const Opens&) const = default;
 };
 
-// The opens of a `strace -f -e trace=openat,getdents64` log by the name opened.
+// The opens and looks of a `strace -f -e trace=openat,newfstatat,getdents64` log by the name
+// they name.
 std::map<std::string, Opens> opens_by_name(const std::string& log) {
   std::map<std::string, Opens> opens;
-  const std::string call = "openat(AT_FDCWD, \"";
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
-    const std::size_t start = line.find(call);
-    if (start == std::string::npos) continue;
-    const std::size_t name_start = start + call.size();
+    std::size_t name_start = std::string::npos;
+    for (const std::string call : {"openat(AT_FDCWD, \"", "newfstatat(AT_FDCWD, \""}) {
+      const std::size_t start = line.find(call);
+      if (start != std::string::npos) name_start = start + call.size();
+    }
+    if (name_start == std::string::npos) continue;
     const std::string name = line.substr(name_start, line.find('"', name_start) - name_start);
     Opens& of_name = opens[name];
     if (line.find("= -1 ENOENT") != std::string::npos) {
@@ -50,13 +54,14 @@ struct LookupCase {
 TEST(NameLookupEndToEnd, AGameDirectoryInEitherCaseIsNeverListed) {
   const char* strace = strace_path;
   if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is missing, so the run cannot be traced";
-  // Three records reach the art file; it is opened for each of them and once more for its
-  // flush, and the spellings before the stored one miss once in the whole run.
+  // Three records reach the art file; it is looked at once before the first write, opened
+  // for each of them and once more for its flush, and the spellings before the stored one
+  // miss once in the whole run.
   const LookupCase cases[] = {
-      {"upper case", "TILES000.ART", {{"TILES000.art", {0, 1}}, {"TILES000.ART", {4, 0}}}},
+      {"upper case", "TILES000.ART", {{"TILES000.art", {0, 1}}, {"TILES000.ART", {5, 0}}}},
       {"lower case",
        "tiles000.art",
-       {{"TILES000.art", {0, 1}}, {"TILES000.ART", {0, 1}}, {"tiles000.art", {4, 0}}}},
+       {{"TILES000.art", {0, 1}}, {"TILES000.ART", {0, 1}}, {"tiles000.art", {5, 0}}}},
   };
   for (const LookupCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,7 +76,8 @@ TEST(NameLookupEndToEnd, AGameDirectoryInEitherCaseIsNeverListed) {
     here.write("VOXLIST.LST", "A.KVX,1,0,10,1\r\nB.KVX,2,1,20,2\r\nC.KVX,3,0,30,3\r\n");
     RunOptions options;
     options.program = strace;
-    options.arguments = {"-f", "-e", "trace=openat,getdents64", "-o", log_path, tool_path()};
+    options.arguments = {"-f", "-e",     "trace=openat,newfstatat,getdents64",
+                         "-o", log_path, tool_path()};
     options.environment = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot run traced
 
     const ToolRun run = run_tool(here.path(), options);

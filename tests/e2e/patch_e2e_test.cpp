@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <map>
+
 #include "e2e/e2e_support.h"
 
 namespace brenthusk::e2e {
@@ -81,30 +83,20 @@ TEST(PatchEndToEnd, TheLaterOfTwoRecordsForOneTileStands) {
   EXPECT_EQ(byte_at(directory.read("TILES000.ART"), 1043 + 28), 96);
 }
 
-TEST(PatchEndToEnd, AFailingArtPatchLeavesEarlierRecordsAndTheRowsSoFar) {
+TEST(PatchEndToEnd, ADirectoryWhereAnArtFileBelongsStopsTheRunBeforeAnythingIsWritten) {
   ScratchDirectory directory;
-  directory.write("VOXLIST.LST", "A,1,0,10,1\r\nB,2,0,300,2\r\nC,3,0,20,3\r\n");
-  // A directory where the art file should be: it can be opened, but never written.
+  const std::string list = "A,1,0,10,1\r\nB,2,0,300,2\r\nC,3,0,20,3\r\n";
+  directory.write("VOXLIST.LST", list);
+  // Known from its entry before the first write, for the record that would open it.
   ASSERT_EQ(mkdir((directory.path() + "/TILES001.ART").c_str(), 0755), 0);
 
   const ToolRun run = run_tool(directory.path());
 
   EXPECT_EQ(run.output, failure_report_bytes("Path/File access error", "0073:0002"));
   EXPECT_EQ(run.exit_status, 75);
-  EXPECT_TRUE(directory.exists("VOXLIST.LST"));
-  const std::string surface = directory.read("SURFACE.DAT");
-  EXPECT_EQ(byte_at(surface, 10), 1);
-  EXPECT_EQ(byte_at(surface, 300), 2);
-  EXPECT_EQ(byte_at(surface, 20), 3);
-  EXPECT_EQ(byte_at(directory.read("VOXEL.DAT"), 40), 3);
-  const std::string tiles000 = directory.read("TILES000.ART");
-  EXPECT_EQ(tiles000.size(), 1043u + 40 + 1) << "record 3 must not be patched";
-  EXPECT_EQ(byte_at(tiles000, 1043 + 40), 96);
-  const std::string report = directory.read("!SUMMARY.TXT");
-  EXPECT_TRUE(
-      report.ends_with(" A    TILES000      10   STONE       1   No\r\n"
-                       " B    TILES001     300   METAL       2   No\r\n"))
-      << report;
+  const std::map<std::string, std::string> untouched = {{"TILES001.ART", "<directory>"},
+                                                        {"VOXLIST.LST", list}};
+  EXPECT_EQ(directory.contents(), untouched);
 }
 
 }  // namespace

@@ -326,16 +326,21 @@ INSTANTIATE_TEST_SUITE_P(Streams, RedirectedFailure,
                                                           clearing() + missing_list_report, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TerminalEndToEnd, SuccessfulRunShowsOnlyTheClearedScreen) {
+// A person at the terminal is told what the run did, in one line on standard error.
+TEST(TerminalEndToEnd, SuccessfulRunShowsTheClearedScreenAndOneLine) {
   ScratchDirectory directory;
   directory.write("VOXLIST.LST", "BARREL.KVX,5,0,450,3\r\n");
+  directory.write("voxel.dat", "");
   TerminalRun run(directory.path(), Stream::terminal, Stream::terminal, true, "");
 
   const std::optional<int> status = run.wait_for_exit();
 
   ASSERT_TRUE(status.has_value()) << run.screen();
   EXPECT_EQ(*status, 0);
-  EXPECT_EQ(run.screen(), clearing());
+  EXPECT_EQ(run.screen(), clearing() +
+                              "brenthusk: applied 1 record to SURFACE.DAT, voxel.dat and "
+                              "TILES001.ART (created: SURFACE.DAT, TILES001.ART and "
+                              "!SUMMARY.TXT)\n");
   EXPECT_FALSE(directory.exists("VOXLIST.LST"));
 }
 

@@ -1,6 +1,7 @@
 // The whole run on the two-record example: every byte it leaves, and the list disposed of.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 
 #include "e2e/e2e_support.h"
@@ -88,7 +89,7 @@ TEST(WorkedExampleEndToEnd, LowerCaseComspecIsNotHonoured) {
   EXPECT_FALSE(directory.exists("VOXLIST.LST")) << "the stand-in should have deleted it";
 }
 
-TEST(WorkedExampleEndToEnd, UnstartableInterpreterFailsAfterTheReportIsComplete) {
+TEST(WorkedExampleEndToEnd, AMissingInterpreterFailsBeforeAnythingIsWritten) {
   ScratchDirectory directory;
   directory.write("VOXLIST.LST", two_records);
   RunOptions options;
@@ -98,8 +99,8 @@ TEST(WorkedExampleEndToEnd, UnstartableInterpreterFailsAfterTheReportIsComplete)
 
   EXPECT_EQ(run.output, failure_report_bytes("Illegal function call", "0009:0000"));
   EXPECT_EQ(run.exit_status, 5);
-  EXPECT_TRUE(directory.exists("VOXLIST.LST"));
-  EXPECT_NE(directory.read("!SUMMARY.TXT").find(" LAMP    TILES001"), std::string::npos);
+  const std::map<std::string, std::string> untouched = {{"VOXLIST.LST", two_records}};
+  EXPECT_EQ(directory.contents(), untouched);
 }
 
 TEST(WorkedExampleEndToEnd, ALongerEarlierReportIsReplacedEntirely) {

@@ -24,7 +24,7 @@ done
 
 # Each run step is listed as: .IP <four hex digits> 6
 code_steps=$(sed -n 's/^  [a-z_]* = 0x\([0-9A-F]*\),$/\1/p' \
-  "$source/src/run/run_sequence.h" | sort)
+  "$source/src/services/run_steps.h" | sort)
 page_steps=$(sed -n 's/^\.IP \([0-9A-F]\{4\}\) 6$/\1/p' "$page" | sort)
 [ -n "$code_steps" ] || { echo "FAILED: no run steps found in the code"; exit 1; }
 if [ "$code_steps" != "$page_steps" ]; then

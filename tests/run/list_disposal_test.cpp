@@ -47,7 +47,8 @@ TEST(FindInterpreter, NeverNamesAProgramOfTheCurrentDirectory) {
   system.add_program("brenthusk-cmd");
 
   EXPECT_EQ(find_interpreter(system), "");
-  EXPECT_EQ(failure_of([&] { run_command(system, disposal_command); }),
+  EXPECT_EQ(failure_of([&] { checked_interpreter(system); }), Failure::illegal_function_call);
+  EXPECT_EQ(failure_of([&] { run_command(system, "", disposal_command); }),
             Failure::illegal_function_call);
   EXPECT_TRUE(system.programs_run().empty());
 }
@@ -59,10 +60,20 @@ TEST(RunCommand, ARelativeComspecIsNeverStarted) {
     system.set_environment({comspec});
     system.add_program("COMMAND.COM");
     system.add_program("./COMMAND.COM");
-    EXPECT_EQ(failure_of([&] { run_command(system, disposal_command); }),
+    EXPECT_EQ(failure_of([&] { checked_interpreter(system); }), Failure::illegal_function_call);
+    EXPECT_EQ(failure_of([&] { run_command(system, find_interpreter(system), disposal_command); }),
               Failure::illegal_function_call);
     EXPECT_TRUE(system.programs_run().empty());
   }
+}
+
+TEST(CheckedInterpreter, IsTheOneFoundWhenItCanBeStarted) {
+  platform::MemoryPlatform system;
+  EXPECT_EQ(failure_of([&] { checked_interpreter(system); }), Failure::illegal_function_call)
+      << "the stand-in is not there";
+  system.add_program("/opt/brenthusk/brenthusk-cmd");
+  EXPECT_EQ(checked_interpreter(system), "/opt/brenthusk/brenthusk-cmd");
+  EXPECT_TRUE(system.programs_run().empty()) << "looked at, not started";
 }
 
 TEST(RunCommand, HandsTheCommandOverWithTheSystemsOwnSettings) {
@@ -71,7 +82,7 @@ TEST(RunCommand, HandsTheCommandOverWithTheSystemsOwnSettings) {
   system.add_program("/bin/interpreter");
   system.install_run_settings();
 
-  run_command(system, disposal_command);
+  run_command(system, "/bin/interpreter", disposal_command);
 
   ASSERT_EQ(system.programs_run().size(), 1u);
   EXPECT_EQ(system.programs_run()[0],
@@ -84,8 +95,9 @@ TEST(RunCommand, ACommandOverTheLimitFailsBeforeAnythingStarts) {
   system.set_environment({"COMSPEC=/bin/interpreter"});
   system.add_program("/bin/interpreter");
 
-  EXPECT_EQ(failure_of([&] { run_command(system, std::string(124, 'A')); }), std::nullopt);
-  EXPECT_EQ(failure_of([&] { run_command(system, std::string(125, 'A')); }),
+  EXPECT_EQ(failure_of([&] { run_command(system, "/bin/interpreter", std::string(124, 'A')); }),
+            std::nullopt);
+  EXPECT_EQ(failure_of([&] { run_command(system, "/bin/interpreter", std::string(125, 'A')); }),
             Failure::illegal_function_call);
   EXPECT_EQ(system.programs_run().size(), 1u);
 }
@@ -102,7 +114,9 @@ TEST(RunCommand, AFailedStartIsReportedAfterTheSettingsAreBack) {
     platform::MemoryPlatform system;
     system.set_start_error(example.error);
     system.install_run_settings();
-    EXPECT_EQ(failure_of([&] { run_command(system, disposal_command); }), example.failure);
+    system.add_program("/bin/interpreter");
+    EXPECT_EQ(failure_of([&] { run_command(system, "/bin/interpreter", disposal_command); }),
+              example.failure);
     EXPECT_TRUE(system.settings_installed());
   }
 }

@@ -102,6 +102,7 @@ TEST_P(RunFaults, LeaveWhatTheFailureRulesPromise) {
   const FaultCase& example = GetParam();
   platform::MemoryPlatform system;
   system.files()["VOXLIST.LST"].bytes = three_records;
+  system.add_program("/opt/brenthusk/brenthusk-cmd");
   platform::FaultInjectingPlatform faults(system);
   faults.add_fault(example.fault);
 
@@ -220,16 +221,31 @@ TEST(RunSequence, FlushesEachWrittenFileOnceBeforeTheInterpreter) {
   }
 }
 
-TEST(RunSequence, AnInterpreterThatCannotStartFailsWithEveryFileComplete) {
-  platform::MemoryPlatform system;
-  system.files()["VOXLIST.LST"].bytes = three_records;
-  system.set_start_error(IoError::file_missing);
+TEST(RunSequence, AnInterpreterThatCannotStartFailsAtTheDisposalKeepingTheList) {
+  const struct {
+    const char* name;
+    bool interpreter_there;  // else it is known before the first write that it cannot start
+    const char* report_rows;
+  } cases[] = {
+      {"missing: nothing is written", false, "<missing>"},
+      {"refused only when started: every file complete", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MemoryPlatform system;
+    system.files()["VOXLIST.LST"].bytes = three_records;
+    if (c.interpreter_there) system.add_program("/opt/brenthusk/brenthusk-cmd");
+    system.set_start_error(IoError::access_refused);
 
-  EXPECT_EQ(run_assignment(system), 5);
+    EXPECT_EQ(run_assignment(system), 5);
 
-  EXPECT_EQ(system.standard_output(), failure_report(Failure::illegal_function_call, {0x0009, 0}));
-  EXPECT_EQ(header_and_rows(file_bytes(system, "!SUMMARY.TXT")), row_1 + row_2 + row_3);
-  EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), three_records);
+    EXPECT_EQ(system.standard_output(),
+              failure_report(Failure::illegal_function_call, {0x0009, 0}));
+    const std::string rows = c.interpreter_there ? row_1 + row_2 + row_3 : c.report_rows;
+    EXPECT_EQ(header_and_rows(file_bytes(system, "!SUMMARY.TXT")), rows);
+    EXPECT_EQ(system.files().count("SURFACE.DAT"), c.interpreter_there ? 1u : 0u);
+    EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), three_records);
+  }
 }
 
 // A platform whose clock or interpreter start throws, as a fault of the tool or of the

@@ -1,0 +1,84 @@
+#include "run/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "run/help_line.h"
+
+#ifndef BRENTHUSK_VERSION
+#error "BRENTHUSK_VERSION must name the version, as the build gives it"
+#endif
+
+namespace brenthusk {
+
+namespace {
+
+struct Spelling {
+  std::string_view argument;
+  Command command;
+};
+
+constexpr std::array spellings{
+    Spelling{"--preview", Command::preview}, Spelling{"-n", Command::preview},
+    Spelling{"--dry-run", Command::preview}, Spelling{"--help", Command::help},
+    Spelling{"-h", Command::help},
+#ifdef _WIN32
+    Spelling{"/?", Command::help},
+#endif
+    Spelling{"--version", Command::version},
+};
+
+constexpr std::string_view pointer = "; brenthusk --help lists the arguments\n";
+// A refusal names a few of the arguments given, each cut short, so that it stays one line.
+constexpr std::size_t arguments_shown = 3;
+
+}  // namespace
+
+CommandLine read_command_line(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return {Command::run, ""};
+  if (arguments.size() > 1) {
+    std::string line = "brenthusk: takes one argument at most, but was given " +
+                       std::to_string(arguments.size()) + ":";
+    for (std::size_t index = 0; index < arguments.size() && index < arguments_shown; ++index) {
+      line += ' ' + shown_item_text(arguments[index]);
+    }
+    if (arguments.size() > arguments_shown) line += " ...";
+    return {Command::refused, line + std::string(pointer)};
+  }
+  const auto known = std::find_if(spellings.begin(), spellings.end(), [&](const Spelling& known) {
+    return known.argument == arguments[0];
+  });
+  if (known != spellings.end()) return {known->command, ""};
+  return {Command::refused,
+          "brenthusk: unknown argument " + shown_item_text(arguments[0]) + std::string(pointer)};
+}
+
+std::string usage_text() {
+#ifdef _WIN32
+  constexpr std::string_view help_spellings = "--help, -h, /?";
+#else
+  constexpr std::string_view help_spellings = "--help, -h";
+#endif
+  return "Usage: brenthusk [--preview | --help | --version]\n"
+         "\n"
+         "Applies the assignment list VOXLIST.LST of the current directory to the game's\n"
+         "files there: patches SURFACE.DAT, VOXEL.DAT and the art files TILESnnn.ART, writes\n"
+         "the report !SUMMARY.TXT, then deletes the list. Nothing is written when the list or\n"
+         "a file is refused before the first write.\n"
+         "\n"
+         "  (no argument)              apply the list\n"
+         "  --preview, -n, --dry-run   show every byte the run would write; write nothing\n"
+         "  " +
+         std::string(help_spellings) + std::string(27 - help_spellings.size(), ' ') +
+         "show this text\n"
+         "  --version                  show the version\n"
+         "\n"
+         "The manual: man brenthusk\n";
+}
+
+std::string version_text() {
+  return "brenthusk " BRENTHUSK_VERSION "\n";
+}
+
+}  // namespace brenthusk

@@ -1,0 +1,37 @@
+#include "run/plan_checks.h"
+
+#include "assign/summary_report.h"
+#include "run/list_disposal.h"
+#include "services/run_steps.h"
+
+namespace brenthusk {
+
+PlanFacts check_plan(ChannelTable& channels, const WritePlan& plan, RunLocation& location) {
+  FileChecks checks(channels);
+  PlanFacts facts;
+  facts.files.resize(plan.files.size());
+  const auto check_file = [&](std::size_t file) {
+    location = plan.files[file].opened_at;
+    facts.files[file] = checks.to_write(plan.files[file].name, ChannelMode::positioned_update);
+  };
+  check_file(surface_file);
+  check_file(voxel_file);
+  location = {run_step::open_report, 0};
+  facts.report = checks.to_write(summary_name, ChannelMode::writing_anew);
+  // Then record by record, as the report-and-art phase meets its rows and art files.
+  std::size_t art_file = voxel_file + 1;
+  for (const PlannedWrite& write : art_writes(plan)) {
+    const PlannedRecord& record = plan.records[write.record - 1u];
+    if (record.row_failure) {
+      location = {run_step::report_row, write.record};
+      throw *record.row_failure;
+    }
+    // Art files are numbered in the order of their first record.
+    if (write.file == art_file) check_file(art_file++);
+  }
+  location = {run_step::list_disposal, 0};
+  facts.interpreter = checked_interpreter(channels.system());
+  return facts;
+}
+
+}  // namespace brenthusk

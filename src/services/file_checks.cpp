@@ -1,0 +1,81 @@
+#include "services/file_checks.h"
+
+#include <utility>
+
+#include "platform/name_match.h"
+#include "services/channel_errors.h"
+#include "services/failures.h"
+#include "services/file_names.h"
+#include "services/run_failure.h"
+
+namespace brenthusk {
+
+namespace {
+
+using platform::EntryKind;
+using platform::EntryStatus;
+using platform::IoError;
+
+// What the look found, in the words the help line gives after the file's name. These are the
+// tool's own findings, not the system's refusals, so they carry their own words.
+constexpr std::string_view symbolic_link_words = "it is a symbolic link, which is not followed";
+constexpr std::string_view special_words = "it is not an ordinary file";
+constexpr std::string_view directory_words = "it is a directory";
+constexpr std::string_view read_only_words = "it may not be written";
+constexpr std::string_view linked_words =
+    "it has other names too (hard links), and writing it anew would empty them all";
+
+[[noreturn]] void refuse(platform::Platform& system, Failure failure, const std::string& name,
+                         IoError refusal, std::string_view words = {}) {
+  FailureContext context = file_context(system, name, FileStep::opening, refusal);
+  if (!words.empty()) context.system_text = std::string(words);
+  fail_run(failure, std::move(context));
+}
+
+}  // namespace
+
+FileFacts FileChecks::to_write(std::string_view name, ChannelMode mode) {
+  platform::Platform& system = channels_.system();
+  const std::string checked = checked_file_name(name);
+  const EntryStatus status = system.inspect_entry(checked);
+  const std::string& found = status.entry.empty() ? checked : status.entry;
+  if (status.error != IoError::none) {
+    refuse(system, open_failure(status.error, mode, false), found, status.error);
+  }
+  switch (status.kind) {
+    case EntryKind::missing: {
+      const std::string created = platform::upper_case(checked);
+      if (!creatable_) creatable_ = system.may_create_entries();
+      if (*creatable_ != IoError::none) {
+        refuse(system, open_failure(*creatable_, mode, true), created, *creatable_);
+      }
+      return FileFacts{created, false, 0};
+    }
+    case EntryKind::symbolic_link:
+      refuse(system, open_failure(IoError::symbolic_link, mode, false), found, IoError::none,
+             symbolic_link_words);
+    case EntryKind::special:
+      refuse(system, open_failure(IoError::not_regular_file, mode, false), found, IoError::none,
+             special_words);
+    case EntryKind::directory:
+      refuse(system, open_failure(IoError::access_refused, mode, false), found, IoError::none,
+             directory_words);
+    case EntryKind::regular:
+      break;
+  }
+  if (!status.writable) {
+    // An update opens a read-only file for reading and fails at its first write; an open
+    // for writing anew is refused at once. Either way the run would stop there.
+    const Failure failure = mode == ChannelMode::positioned_update
+                                ? write_failure(IoError::not_writable)
+                                : open_failure(IoError::access_refused, mode, false);
+    refuse(system, failure, found, IoError::none, read_only_words);
+  }
+  if (mode == ChannelMode::writing_anew && status.links > 1) {
+    refuse(system, open_failure(IoError::access_refused, mode, false), found, IoError::none,
+           linked_words);
+  }
+  return FileFacts{found, true, status.length};
+}
+
+}  // namespace brenthusk

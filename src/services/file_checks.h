@@ -1,0 +1,39 @@
+// Looking at the files a run will write before it writes any: each file's entry is looked at
+// once, without opening it, and what its own phase would meet there (a link, a special file,
+// a file that may not be written ...) is raised now, with the failure that phase would raise,
+// so that a refusal that can be known never comes half-way through a run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "services/channels.h"
+
+namespace brenthusk {
+
+// A file to be written, as the look found it.
+struct FileFacts {
+  std::string entry;  // as the directory stores it, or as the run will create it
+  bool exists = false;
+  std::uint64_t length = 0;
+};
+
+class FileChecks {
+ public:
+  explicit FileChecks(ChannelTable& channels) : channels_(channels) {}
+
+  // The file that an open of `name` in `mode` would reach, looked at as that open and the
+  // first write after it would meet it; raises their failure when either would be refused.
+  // Writing anew refuses a file of several names as well: emptying it would empty the others.
+  FileFacts to_write(std::string_view name, ChannelMode mode);
+
+ private:
+  ChannelTable& channels_;
+  // Whether the directory takes new entries, asked once, when the first file is missing.
+  std::optional<platform::IoError> creatable_;
+};
+
+}  // namespace brenthusk

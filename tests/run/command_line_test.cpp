@@ -1,0 +1,90 @@
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory/memory_platform.h"
+#include "run/entry.h"
+
+namespace brenthusk {
+namespace {
+
+TEST(CommandLine, EachArgumentDoesItsOwnWork) {
+  const struct {
+    std::vector<std::string> arguments;
+    Command command;
+    const char* refusal;
+  } cases[] = {
+      {{}, Command::run, ""},
+      {{"--preview"}, Command::preview, ""},
+      {{"-n"}, Command::preview, ""},
+      {{"--dry-run"}, Command::preview, ""},
+      {{"--help"}, Command::help, ""},
+      {{"-h"}, Command::help, ""},
+      {{"--version"}, Command::version, ""},
+      {{"help"},
+       Command::refused,
+       "brenthusk: unknown argument \"help\"; brenthusk --help lists the arguments\n"},
+      {{"--HELP"},
+       Command::refused,
+       "brenthusk: unknown argument \"--HELP\"; brenthusk --help lists the arguments\n"},
+      {{""},
+       Command::refused,
+       "brenthusk: unknown argument \"\"; brenthusk --help lists the arguments\n"},
+      {{"\x1b[2J\xff"},
+       Command::refused,
+       "brenthusk: unknown argument \"\\x1B[2J\\xFF\"; brenthusk --help lists the arguments\n"},
+      {{std::string(50, 'x')},
+       Command::refused,
+       "brenthusk: unknown argument \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"...; brenthusk "
+       "--help lists the arguments\n"},
+      {{"--preview", "--preview"},
+       Command::refused,
+       "brenthusk: takes one argument at most, but was given 2: \"--preview\" \"--preview\"; "
+       "brenthusk --help lists the arguments\n"},
+      {{"a", "b", "c", "d", "e"},
+       Command::refused,
+       "brenthusk: takes one argument at most, but was given 5: \"a\" \"b\" \"c\" ...; brenthusk "
+       "--help lists the arguments\n"},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.arguments.empty() ? "(none)" : example.arguments[0]);
+    const CommandLine line = read_command_line(example.arguments);
+    EXPECT_EQ(line.command, example.command);
+    EXPECT_EQ(line.refusal, example.refusal);
+  }
+}
+
+// None of these reads or writes a file, clears the screen or waits for a key.
+TEST(CommandLine, HelpVersionAndRefusalsTouchNothing) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    bool output;
+  } cases[] = {{{"--help"}, 0, true},
+               {{"--version"}, 0, true},
+               {{"-x"}, 2, false},
+               {{"-n", "-h"}, 2, false}};
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.arguments[0]);
+    platform::MemoryPlatform system;
+    system.files()["VOXLIST.LST"].bytes = "A,1,0,10,1\r\n";
+    system.add_program("/opt/brenthusk/brenthusk-cmd");
+    system.set_interactive(true);
+
+    EXPECT_EQ(run_brenthusk(system, example.arguments), example.status);
+
+    EXPECT_EQ(system.standard_output().empty(), !example.output);
+    EXPECT_EQ(system.standard_error().empty(), example.output);
+    EXPECT_EQ(system.files().size(), 1u);
+    EXPECT_EQ(system.screen_clears(), 0);
+    EXPECT_EQ(system.keys_awaited(), 0);
+    EXPECT_TRUE(system.programs_run().empty());
+  }
+  platform::MemoryPlatform system;
+  run_brenthusk(system, {"--version"});
+  EXPECT_EQ(system.standard_output(), version_text());
+  EXPECT_TRUE(version_text().starts_with("brenthusk 1.1."));
+}
+
+}  // namespace
+}  // namespace brenthusk

@@ -1,0 +1,158 @@
+// The preview shows what a run would write and writes nothing; its byte lines are checked
+// against what the run then writes in the same directory.
+#include "run/preview.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/faults/fault_injecting_platform.h"
+#include "platform/memory/memory_platform.h"
+#include "run/failure_ending.h"
+#include "run/run_sequence.h"
+#include "support/preview_lines.h"
+
+namespace brenthusk {
+namespace {
+
+using platform::MemoryPlatform;
+using testing::Directory;
+
+const std::string stand_in = "/opt/brenthusk/brenthusk-cmd";
+
+void add_game(MemoryPlatform& system, const std::string& list) {
+  system.files()["VOXLIST.LST"].bytes = list;
+  system.add_program(stand_in);
+}
+
+Directory everything(MemoryPlatform& system) {
+  Directory files;
+  for (const auto& [name, file] : system.files()) files[name] = file.bytes;
+  return files;
+}
+
+// The game's data files alone: the report is written anew and the list goes.
+Directory game_files(MemoryPlatform& system) {
+  Directory files = everything(system);
+  std::erase_if(files, [](const auto& entry) {
+    return entry.first == "VOXLIST.LST" || entry.first.find("UMMARY") != std::string::npos ||
+           entry.first.find("ummary") != std::string::npos;
+  });
+  return files;
+}
+
+TEST(Preview, ShowsEveryByteAndWhatElseTheRunWouldDo) {
+  MemoryPlatform system;
+  add_game(system, "BARREL.KVX,5,0,450,3\r\nLAMP,12,1,300,0\r\nOLD,7,1,450,1\r\n");
+  system.files()["surface.dat"].bytes = std::string(400, '\x01');
+  system.files()["!SUMMARY.TXT"].bytes = "an old report";
+
+  EXPECT_EQ(preview_assignment(system), 0);
+
+  EXPECT_EQ(system.standard_output(),
+            "record tile file offset now after\n"
+            "1 450 surface.dat 450 -- 03\n"
+            "2 300 surface.dat 300 01 00\n"
+            "3 450 surface.dat 450 -- 01\n"
+            "1 450 VOXEL.DAT 900 ---- 0500\n"
+            "2 300 VOXEL.DAT 600 ---- 0C00\n"
+            "3 450 VOXEL.DAT 900 ---- 0700\n"
+            "1 450 TILES001.ART 1819 -- 60\n"
+            "2 300 TILES001.ART 1219 -- 70\n"
+            "3 450 TILES001.ART 1819 -- 70\n"
+            "\n"
+            "lengthens surface.dat from 400 to 451 bytes\n"
+            "creates VOXEL.DAT, 902 bytes\n"
+            "creates TILES001.ART, 1820 bytes\n"
+            "record 3 overwrites record 1 in surface.dat at offset 450\n"
+            "record 3 overwrites record 1 in VOXEL.DAT at offset 900\n"
+            "record 3 overwrites record 1 in TILES001.ART at offset 1819\n"
+            "replaces the report !SUMMARY.TXT (13 bytes now)\n"
+            "hands DEL VOXLIST.LST to /opt/brenthusk/brenthusk-cmd\n");
+  EXPECT_EQ(system.standard_error(), "");
+  EXPECT_EQ(system.screen_clears(), 0);
+  EXPECT_TRUE(system.programs_run().empty());
+  EXPECT_EQ(system.open_handles(), 0);
+}
+
+struct DirectoryCase {
+  const char* name;
+  std::string list;
+  Directory files;
+};
+
+void PrintTo(const DirectoryCase& example, std::ostream* out) {
+  *out << example.name;
+}
+
+class PreviewThenRun : public ::testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(PreviewThenRun, EveryByteLineIsWhatTheRunThenChanges) {
+  const DirectoryCase& example = GetParam();
+  MemoryPlatform system;
+  add_game(system, example.list);
+  for (const auto& [name, bytes] : example.files) system.files()[name].bytes = bytes;
+  const Directory before = everything(system);
+  const Directory game_before = game_files(system);
+
+  ASSERT_EQ(preview_assignment(system), 0) << system.standard_error();
+  ASSERT_EQ(everything(system), before) << "the preview writes nothing";
+  const std::string preview = system.standard_output();
+  ASSERT_EQ(run_assignment(system), 0) << system.standard_error();
+
+  const std::vector<testing::ByteLine> lines = testing::byte_lines(preview);
+  EXPECT_FALSE(lines.empty());
+  EXPECT_EQ(testing::preview_mismatch(lines, game_before, game_files(system)), "") << preview;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, PreviewThenRun,
+    ::testing::Values(
+        DirectoryCase{"NothingThereYet", "A,1,0,10,1\r\nB,2,1,300,2\r\nC,-3,0,1000,3\r\n", {}},
+        DirectoryCase{"LowerCaseFiles",
+                      "A,1,0,10,1\r\nB,2,1,300,2\r\n",
+                      {{"surface.dat", std::string(600, 'S')},
+                       {"voxel.dat", std::string(1200, 'V')},
+                       {"tiles000.art", std::string(2064, 'a')},
+                       {"tiles001.art", std::string(2064, 'b')}}},
+        DirectoryCase{"DuplicatesOfATile",
+                      "A,1,0,7,1\r\nB,2,1,7,2\r\nC,3,0,7,3\r\nD,4,1,8,4\r\n",
+                      {{"SURFACE.DAT", std::string(8, 'x')}}},
+        DirectoryCase{"AFileToBeLengthened",
+                      "A,258,1,255,14\r\n",
+                      {{"SURFACE.DAT", "short"},
+                       {"VOXEL.DAT", std::string(10, '\xEE')},
+                       {"TILES000.ART", std::string(1100, 'z')}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A list or directory the run would refuse gets the run's own report and status, with no key
+// awaited even at a console.
+TEST(Preview, ARefusalIsTheRunsOwnReportWithoutAKeyPrompt) {
+  MemoryPlatform system;
+  system.add_program(stand_in);
+  system.set_interactive(true);
+
+  EXPECT_EQ(preview_assignment(system), failure_number(Failure::file_not_found));
+
+  EXPECT_EQ(system.standard_output(),
+            failure_report(Failure::file_not_found, {run_step::intake, 0}));
+  EXPECT_NE(system.standard_error().find("VOXLIST.LST is not in the current directory"),
+            std::string::npos);
+  EXPECT_EQ(system.keys_awaited(), 0);
+  EXPECT_EQ(system.files().size(), 0u);
+}
+
+// Another run holds the list: the preview takes no lock, so it still shows the plan.
+TEST(Preview, TakesNoLock) {
+  MemoryPlatform system;
+  add_game(system, "A,1,0,10,1\r\n");
+  system.files()["VOXLIST.LST"].locked = true;
+
+  EXPECT_EQ(preview_assignment(system), 0);
+  EXPECT_TRUE(system.standard_output().starts_with(preview_header));
+  EXPECT_EQ(run_assignment(system), failure_number(Failure::permission_denied));
+}
+
+}  // namespace
+}  // namespace brenthusk
