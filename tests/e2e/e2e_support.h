@@ -41,6 +41,15 @@ std::string failure_report_bytes(const std::string& message, const std::string& 
 std::string tool_path();
 std::string interpreter_path();
 
+// How to run the tool so that file modes bind it: as uid 65534 through setpriv when the tests
+// run as the superuser, who passes every permission check. The directory is opened to that
+// user. A reason to skip when it cannot be done.
+struct UnprivilegedRun {
+  RunOptions options;
+  std::string skip_reason;  // empty when the tool can run without privileges
+};
+UnprivilegedRun unprivileged_run(const ScratchDirectory& directory);
+
 // The tests that hold a race open by slowing one system call of a run under strace.
 inline constexpr const char* strace_path = "/usr/bin/strace";
 // A shell script run in the tool's place, with $0 strace, $1 the tool and $2 the directory

@@ -21,54 +21,6 @@
 namespace brenthusk::e2e {
 namespace {
 
-constexpr const char* setpriv = "/usr/bin/setpriv";
-const std::vector<std::string> as_nobody = {"--reuid=65534", "--regid=65534", "--clear-groups"};
-
-struct UnprivilegedRun {
-  RunOptions options;
-  std::string skip_reason;  // empty when the tool can run without privileges
-};
-
-// Runs `program` with its arguments as the unprivileged user and tells whether it succeeded.
-bool succeeds_as_nobody(const ScratchDirectory& directory, std::vector<std::string> command) {
-  RunOptions probe;
-  probe.program = setpriv;
-  probe.arguments = as_nobody;
-  probe.arguments.insert(probe.arguments.end(), command.begin(), command.end());
-  return run_tool(directory.path(), probe).exit_status == 0;
-}
-
-// How to run the tool in `directory` so that file modes bind it.
-UnprivilegedRun unprivileged_run(const ScratchDirectory& directory) {
-  UnprivilegedRun run;
-  if (geteuid() != 0) return run;  // already bound by file modes
-  if (access(setpriv, X_OK) != 0) {
-    run.skip_reason = std::string(setpriv) + " is missing, so privileges cannot be dropped";
-    return run;
-  }
-  // The tool runs as another user: it must be able to create files here.
-  if (chmod(directory.path().c_str(), 0777) != 0) {
-    run.skip_reason = "cannot open the scratch directory to other users";
-    return run;
-  }
-  if (!succeeds_as_nobody(directory, {"/bin/true"})) {
-    run.skip_reason = "setpriv cannot drop privileges to uid 65534 here";
-    return run;
-  }
-  for (const std::string& binary : {tool_path(), interpreter_path()}) {
-    if (!succeeds_as_nobody(directory, {"/usr/bin/test", "-x", binary})) {
-      run.skip_reason = binary +
-                        " is not executable by uid 65534 (is the build directory "
-                        "inside one that others may not enter?)";
-      return run;
-    }
-  }
-  run.options.program = setpriv;
-  run.options.arguments = as_nobody;
-  run.options.arguments.push_back(tool_path());
-  return run;
-}
-
 void make_read_only(const ScratchDirectory& directory, const std::string& name) {
   ASSERT_EQ(chmod((directory.path() + "/" + name).c_str(), 0444), 0) << name;
 }

@@ -83,7 +83,7 @@ TEST(PatchEndToEnd, TheLaterOfTwoRecordsForOneTileStands) {
   EXPECT_EQ(byte_at(directory.read("TILES000.ART"), 1043 + 28), 96);
 }
 
-TEST(PatchEndToEnd, ADirectoryWhereAnArtFileBelongsStopsTheRunBeforeAnythingIsWritten) {
+TEST(PatchEndToEnd, ADirectoryForAnArtFileStopsTheRunBeforeAnyWrite) {
   ScratchDirectory directory;
   const std::string list = "A,1,0,10,1\r\nB,2,0,300,2\r\nC,3,0,20,3\r\n";
   directory.write("VOXLIST.LST", list);

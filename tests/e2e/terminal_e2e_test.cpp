@@ -71,7 +71,7 @@ class TerminalRun {
   // left there (pending input, its mode) can still be looked at.
   TerminalRun(const std::string& directory, Stream input, Stream output, bool echo,
               const std::string& early_keys, bool keep_terminal = false,
-              Control control = Control::session) {
+              Control control = Control::session, std::vector<std::string> arguments = {}) {
     winsize size{};
     size.ws_row = terminal_rows;
     size.ws_col = 80;
@@ -96,7 +96,9 @@ class TerminalRun {
     // Everything the child needs is made before the fork.
     std::string program = tool_path();
     std::string path_entry = "PATH=/usr/bin:/bin";
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     char* envp[] = {path_entry.data(), nullptr};
     const int null_device = open("/dev/null", O_RDWR | O_CLOEXEC);
     const int input_end = input == Stream::terminal ? slave : null_device;
@@ -111,7 +113,7 @@ class TerminalRun {
                                 : setpgid(0, 0) == 0;
       const bool ready = attached && dup2(input_end, 0) == 0 && dup2(output_end, 1) == 1 &&
                          dup2(output_end, 2) == 2 && chdir(directory.c_str()) == 0;
-      if (ready) execve(program.c_str(), argv, envp);
+      if (ready) execve(program.c_str(), argv.data(), envp);
       _exit(127);
     }
     if (keep_terminal) {
@@ -342,6 +344,32 @@ TEST(TerminalEndToEnd, SuccessfulRunShowsTheClearedScreenAndOneLine) {
                               "TILES001.ART (created: SURFACE.DAT, TILES001.ART and "
                               "!SUMMARY.TXT)\n");
   EXPECT_FALSE(directory.exists("VOXLIST.LST"));
+}
+
+// The arguments that do their own work clear no screen and wait for no key, on a terminal too.
+TEST(TerminalEndToEnd, ArgumentsClearNothingAndAwaitNoKey) {
+  const struct {
+    const char* argument;
+    int status;
+    const char* screen_begins;
+  } cases[] = {
+      {"--help", 0, "Usage: brenthusk"},
+      {"--frobnicate", 2, "brenthusk: unknown argument"},
+      {"--preview", 53, "\r\nFile not found in module QUILTERN at address 0003:0000\r\n"},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.argument);
+    ScratchDirectory directory;
+    TerminalRun run(directory.path(), Stream::terminal, Stream::terminal, true, "", false,
+                    Control::session, {example.argument});
+
+    const std::optional<int> status = run.wait_for_exit();
+
+    ASSERT_TRUE(status.has_value()) << "it must not wait: " << run.screen();
+    EXPECT_EQ(*status, example.status);
+    EXPECT_TRUE(run.screen().starts_with(example.screen_begins)) << run.screen();
+    EXPECT_EQ(run.screen().find("Hit any key"), std::string::npos);
+  }
 }
 
 // A key of several bytes ends the wait as one key: none of its bytes is left for the shell.

@@ -48,7 +48,7 @@ Files contents_of(MemoryPlatform& system) {
 
 class PlanChecks : public ::testing::TestWithParam<CheckCase> {};
 
-TEST_P(PlanChecks, RefuseBeforeTheFirstWrite) {
+TEST_P(PlanChecks, RefuseBeforeAnyWrite) {
   const CheckCase& example = GetParam();
   MemoryPlatform system;
   system.files()["VOXLIST.LST"].bytes = three_records;
@@ -69,7 +69,7 @@ TEST_P(PlanChecks, RefuseBeforeTheFirstWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EachRefusal, PlanChecks,
+    Each, PlanChecks,
     ::testing::Values(
         CheckCase{"SurfaceFileALink",
                   [](MemoryPlatform& system, auto&) {
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Failure::device_unavailable,
                   {run_step::voxel_ids, 0},
                   "opening VOXEL.DAT: it is not an ordinary file"},
-        CheckCase{"VoxelFileReadOnlyWhileTheSurfaceFileMayBeWritten",
+        CheckCase{"VoxelFileReadOnlySurfaceFileNot",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["SURFACE.DAT"].bytes = "surface";
                     system.files()["VOXEL.DAT"].read_only = true;
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
             Failure::path_file_access_error,
             {run_step::art_patch, 2},
             "opening TILES001.ART"},
-        CheckCase{"ArtFileOfRecordOneALinkAndRecordTwosRowTooLong",
+        CheckCase{"RowTwoTooLongArtFileTwoALink",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["VOXLIST.LST"].bytes =
                         "A,1,0,10,1\r\n" + std::string(32764, 'N') + ",2,1,300,2\r\n";
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Failure::illegal_function_call,
                   {run_step::report_row, 2},
                   "Illegal function call"},
-        CheckCase{"RecordTwosRowTooLongAndRecordOnesArtFileALink",
+        CheckCase{"RowTwoTooLongArtFileOneALink",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["VOXLIST.LST"].bytes =
                         "A,1,0,10,1\r\n" + std::string(32764, 'N') + ",2,1,300,2\r\n";
@@ -135,12 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
                   Failure::path_file_access_error,
                   {run_step::art_patch, 1},
                   "it is a symbolic link"},
-        CheckCase{"MissingFileInADirectoryThatTakesNoEntry",
+        CheckCase{"NoEntryForAMissingFile",
                   [](MemoryPlatform& system, auto&) { system.set_creatable(false); },
                   Failure::path_file_access_error,
                   {run_step::surface_bytes, 0},
                   "SURFACE.DAT"},
-        CheckCase{"FileInAnotherCaseInADirectoryThatCannotBeListed",
+        CheckCase{"OtherCaseInAnUnlistedDirectory",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["Surface.Dat"].bytes = "mixed case";
                     system.set_listable(false);

@@ -88,7 +88,7 @@ void PrintTo(const DirectoryCase& example, std::ostream* out) {
 
 class PreviewThenRun : public ::testing::TestWithParam<DirectoryCase> {};
 
-TEST_P(PreviewThenRun, EveryByteLineIsWhatTheRunThenChanges) {
+TEST_P(PreviewThenRun, ByteLinesAreTheRunsChanges) {
   const DirectoryCase& example = GetParam();
   MemoryPlatform system;
   add_game(system, example.list);

@@ -1,0 +1,180 @@
+// brenthusk --preview on real directories: what it shows, that it writes nothing, and that
+// every byte line is what the run then changes.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "e2e/e2e_support.h"
+#include "support/preview_lines.h"
+
+namespace brenthusk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+RunOptions preview() {
+  RunOptions options;
+  options.arguments = {"--preview"};
+  return options;
+}
+
+// The game's data files alone: the report is written anew and the list goes.
+testing::Directory game_files(const ScratchDirectory& directory) {
+  testing::Directory files = directory.contents();
+  std::erase_if(files, [](const auto& entry) {
+    const std::string upper = [&] {
+      std::string name = entry.first;
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return name;
+    }();
+    return upper == "VOXLIST.LST" || upper == "!SUMMARY.TXT";
+  });
+  return files;
+}
+
+TEST(PreviewEndToEnd, ShowsTheWorkedExampleAndWritesNothing) {
+  ScratchDirectory directory;
+  const std::string list = "BARREL.KVX,5,0,450,3\r\nLAMP,12,1,300,0\r\n";
+  directory.write("VOXLIST.LST", list);
+  directory.write("tiles001.art", std::string(1500, '\x11'));
+  const auto before = directory.contents();
+
+  const ToolRun run = run_tool(directory.path(), preview());
+
+  EXPECT_EQ(run.exit_status, 0) << run.error_output;
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.output,
+            "record tile file offset now after\n"
+            "1 450 SURFACE.DAT 450 -- 03\n"
+            "2 300 SURFACE.DAT 300 -- 00\n"
+            "1 450 VOXEL.DAT 900 ---- 0500\n"
+            "2 300 VOXEL.DAT 600 ---- 0C00\n"
+            "1 450 tiles001.art 1819 -- 60\n"
+            "2 300 tiles001.art 1219 11 70\n"
+            "\n"
+            "creates SURFACE.DAT, 451 bytes\n"
+            "creates VOXEL.DAT, 902 bytes\n"
+            "lengthens tiles001.art from 1500 to 1820 bytes\n"
+            "writes the report !SUMMARY.TXT, a new file\n"
+            "hands DEL VOXLIST.LST to " +
+                interpreter_path() + "\n");
+  EXPECT_EQ(directory.contents(), before);
+}
+
+struct DirectoryCase {
+  const char* name;
+  std::string list;
+  std::map<std::string, std::string> files;
+};
+
+void PrintTo(const DirectoryCase& example, std::ostream* out) {
+  *out << example.name;
+}
+
+class PreviewThenRunE2e : public ::testing::TestWithParam<DirectoryCase> {};
+
+TEST_P(PreviewThenRunE2e, ByteLinesAreTheRunsChanges) {
+  const DirectoryCase& example = GetParam();
+  ScratchDirectory directory;
+  directory.write("VOXLIST.LST", example.list);
+  for (const auto& [name, bytes] : example.files) directory.write(name, bytes);
+  const auto before = directory.contents();
+  const auto game_before = game_files(directory);
+
+  const ToolRun shown = run_tool(directory.path(), preview());
+  ASSERT_EQ(shown.exit_status, 0) << shown.error_output;
+  ASSERT_EQ(directory.contents(), before) << "the preview writes nothing";
+  const ToolRun run = run_tool(directory.path());
+  ASSERT_EQ(run.exit_status, 0) << run.error_output;
+
+  EXPECT_EQ(testing::preview_mismatch(testing::byte_lines(shown.output), game_before,
+                                      game_files(directory)),
+            "")
+      << shown.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, PreviewThenRunE2e,
+    ::testing::Values(
+        DirectoryCase{"NothingThereYet", "A,1,0,10,1\r\nB,2,1,300,2\r\nC,-3,0,1000,3\r\n", {}},
+        DirectoryCase{"LowerCaseFiles",
+                      "A,1,0,10,1\r\nB,2,1,300,2\r\n",
+                      {{"surface.dat", std::string(600, 'S')},
+                       {"voxel.dat", std::string(1200, 'V')},
+                       {"tiles000.art", std::string(2064, 'a')},
+                       {"tiles001.art", std::string(2064, 'b')}}},
+        DirectoryCase{"DuplicatesOfATile",
+                      "A,1,0,7,1\r\nB,2,1,7,2\r\nC,3,0,7,3\r\nD,4,1,8,4\r\n",
+                      {{"SURFACE.DAT", std::string(8, 'x')}}},
+        DirectoryCase{"AFileToBeLengthened",
+                      "A,258,1,255,14\r\n",
+                      {{"SURFACE.DAT", "short"},
+                       {"Voxel.Dat", std::string(10, '\xEE')},
+                       {"TILES000.ART", std::string(1100, 'z')}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The list or directory the run would refuse: the run's report and status, nothing written.
+TEST(PreviewEndToEnd, ARefusalIsTheRunsOwn) {
+  const struct {
+    const char* name;
+    std::string list;  // "" for no list at all
+    int status;
+    const char* report;
+  } cases[] = {
+      {"no list", "", 53, "File not found in module QUILTERN at address 0003:0000"},
+      {"text in a number", "A,1,0,10x,1\r\n", 13,
+       "Type mismatch in module QUILTERN at address 0003:0001"},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.name);
+    ScratchDirectory directory;
+    if (!example.list.empty()) directory.write("VOXLIST.LST", example.list);
+    directory.write("SURFACE.DAT", "keep");
+    const auto before = directory.contents();
+
+    const ToolRun shown = run_tool(directory.path(), preview());
+    const ToolRun run = run_tool(directory.path());
+
+    EXPECT_EQ(shown.exit_status, example.status);
+    EXPECT_EQ(shown.output, "\r\n" + std::string(example.report) + "\r\n");
+    EXPECT_EQ(shown.output, run.output);
+    EXPECT_EQ(shown.error_output, run.error_output);
+    EXPECT_EQ(directory.contents(), before);
+  }
+}
+
+// A list of 500 records in a directory of 50,000 other files, none of the game's files there
+// yet: the preview reads the directory, shows all 1500 writes, and leaves every entry alone.
+TEST(PreviewEndToEnd, AFullListInALargeDirectoryWritesNothing) {
+  ScratchDirectory directory;
+  std::string list;
+  for (int record = 0; record < 500; ++record) {
+    list += "M" + std::to_string(record) + ".KVX," + std::to_string(record) + ",1," +
+            std::to_string(record * 97 % 256000) + ",2\r\n";
+  }
+  directory.write("VOXLIST.LST", list);
+  for (int file = 0; file < 50000; ++file) {
+    std::ofstream(fs::path(directory.path()) / ("other" + std::to_string(file) + ".dat"));
+  }
+
+  const ToolRun shown = run_tool(directory.path(), preview());
+
+  EXPECT_EQ(shown.exit_status, 0) << shown.error_output;
+  EXPECT_EQ(testing::byte_lines(shown.output).size(), 1500u);
+  std::size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(directory.path())) {
+    entries += 1;
+    if (entry.path().filename() != "VOXLIST.LST") {
+      EXPECT_EQ(fs::file_size(entry.path()), 0u);
+    }
+  }
+  EXPECT_EQ(entries, 50001u);
+  EXPECT_EQ(directory.read("VOXLIST.LST"), list);
+}
+
+}  // namespace
+}  // namespace brenthusk::e2e
