@@ -13,6 +13,9 @@ cd "$scratch"
 echo "== the list: $scratch/VOXLIST.LST"
 cat -A VOXLIST.LST
 echo
+echo "== first a look: $tool --preview (writes nothing)"
+"$tool" --preview </dev/null
+echo
 echo "== running $tool"
 set +e
 "$tool" </dev/null >console.out 2>&1
