@@ -1,6 +1,7 @@
 // Every file operation of a whole run made to fail in turn, in front of the in-memory platform:
 // each failure must stop the run at once with its number and location, leave every file as
-// the operations before it made it, and let only the report's own close follow.
+// the operations before it made it, and let only the report's own close follow. The looks at
+// the files before the first write are operations too: a refused one leaves nothing written.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -93,17 +94,26 @@ const Injection injections[] = {
     {Kind::flush, IoError::disk_full, Failure::disk_full},
     {Kind::flush, IoError::device_failure, Failure::device_io_error},
     {Kind::flush, IoError::other, Failure::device_io_error},
+    {Kind::inspect, IoError::device_failure, Failure::device_io_error},
+    {Kind::inspect, IoError::access_refused, Failure::path_file_access_error},
 };
 
 // The run step of the operation at `index`; the report's last write-out belongs to its close.
 std::uint16_t step_of(const std::vector<Operation>& operations, std::size_t index) {
   const Operation& operation = operations[index];
   if (operation.kind == Kind::flush) return run_step::list_disposal;
+  // Whether the directory takes new entries is asked for the missing file looked at before.
+  if (operation.kind == Kind::inspect && operation.name == "." && index > 0) {
+    return step_of(operations, index - 1);
+  }
   if (operation.name == "VOXLIST.LST") return run_step::intake;
   if (operation.name == "SURFACE.DAT") return run_step::surface_bytes;
   if (operation.name == "VOXEL.DAT") return run_step::voxel_ids;
   if (operation.name != report_name) return run_step::art_patch;
-  if (operation.kind == Kind::open || operation.kind == Kind::create) return run_step::open_report;
+  if (operation.kind == Kind::open || operation.kind == Kind::create ||
+      operation.kind == Kind::inspect) {
+    return run_step::open_report;
+  }
   for (std::size_t later = index + 1; later < operations.size(); ++later) {
     if (operations[later].name != report_name || operations[later].kind == Kind::flush) continue;
     return operations[later].kind == Kind::close ? run_step::close_report : run_step::report_row;
@@ -179,6 +189,12 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
       if (target.kind == Kind::lock || target.kind == Kind::flush) {
         EXPECT_EQ(output,
                   failure_report(injection.failure, {step_of(reference.operations, index), 0}));
+      }
+
+      // Every look comes before the first write: a refused one leaves nothing written.
+      if (target.kind == Kind::inspect) {
+        EXPECT_EQ(system.files().size(), 1u);
+        continue;
       }
 
       // A failed art patch comes after its record's row: the report ends with that row.
