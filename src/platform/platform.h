@@ -66,8 +66,7 @@ enum class EntryKind : std::uint8_t { missing, regular, directory, symbolic_link
 struct EntryStatus {
   IoError error = IoError::none;  // the look itself was refused; kind is then missing
   EntryKind kind = EntryKind::missing;
-  // Spelled as the directory stores it; "" for a missing entry, and where the system matches
-  // names itself and the spelling does not matter.
+  // Spelled as the directory stores it; "" for a missing entry.
   std::string entry;
   std::uint64_t length = 0;
   std::uint32_t links = 1;  // names the file has, this one included

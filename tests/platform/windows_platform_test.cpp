@@ -128,6 +128,28 @@ TEST(WindowsPlatform, AReadOnlyFileIsRefusedForWriting) {
   }
 }
 
+// The look before a run's first write reads the read-only attribute itself, which binds
+// every user alike, and the spelling the directory keeps.
+TEST(WindowsPlatform, InspectTellsTheAttributesAndTheStoredSpelling) {
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+  scratch.write("voxel.dat", "abc");
+  scratch.write("SURFACE.DAT", "abcd");
+  ::SetFileAttributesA("voxel.dat", FILE_ATTRIBUTE_READONLY);
+  ::CreateDirectoryA("TILES000.ART", nullptr);
+  WindowsPlatform system;
+
+  const EntryStatus voxel = system.inspect_entry("VOXEL.DAT");
+  EXPECT_EQ(voxel.kind, EntryKind::regular);
+  EXPECT_EQ(voxel.entry, "voxel.dat");
+  EXPECT_EQ(voxel.length, 3u);
+  EXPECT_FALSE(voxel.writable);
+  EXPECT_TRUE(system.inspect_entry("surface.dat").writable);
+  EXPECT_EQ(system.inspect_entry("tiles000.art").kind, EntryKind::directory);
+  EXPECT_EQ(system.inspect_entry("MISSING.DAT").kind, EntryKind::missing);
+  EXPECT_EQ(system.inspect_entry("MISSING.DAT").error, IoError::none);
+  ::SetFileAttributesA("voxel.dat", FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(WindowsPlatform, AWriteIntoAnotherHoldersLockIsAConflict) {
   const ScratchDirectory scratch(ScratchDirectory::Current::entered);
   scratch.write("VOXEL.DAT", "0123456789");

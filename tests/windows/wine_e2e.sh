@@ -192,8 +192,8 @@ expect_bytes "$dir/voxel.dat" "$dir.voxel"
 expect_bytes "$dir/tiles001.art" "$dir.art"
 end_case
 
-# --- A failing art patch ------------------------------------------------------------------
-begin_case "a directory named TILES001.ART stops the second record's art patch with 75"
+# --- Refusals known before the first write -------------------------------------------------
+begin_case "a directory named TILES001.ART stops the run at the second record with 75, nothing written"
 printf 'A,1,0,10,1\r\nB,2,0,300,2\r\nC,3,0,600,3\r\n' >"$dir/VOXLIST.LST"
 cp "$dir/VOXLIST.LST" "$dir.list"
 mkdir "$dir/TILES001.ART"
@@ -201,35 +201,37 @@ run_tool
 expect_status 75
 failure_report "Path/File access error" "0073:0002" >"$dir.expected-out"
 expect_bytes "$dir.out" "$dir.expected-out"
-expect_entries "!SUMMARY.TXT SURFACE.DAT TILES000.ART TILES001.ART VOXEL.DAT VOXLIST.LST "
+expect_entries "TILES001.ART VOXLIST.LST "
 expect_bytes "$dir/VOXLIST.LST" "$dir.list"
-make_bytes "$dir.surface" 601 10 1 300 2 600 3
-expect_bytes "$dir/SURFACE.DAT" "$dir.surface"
-make_bytes "$dir.voxel" 1202 20 1 600 2 1200 3
-expect_bytes "$dir/VOXEL.DAT" "$dir.voxel"
-make_bytes "$dir.art" $((1043 + 40 + 1)) $((1043 + 40)) 96
-expect_bytes "$dir/TILES000.ART" "$dir.art"
 [ -z "$(ls -A "$dir/TILES001.ART")" ] || complain "TILES001.ART gained entries"
-{
-  report_header
-  printf ' A    TILES000      10   STONE       1   No\r\n'
-  printf ' B    TILES001     300   METAL       2   No\r\n'
-} >"$dir.report"
-if [ -f "$dir/!SUMMARY.TXT" ]; then
-  report_without_clock "$dir/!SUMMARY.TXT" >"$dir.got-report"
-  expect_bytes "$dir.got-report" "$dir.report"
-fi
+end_case
+
+begin_case "a read-only art file stops the run at the second record with 75, nothing written"
+printf 'A,1,0,10,1\r\nB,2,0,300,2\r\n' >"$dir/VOXLIST.LST"
+printf 'art that must stay' >"$dir/TILES001.ART"
+cp "$dir/TILES001.ART" "$dir.art"
+# Wine gives a file without write permission the read-only attribute.
+chmod 0444 "$dir/TILES001.ART"
+run_tool
+expect_status 75
+failure_report "Path/File access error" "0073:0002" >"$dir.expected-out"
+expect_bytes "$dir.out" "$dir.expected-out"
+grep -q 'opening TILES001.ART: it may not be written' "$dir.err" ||
+  complain "help line: $(cat "$dir.err")"
+expect_entries "TILES001.ART VOXLIST.LST "
+expect_bytes "$dir/TILES001.ART" "$dir.art"
+chmod 0644 "$dir/TILES001.ART"
 end_case
 
 # --- The interpreter -----------------------------------------------------------------------
-begin_case "COMSPEC naming a missing program: 5 after the report is complete, the list kept"
+begin_case "COMSPEC naming a missing program: 5 before anything is written, the list kept"
 printf 'LAMP,12,1,300,0\r\n' >"$dir/VOXLIST.LST"
 # Beside the stand-in: were COMSPEC passed over, the stand-in would delete the list.
 run_tool_with 'set COMSPEC=C:\no-such-directory\cmd.exe' "$scratch_root/paired/$(basename "$1")"
 expect_status 5
 failure_report "Illegal function call" "0009:0000" >"$dir.expected-out"
 expect_bytes "$dir.out" "$dir.expected-out"
-expect_entries "!SUMMARY.TXT SURFACE.DAT TILES001.ART VOXEL.DAT VOXLIST.LST "
+expect_entries "VOXLIST.LST "
 end_case
 
 begin_case "no COMSPEC: the stand-in beside the tool deletes the list"
@@ -238,6 +240,45 @@ run_tool_with 'set COMSPEC=' "$scratch_root/paired/$(basename "$1")"
 expect_status 0
 expect_bytes "$dir.out" /dev/null
 expect_entries "!SUMMARY.TXT SURFACE.DAT TILES001.ART VOXEL.DAT "
+end_case
+
+# --- The command line and the preview --------------------------------------------------------
+begin_case "/? and --version: the usage and the version, nothing touched"
+printf 'LAMP,12,1,300,0\r\n' >"$dir/VOXLIST.LST"
+for argument in '/?' --help -h --version; do
+  status=0
+  (cd "$dir" && timeout 120 wine "$tool" "$argument" </dev/null >"$dir.out" 2>"$dir.err") ||
+    status=$?
+  expect_status 0
+  case $argument in
+    --version) grep -q '^brenthusk 1\.1\.' "$dir.out" || complain "$argument: $(head -c 200 "$dir.out")" ;;
+    *) grep -q '^Usage: brenthusk' "$dir.out" || complain "$argument: $(head -c 200 "$dir.out")" ;;
+  esac
+done
+status=0
+(cd "$dir" && timeout 120 wine "$tool" --frobnicate </dev/null >"$dir.out" 2>"$dir.err") ||
+  status=$?
+expect_status 2
+grep -q '^brenthusk: unknown argument "--frobnicate"' "$dir.err" || complain "refusal: $(cat "$dir.err")"
+expect_entries "VOXLIST.LST "
+end_case
+
+begin_case "--preview: the byte lines as on POSIX for the same directory, nothing written"
+printf 'BARREL.KVX,5,0,450,3\r\nLAMP,12,1,300,0\r\n' >"$dir/VOXLIST.LST"
+head -c 1500 /dev/zero | tr '\0' '\021' >"$dir/tiles001.art"
+status=0
+(cd "$dir" && timeout 120 wine "$tool" --preview </dev/null >"$dir.out" 2>"$dir.err") || status=$?
+expect_status 0
+printf '%s\n' 'record tile file offset now after' '1 450 SURFACE.DAT 450 -- 03' \
+  '2 300 SURFACE.DAT 300 -- 00' '1 450 VOXEL.DAT 900 ---- 0500' '2 300 VOXEL.DAT 600 ---- 0C00' \
+  '1 450 tiles001.art 1819 -- 60' '2 300 tiles001.art 1219 11 70' '' \
+  'creates SURFACE.DAT, 451 bytes' 'creates VOXEL.DAT, 902 bytes' \
+  'lengthens tiles001.art from 1500 to 1820 bytes' 'writes the report !SUMMARY.TXT, a new file' \
+  >"$dir.expected-out"
+head -n 12 "$dir.out" >"$dir.got-out"
+expect_bytes "$dir.got-out" "$dir.expected-out"
+grep -q '^hands DEL VOXLIST.lst to ' "$dir.out" || complain "disposal line: $(tail -n 1 "$dir.out")"
+expect_entries "VOXLIST.LST tiles001.art "
 end_case
 
 # --- The lock and the flush ---------------------------------------------------------------

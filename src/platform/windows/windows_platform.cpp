@@ -229,6 +229,14 @@ EntryStatus WindowsPlatform::inspect_entry(const std::string& name) {
     result.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
   }
   ::CloseHandle(handle);
+  // The spelling the directory keeps, for what the preview shows; the run's names hold no
+  // wildcard, so this finds the one entry.
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = ::FindFirstFileA(name.c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    result.entry = found.cFileName;
+    ::FindClose(search);
+  }
   return result;
 }
 
