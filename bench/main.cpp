@@ -45,6 +45,7 @@ constexpr double most_directory_ratio = 1.2;
 constexpr double most_calls_above_floor = 0.2;
 constexpr long most_peak_kib = 4096;
 constexpr double least_intake_mb_per_s = 200;
+constexpr double most_preview_ratio = 1.3;
 
 struct Options {
   std::string tool_directory;
@@ -150,6 +151,31 @@ class Runner {
     return figures;
   }
 
+  // One use of the tool that must end with `status` and leaves the directory as it was.
+  struct Use {
+    std::string list;
+    std::vector<std::string> command;
+    int status = 0;
+  };
+
+  // Two such uses, taking turns, after an untimed one each.
+  std::pair<Figures, Figures> measure_pair(const std::string& directory, const Use& first,
+                                           const Use& second) {
+    std::pair<Figures, Figures> figures;
+    std::vector<double> first_times;
+    std::vector<double> second_times;
+    for (int run = 0; run <= runs_; ++run) {
+      const double first_ms = used(directory, first, figures.first);
+      const double second_ms = used(directory, second, figures.second);
+      if (run == 0) continue;  // the programs and the files into the page cache
+      first_times.push_back(first_ms);
+      second_times.push_back(second_ms);
+    }
+    figures.first.median_ms = median_of(first_times);
+    figures.second.median_ms = median_of(second_times);
+    return figures;
+  }
+
  private:
   std::vector<std::string> floor_command(Spelling spelling) const {
     return {floor_, spelling_name(spelling), floor_deleter_};
@@ -165,6 +191,18 @@ class Runner {
       figures.failed = true;
       std::printf("  ! %s in %s did not end normally (status %d): %s\n", command[0].c_str(),
                   directory.c_str(), run.exit_status, run.output.c_str());
+    }
+    figures.peak_kib = std::max(figures.peak_kib, run.peak_kib);
+    return run.wall_ms;
+  }
+
+  double used(const std::string& directory, const Use& use, Figures& figures) {
+    prepare_run(directory, Spelling::upper, use.list);
+    const ChildRun run = run_child(directory, use.command, output_file_);
+    if (run.exit_status != use.status && !figures.failed) {
+      figures.failed = true;
+      std::printf("  ! %s ended with status %d, not %d: %s\n", use.command.back().c_str(),
+                  run.exit_status, use.status, run.output.c_str());
     }
     figures.peak_kib = std::max(figures.peak_kib, run.peak_kib);
     return run.wall_ms;
@@ -383,6 +421,24 @@ void print_intake_linearity(Runner& runner, const std::string& work, int runs) {
   std::filesystem::remove_all(directory);
 }
 
+// The preview of the largest list against a run of the same list that ends where intake
+// ends: one record too many makes it stop with 9 once all the others are read.
+void print_preview_target(Runner& runner, const Options& options, const std::string& work) {
+  const std::string directory = work + "/preview";
+  build_directory(directory, 0, Spelling::upper);
+  const std::string list = list_text(most_records);
+  const std::string tool = options.tool_directory + "/brenthusk";
+  const auto [shown, intake] = runner.measure_pair(directory, {list, {tool, "--preview"}, 0},
+                                                   {list + list_text(1), {tool}, 9});
+  const double ratio = shown.median_ms / intake.median_ms;
+  print_target(formatted("preview of %.0f records ", most_records) +
+                   formatted("(%.2f ms) / the run's intake alone ", shown.median_ms) +
+                   formatted("(%.2f ms)", intake.median_ms),
+               formatted("%.2fx", ratio), formatted("<= %.1fx", most_preview_ratio),
+               !shown.failed && !intake.failed && ratio <= most_preview_ratio);
+  std::filesystem::remove_all(directory);
+}
+
 int run_benchmark(const Options& options) {
   const std::string tool = options.tool_directory + "/brenthusk";
   if (::access(tool.c_str(), X_OK) != 0 ||
@@ -428,6 +484,7 @@ int run_benchmark(const Options& options) {
   print_fixed_cost(all);
   print_peak(all, dropped);
   print_intake_target(dropped);
+  print_preview_target(runner, options, work);
   if (runner.can_count_calls()) print_call_breakdown(all);
   print_intake_linearity(runner, work, options.runs);
   if (!options.keep) std::filesystem::remove_all(work);
