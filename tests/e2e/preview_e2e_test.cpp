@@ -65,20 +65,10 @@ TEST(PreviewEndToEnd, ShowsTheWorkedExampleAndWritesNothing) {
   EXPECT_EQ(directory.contents(), before);
 }
 
-struct DirectoryCase {
-  const char* name;
-  std::string list;
-  std::map<std::string, std::string> files;
-};
-
-void PrintTo(const DirectoryCase& example, std::ostream* out) {
-  *out << example.name;
-}
-
-class PreviewThenRunE2e : public ::testing::TestWithParam<DirectoryCase> {};
+class PreviewThenRunE2e : public ::testing::TestWithParam<testing::PreviewDirectory> {};
 
 TEST_P(PreviewThenRunE2e, ByteLinesAreTheRunsChanges) {
-  const DirectoryCase& example = GetParam();
+  const testing::PreviewDirectory& example = GetParam();
   ScratchDirectory directory;
   directory.write("VOXLIST.LST", example.list);
   for (const auto& [name, bytes] : example.files) directory.write(name, bytes);
@@ -97,25 +87,9 @@ TEST_P(PreviewThenRunE2e, ByteLinesAreTheRunsChanges) {
       << shown.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Directories, PreviewThenRunE2e,
-    ::testing::Values(
-        DirectoryCase{"NothingThereYet", "A,1,0,10,1\r\nB,2,1,300,2\r\nC,-3,0,1000,3\r\n", {}},
-        DirectoryCase{"LowerCaseFiles",
-                      "A,1,0,10,1\r\nB,2,1,300,2\r\n",
-                      {{"surface.dat", std::string(600, 'S')},
-                       {"voxel.dat", std::string(1200, 'V')},
-                       {"tiles000.art", std::string(2064, 'a')},
-                       {"tiles001.art", std::string(2064, 'b')}}},
-        DirectoryCase{"DuplicatesOfATile",
-                      "A,1,0,7,1\r\nB,2,1,7,2\r\nC,3,0,7,3\r\nD,4,1,8,4\r\n",
-                      {{"SURFACE.DAT", std::string(8, 'x')}}},
-        DirectoryCase{"AFileToBeLengthened",
-                      "A,258,1,255,14\r\n",
-                      {{"SURFACE.DAT", "short"},
-                       {"Voxel.Dat", std::string(10, '\xEE')},
-                       {"TILES000.ART", std::string(1100, 'z')}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Directories, PreviewThenRunE2e,
+                         ::testing::ValuesIn(testing::preview_directories),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The list or directory the run would refuse: the run's report and status, nothing written.
 TEST(PreviewEndToEnd, ARefusalIsTheRunsOwn) {

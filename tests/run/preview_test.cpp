@@ -76,20 +76,10 @@ TEST(Preview, ShowsEveryByteAndWhatElseTheRunWouldDo) {
   EXPECT_EQ(system.open_handles(), 0);
 }
 
-struct DirectoryCase {
-  const char* name;
-  std::string list;
-  Directory files;
-};
-
-void PrintTo(const DirectoryCase& example, std::ostream* out) {
-  *out << example.name;
-}
-
-class PreviewThenRun : public ::testing::TestWithParam<DirectoryCase> {};
+class PreviewThenRun : public ::testing::TestWithParam<testing::PreviewDirectory> {};
 
 TEST_P(PreviewThenRun, ByteLinesAreTheRunsChanges) {
-  const DirectoryCase& example = GetParam();
+  const testing::PreviewDirectory& example = GetParam();
   MemoryPlatform system;
   add_game(system, example.list);
   for (const auto& [name, bytes] : example.files) system.files()[name].bytes = bytes;
@@ -106,25 +96,9 @@ TEST_P(PreviewThenRun, ByteLinesAreTheRunsChanges) {
   EXPECT_EQ(testing::preview_mismatch(lines, game_before, game_files(system)), "") << preview;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Directories, PreviewThenRun,
-    ::testing::Values(
-        DirectoryCase{"NothingThereYet", "A,1,0,10,1\r\nB,2,1,300,2\r\nC,-3,0,1000,3\r\n", {}},
-        DirectoryCase{"LowerCaseFiles",
-                      "A,1,0,10,1\r\nB,2,1,300,2\r\n",
-                      {{"surface.dat", std::string(600, 'S')},
-                       {"voxel.dat", std::string(1200, 'V')},
-                       {"tiles000.art", std::string(2064, 'a')},
-                       {"tiles001.art", std::string(2064, 'b')}}},
-        DirectoryCase{"DuplicatesOfATile",
-                      "A,1,0,7,1\r\nB,2,1,7,2\r\nC,3,0,7,3\r\nD,4,1,8,4\r\n",
-                      {{"SURFACE.DAT", std::string(8, 'x')}}},
-        DirectoryCase{"AFileToBeLengthened",
-                      "A,258,1,255,14\r\n",
-                      {{"SURFACE.DAT", "short"},
-                       {"VOXEL.DAT", std::string(10, '\xEE')},
-                       {"TILES000.ART", std::string(1100, 'z')}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Directories, PreviewThenRun,
+                         ::testing::ValuesIn(testing::preview_directories),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A list or directory the run would refuse gets the run's own report and status, with no key
 // awaited even at a console.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -85,5 +86,36 @@ inline std::string preview_mismatch(const std::vector<ByteLine>& lines, const Di
   }
   return "";
 }
+
+// The directories in which a preview is held to the run after it: the game's files not there
+// yet, stored in lower or mixed case, a tile written by several records, files the run makes
+// longer.
+struct PreviewDirectory {
+  const char* name;
+  std::string list;
+  Directory files;
+};
+
+inline void PrintTo(const PreviewDirectory& directory, std::ostream* out) {
+  *out << directory.name;
+}
+
+inline const PreviewDirectory preview_directories[] = {
+    {"NothingThereYet", "A,1,0,10,1\r\nB,2,1,300,2\r\nC,-3,0,1000,3\r\n", {}},
+    {"LowerCaseFiles",
+     "A,1,0,10,1\r\nB,2,1,300,2\r\n",
+     {{"surface.dat", std::string(600, 'S')},
+      {"voxel.dat", std::string(1200, 'V')},
+      {"tiles000.art", std::string(2064, 'a')},
+      {"tiles001.art", std::string(2064, 'b')}}},
+    {"DuplicatesOfATile",
+     "A,1,0,7,1\r\nB,2,1,7,2\r\nC,3,0,7,3\r\nD,4,1,8,4\r\n",
+     {{"SURFACE.DAT", std::string(8, 'x')}}},
+    {"AFileToBeLengthened",
+     "A,258,1,255,14\r\n",
+     {{"SURFACE.DAT", "short"},
+      {"Voxel.Dat", std::string(10, '\xEE')},
+      {"TILES000.ART", std::string(1100, 'z')}}},
+};
 
 }  // namespace brenthusk::testing
