@@ -4,10 +4,12 @@
 // on the in-memory platform, so what they show holds only as far as this table agrees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/platform.h"
@@ -88,6 +90,13 @@ class Script {
   Script& close() { return note("close " + text_of(platform_.close_file(handle_))); }
   Script& remove(const std::string& name) {
     return note("remove " + text_of(platform_.remove_file(name)));
+  }
+  Script& entries() {
+    std::vector<std::string> names = platform_.directory_entries();
+    std::sort(names.begin(), names.end());
+    std::string line = "entries";
+    for (const std::string& name : names) line += " " + name;
+    return note(line);
   }
 
   const std::string& transcript() const { return transcript_; }
@@ -203,6 +212,11 @@ const ContractCase contract[] = {
      [](Script& s) { s.remove("tiles").remove("NOWHERE/A.DAT"); },
      "remove access_refused\nremove directory_missing\n",
      {{"TILES", "<directory>"}}},
+    {"the entries are listed as stored, directories too",
+     {{"voxlist.lst.txt", "list"}, {"TILES", "<directory>"}, {"A.DAT", ""}},
+     [](Script& s) { s.entries(); },
+     "entries A.DAT TILES voxlist.lst.txt\n",
+     {{"voxlist.lst.txt", "list"}, {"TILES", "<directory>"}, {"A.DAT", ""}}},
     {"a handle closes once",
      {{"A.DAT", ""}},
      [](Script& s) { s.open("A.DAT", FileAccess::read_only).close().close(); },

@@ -17,19 +17,34 @@ struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
-std::optional<DirectoryListing> read_listing(const std::string& directory) {
+// Hands each entry's name but "." and ".." to `visit`; false when the directory cannot be read.
+template <typename Visit>
+bool visit_entries(const std::string& directory, Visit&& visit) {
   const std::unique_ptr<DIR, DirectoryCloser> stream(::opendir(directory.c_str()));
-  if (!stream) return std::nullopt;
-  DirectoryListing listing;
+  if (!stream) return false;
   while (const dirent* item = ::readdir(stream.get())) {
     const std::string_view entry(item->d_name);
     if (entry == "." || entry == "..") continue;
-    listing.add(entry);
+    visit(entry);
+  }
+  return true;
+}
+
+std::optional<DirectoryListing> read_listing(const std::string& directory) {
+  DirectoryListing listing;
+  if (!visit_entries(directory, [&](std::string_view entry) { listing.add(entry); })) {
+    return std::nullopt;
   }
   return listing;
 }
 
 }  // namespace
+
+std::vector<std::string> entry_names(const std::string& directory) {
+  std::vector<std::string> names;
+  visit_entries(directory, [&](std::string_view entry) { names.emplace_back(entry); });
+  return names;
+}
 
 NameParts split_name(const std::string& name) {
   const std::size_t slash = name.rfind('/');
