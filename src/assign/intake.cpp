@@ -1,5 +1,6 @@
 #include "assign/intake.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "assign/list_reader.h"
@@ -38,8 +39,22 @@ double tile_number_of(const std::string& item) {
   return tile;
 }
 
+// A fraction where the value must be whole would be rounded to a value nobody wrote.
+double whole_number_of(const std::string& item) {
+  const double number = sole_number_of(item);
+  if (floor_value(number) != number) fail_run(Failure::illegal_function_call);
+  return number;
+}
+
+// Only 0 and 1: "no", "false" or "0.0" would otherwise make the model spin.
+std::int16_t view_byte_of(const std::string& item) {
+  if (item == "0") return still_view;
+  if (item == "1") return spinning_view;
+  fail_run(Failure::type_mismatch);
+}
+
 std::string surface_code_of(const std::string& item) {
-  const std::int16_t code = round_to_int16(sole_number_of(item));
+  const std::int16_t code = round_to_int16(whole_number_of(item));
   if (code < 0 || code > highest_surface_code) fail_run(Failure::illegal_function_call);
   return std::string(1, static_cast<char>(static_cast<unsigned char>(code)));
 }
@@ -58,9 +73,9 @@ void fill_assignment(VoxelAssignment& slot, const std::array<std::string, items_
   const std::int32_t entry_offset = remainder32(round_to_int32(tile * 4), entry_bytes_per_art_file);
   slot.art_pos = to_single(static_cast<double>(entry_offset) + view_byte_base);
   item_in_hand = spin_item;
-  slot.view_byte = items[spin_item] == "0" ? still_view : spinning_view;
+  slot.view_byte = view_byte_of(items[spin_item]);
   item_in_hand = voxel_id_item;
-  slot.voxel_id = round_to_int16(sole_number_of(items[voxel_id_item]));
+  slot.voxel_id = round_to_int16(whole_number_of(items[voxel_id_item]));
   item_in_hand = surface_item;
   slot.surface_code = surface_code_of(items[surface_item]);
 }
@@ -74,13 +89,14 @@ struct ListPlace {
   std::array<std::uint64_t, items_per_record> lines{};
   std::array<std::string, items_per_record> items;
   std::uint64_t previous_last_line = 0;  // where the record before began its fifth item
+  bool testing_the_end = false;          // behind a whole record, whether the list ends
 };
 
 void read_records(ListInput& list, AssignmentTable& table, RunLocation& location,
                   ListPlace& place) {
   // The list is read before its end is tested, so even an empty list begins a record.
   float record_counter = 1;
-  do {
+  for (;;) {
     place.previous_last_line = place.lines[items_per_record - 1];
     place.items_read = 0;
     for (std::size_t index = 0; index < items_per_record; ++index) {
@@ -97,7 +113,10 @@ void read_records(ListInput& list, AssignmentTable& table, RunLocation& location
     table.record_count = slot;
     location.record = static_cast<std::uint16_t>(slot + 1);
     record_counter = to_single(static_cast<double>(record_counter) + 1);
-  } while (!list_at_end(list));
+    place.testing_the_end = true;
+    if (list_at_end(list)) return;
+    place.testing_the_end = false;
+  }
 }
 
 // True when a line end, not one inside a quoted item, stands between the record's first item
@@ -133,9 +152,17 @@ FailureContext list_context(const std::string& list_name, std::uint16_t record,
   context.scene = FailureScene::list_item;
   context.name = list_name;
   context.record = record;
+  if (place.testing_the_end) {
+    // Text behind the Ctrl-Z that ends the list: the record it would begin fails.
+    context.line = list.shape.text_behind_line;
+    context.end_mark_line = list.shape.end_mark_line;
+    context.text_behind_end_mark = true;
+    return context;
+  }
   const bool one_item = place.item_in_hand < items_per_record;
   context.item = one_item ? static_cast<std::uint8_t>(place.item_in_hand + 1) : 0;
-  context.line = place.lines[one_item ? place.item_in_hand : 0];
+  // An item the end cut short begins behind the last line end: named on the list's last line.
+  context.line = std::min(place.lines[one_item ? place.item_in_hand : 0], list.shape.end_line);
   if (one_item && place.item_in_hand < place.items_read) {
     context.item_text = place.items[place.item_in_hand];
   }

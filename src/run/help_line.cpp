@@ -48,33 +48,35 @@ std::string list_wide_help(Failure failure, const FailureContext& context) {
     return "a double quote on line " + std::to_string(context.unclosed_quote_line) + " " +
            std::string(help_text::unclosed_quote);
   }
+  // Only a list saved as UTF-16 holds NUL bytes among its text, and it fails for that alone.
+  if (context.nul_bytes) return std::string(help_text::nul_bytes);
   // Read as a blank line behind every line, it puts all later items out of step.
   if (context.doubled_returns) return std::string(help_text::doubled_returns);
   if (failure == Failure::input_past_end && context.record_blank) {
-    if (context.record <= 1) return std::string(help_text::empty_list);
-    // What a UTF-16 list leaves behind its last record's line end is a NUL byte.
-    return std::string(context.nul_bytes ? help_text::nul_bytes
-                                         : help_text::text_behind_last_record);
+    return std::string(context.record <= 1 ? help_text::empty_list
+                                           : help_text::text_behind_last_record);
   }
   // A Ctrl-Z behind the last record is harmless; one that cuts a record short is not.
   if (failure == Failure::input_past_end && context.end_mark_line != 0) {
     return "a Ctrl-Z byte on line " + std::to_string(context.end_mark_line) + " " +
            std::string(help_text::end_mark_inside);
   }
-  if (context.line_feeds_alone) return std::string(help_text::line_feeds_alone);
+  if (context.line_feeds_alone) return std::string(help_text::mixed_line_ends);
   if (context.separator == '\t') return std::string(help_text::tab_separated);
   if (context.separator == ';') return std::string(help_text::semicolon_separated);
   return "";
 }
 
 // What to write instead of an item that is not exactly one number.
-std::string_view number_advice(const FailureContext& context) {
+std::string number_advice(const FailureContext& context) {
   // Only quotes bring a comma into an item, as spreadsheets quote a decimal comma.
-  if (context.item_text.find(',') != std::string::npos) return help_text::decimal_comma;
+  if (context.item_text.find(',') != std::string::npos) {
+    return std::string(help_text::decimal_comma);
+  }
   // A word where the first record's number stands is most often a column's name.
   const bool word = context.item_text.find_first_of("0123456789") == std::string::npos;
-  if (context.record == 1 && context.line == 1 && word) return help_text::header_row;
-  return help_text::number_alone;
+  if (context.record == 1 && context.line == 1 && word) return std::string(help_text::header_row);
+  return std::string(help_text::number_alone);
 }
 
 // What is wrong with the one item, with the range it allows.
@@ -82,6 +84,10 @@ std::string item_help(Failure failure, const FailureContext& context, const List
                       bool item_read) {
   // Out of step, the item holds what another item meant: advice for the item would mislead.
   const std::string start_hint = record_start_hint(context);
+  // Only the two values say what the flag may be.
+  if (failure == Failure::type_mismatch && !role.number && !role.allowed.empty()) {
+    return std::string(role.allowed) + start_hint;
+  }
   std::string line;
   const bool blank_item =
       item_read && context.item_text.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -90,7 +96,7 @@ std::string item_help(Failure failure, const FailureContext& context, const List
   } else {
     line += help_of(failure);
     if (failure == Failure::type_mismatch && start_hint.empty()) {
-      line += "; " + std::string(number_advice(context));
+      line += "; " + number_advice(context);
     }
   }
   const bool has_range = failure == Failure::illegal_function_call ||
@@ -102,6 +108,11 @@ std::string item_help(Failure failure, const FailureContext& context, const List
 std::string list_item_help(Failure failure, const FailureContext& context) {
   std::string line = context.name + " line " + std::to_string(context.line) + ", record " +
                      std::to_string(context.record);
+  if (context.text_behind_end_mark) {
+    return line + ": a Ctrl-Z byte on line " + std::to_string(context.end_mark_line) +
+           " ends the list, but text stands behind it on line " + std::to_string(context.line) +
+           "; " + std::string(help_text::text_behind_end_mark);
+  }
   const bool one_item = context.item >= 1 && context.item <= list_item_roles.size();
   if (!one_item) return line + ": " + std::string(help_of(failure));
   const ListItemRole& role = list_item_roles[context.item - 1u];

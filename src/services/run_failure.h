@@ -44,11 +44,12 @@ struct FailureContext {
   std::uint8_t item = 0;
   std::string item_text;
   // What the list so far shows of how it was written, for advice that fits the cause.
-  bool line_feeds_alone = false;          // the list so far ended a line with a line feed alone
+  bool line_feeds_alone = false;          // a line of a list with CRs ended with an LF alone
   bool nul_bytes = false;                 // the list holds NUL bytes, as UTF-16 does
   bool doubled_returns = false;           // a line of the list ended with CR CR LF
   std::uint64_t unclosed_quote_line = 0;  // a double quote there runs to the list's end
   std::uint64_t end_mark_line = 0;        // a Ctrl-Z there ended the list
+  bool text_behind_end_mark = false;      // and text stands behind it, from `line` on
   char separator = 0;                     // a tab or ';' in the record, where commas belong
   bool record_blank = false;              // every item of the record so far was empty
   std::uint64_t empty_first_line = 0;     // the line of the record's empty first item, if any
