@@ -1,7 +1,9 @@
 #include "assign/intake.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <string_view>
 
 #include "assign/list_reader.h"
 #include "services/failures.h"
@@ -146,6 +148,75 @@ char foreign_separator(const ListPlace& place, bool one_item) {
   return 0;
 }
 
+bool is_comment_mark(char c) {
+  return c == ';' || c == '#';
+}
+
+// "3 ; the barrel": one number, then a comment. Gives where the comment begins, or npos. A
+// '#' right behind the number is its type mark, and "1;0;7" separates numbers by semicolons.
+std::size_t trailing_comment_in(std::string_view item) {
+  const std::size_t mark = item.find_first_of(";#");
+  if (mark == std::string_view::npos || mark == 0) return std::string_view::npos;
+  const std::string_view number = item.substr(0, mark);
+  const bool blank_before = number.back() == ' ' || number.back() == '\t';
+  const bool number_alone =
+      number.find_first_not_of("0123456789.+-&%!$ \tABCDEFHOabcdefho") == std::string_view::npos &&
+      number.find_first_of("0123456789") != std::string_view::npos;
+  if (!number_alone) return std::string_view::npos;
+  if (item[mark] == '#' && !blank_before) return std::string_view::npos;
+  const std::string_view after = item.substr(mark + 1);
+  const bool number_after =
+      !after.empty() &&
+      std::string_view("0123456789+-.&").find(after.front()) != std::string_view::npos;
+  if (item[mark] == ';' && !blank_before && number_after) return std::string_view::npos;
+  return mark;
+}
+
+// A comment: an item of the record so far that begins with ';' or '#', as a comment line
+// does, or the failing item's text behind its number.
+void note_comment(const ListPlace& place, bool one_item, FailureContext& context) {
+  const std::size_t end = std::min(place.items_read, place.item_in_hand + 1);
+  for (std::size_t index = 0; index < end; ++index) {
+    const std::string& item = place.items[index];
+    if (!item.empty() && is_comment_mark(item.front())) {
+      context.comment_line = place.lines[index];
+      context.comment_mark = item.front();
+      return;
+    }
+  }
+  if (!one_item || place.item_in_hand >= place.items_read) return;
+  const std::string& failing = place.items[place.item_in_hand];
+  const std::size_t mark = trailing_comment_in(failing);
+  if (mark == std::string_view::npos) return;
+  context.comment_line = place.lines[place.item_in_hand];
+  context.comment_mark = failing[mark];
+}
+
+bool names_a_model(std::string_view item) {
+  constexpr std::string_view extension = ".KVX";
+  if (item.size() < extension.size()) return false;
+  const std::string_view end = item.substr(item.size() - extension.size());
+  return std::equal(end.begin(), end.end(), extension.begin(), [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == b;
+  });
+}
+
+// "BARREL, BIG.KVX" unquoted: its comma ended item 1, and a later item of that line ends
+// the name.
+void note_split_name(const ListPlace& place, FailureContext& context) {
+  const std::string& first = place.items[0];
+  if (place.items_read < 2 || first.empty() || names_a_model(first)) return;
+  for (std::size_t index = 1; index < place.items_read; ++index) {
+    if (place.lines[index] != place.lines[0]) return;
+    if (names_a_model(place.items[index])) {
+      context.name_items = static_cast<std::uint8_t>(index + 1);
+      context.name_first_part = first;
+      context.name_last_part = place.items[index];
+      return;
+    }
+  }
+}
+
 FailureContext list_context(const std::string& list_name, std::uint16_t record,
                             const ListInput& list, const ListPlace& place) {
   FailureContext context;
@@ -182,6 +253,8 @@ FailureContext list_context(const std::string& list_name, std::uint16_t record,
     context.record_behind_record = record > 1 && place.lines[0] == place.previous_last_line;
   }
   context.separator = foreign_separator(place, one_item);
+  note_comment(place, one_item, context);
+  note_split_name(place, context);
   return context;
 }
 

@@ -50,6 +50,18 @@ std::string list_wide_help(Failure failure, const FailureContext& context) {
   }
   // Only a list saved as UTF-16 holds NUL bytes among its text, and it fails for that alone.
   if (context.nul_bytes) return std::string(help_text::nul_bytes);
+  if (context.name_items != 0) {
+    const std::string items = context.name_items == 2
+                                  ? "items 1 and 2 ("
+                                  : "items 1 to " + std::to_string(context.name_items) + " (";
+    const std::string joint = context.name_items == 2 ? " and " : " to ";
+    return items + shown_item_text(context.name_first_part) + joint +
+           shown_item_text(context.name_last_part) + ") " + std::string(help_text::split_name);
+  }
+  if (context.comment_line != 0) {
+    return "\"" + std::string(1, context.comment_mark) + "\" on line " +
+           std::to_string(context.comment_line) + " " + std::string(help_text::comment);
+  }
   // Read as a blank line behind every line, it puts all later items out of step.
   if (context.doubled_returns) return std::string(help_text::doubled_returns);
   if (failure == Failure::input_past_end && context.record_blank) {
@@ -67,8 +79,21 @@ std::string list_wide_help(Failure failure, const FailureContext& context) {
   return "";
 }
 
+// "0x10" written for &H10: the digits behind the prefix, or "" for another item.
+std::string_view hexadecimal_digits(std::string_view item) {
+  if (item.size() < 3 || item[0] != '0' || (item[1] != 'x' && item[1] != 'X')) return {};
+  const std::string_view digits = item.substr(2);
+  if (digits.find_first_not_of("0123456789ABCDEFabcdef") != std::string_view::npos) return {};
+  return digits;
+}
+
 // What to write instead of an item that is not exactly one number.
 std::string number_advice(const FailureContext& context) {
+  const std::string_view hex = hexadecimal_digits(context.item_text);
+  if (!hex.empty()) {
+    return std::string(help_text::hexadecimal) + ": write &H" + std::string(hex) + ", not " +
+           context.item_text;
+  }
   // Only quotes bring a comma into an item, as spreadsheets quote a decimal comma.
   if (context.item_text.find(',') != std::string::npos) {
     return std::string(help_text::decimal_comma);

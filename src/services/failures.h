@@ -126,6 +126,11 @@ inline constexpr std::string_view tab_separated =
 inline constexpr std::string_view semicolon_separated =
     "the record holds semicolons between its items; separate the items with commas";
 inline constexpr std::string_view empty_number = "the item is empty; write a number in it";
+inline constexpr std::string_view comment =
+    "begins a comment, but the list has no comments; remove the comment";
+inline constexpr std::string_view split_name =
+    "are one model name that holds a comma; put the whole name in double quotes";
+inline constexpr std::string_view hexadecimal = "a hexadecimal number is written with &H";
 inline constexpr std::string_view number_alone = "write the number alone, with nothing behind it";
 inline constexpr std::string_view header_row =
     "if line 1 names the columns, remove it: the list holds records alone";

@@ -51,8 +51,14 @@ struct FailureContext {
   std::uint64_t end_mark_line = 0;        // a Ctrl-Z there ended the list
   bool text_behind_end_mark = false;      // and text stands behind it, from `line` on
   char separator = 0;                     // a tab or ';' in the record, where commas belong
-  bool record_blank = false;              // every item of the record so far was empty
-  std::uint64_t empty_first_line = 0;     // the line of the record's empty first item, if any
+  std::uint64_t comment_line = 0;         // a comment, which a list cannot hold, begins there
+  char comment_mark = 0;                  // with this ';' or '#'
+  // Items 1 to name_items, all on one line, are one model name that a comma split.
+  std::uint8_t name_items = 0;
+  std::string name_first_part;
+  std::string name_last_part;
+  bool record_blank = false;           // every item of the record so far was empty
+  std::uint64_t empty_first_line = 0;  // the line of the record's empty first item, if any
   // Where the record's first item stands, when a line end outside quotes lies behind it.
   std::uint64_t record_line = 0;
   bool record_behind_record = false;  // it began on the line of the record before
