@@ -159,7 +159,10 @@ static_assert(std::size(step_words) == static_cast<std::size_t>(FileStep::dispos
 
 std::string file_help(Failure failure, const FailureContext& context) {
   if (failure == Failure::file_not_found && context.step == FileStep::opening) {
-    return context.name + " is not in the current directory; " + std::string(help_of(failure));
+    const std::string missing = context.name + " is not in the current directory";
+    if (context.near_miss.empty()) return missing + "; " + std::string(help_of(failure));
+    return missing + ", but " + shown_item_text(context.near_miss) +
+           " is; if that is the list, rename it to " + context.name;
   }
   std::string line =
       std::string(step_words[static_cast<std::size_t>(context.step)]) + " " + context.name;

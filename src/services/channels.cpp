@@ -8,6 +8,7 @@
 #include "services/channel_errors.h"
 #include "services/failures.h"
 #include "services/file_names.h"
+#include "services/near_miss.h"
 #include "services/run_failure.h"
 
 namespace brenthusk {
@@ -165,6 +166,11 @@ OpenResult open_file_for(ChannelTable& channels, const std::string& name,
     FailureContext context =
         file_context(channels.system(), found, FileStep::opening, opened.error);
     context.only_read = mode == ChannelMode::reading;
+    // A file to read that is missing was most often saved under a name a little off.
+    const bool plain_name = name.find_first_of("/\\:") == std::string::npos;
+    if (context.only_read && opened.error == IoError::file_missing && plain_name) {
+      context.near_miss = entry_nearly_named(name, channels.system().directory_entries());
+    }
     fail_run(open_failure(opened.error, mode, false), std::move(context));
   }
   return opened;

@@ -38,6 +38,7 @@ struct FailureContext {
   FileStep step = FileStep::opening;
   std::uint64_t offset = 0;
   bool only_read = false;  // opened to be read alone, as the list is
+  std::string near_miss;   // a missing file: an entry beside it of nearly its name, or "".
   // A list item: line (1-based, as an editor counts), record and item (1 to 5), its text.
   std::uint64_t line = 0;
   std::uint16_t record = 0;

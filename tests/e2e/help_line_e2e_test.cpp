@@ -73,6 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
             13,
             failure_report_bytes("Type mismatch", "0003:0002"),
             {"VOXLIST.LST line 2", "record 2", "item 4", "tile number", "\"300x\"", "0 to 255999"}},
+        HelpCase{"MissingListBesideANearMiss",
+                 nullptr,
+                 [](const ScratchDirectory& here, RunOptions&) {
+                   here.write("VOXLIST.LST.txt", "A,1,0,2,3\r\n");
+                 },
+                 53,
+                 failure_report_bytes("File not found", "0003:0000"),
+                 {"VOXLIST.LST is not in the current directory", "\"VOXLIST.LST.txt\" is",
+                  "rename it to VOXLIST.LST"}},
         HelpCase{"LineFeedLines",
                  "A,1,0,2,3\nB,4,0,5x,6\n",
                  nothing,

@@ -337,5 +337,17 @@ TEST(RunSequence, ACtrlZAnywhereEndsTheListThere) {
   }
 }
 
+TEST(ListMistakeHelp, AMissingListNamesTheEntryOfNearlyItsName) {
+  platform::MemoryPlatform system;
+  system.files()["VOXLIST.LST.txt"].bytes = "A,1,0,1,1\r\n";
+  system.files()["SURFACE.DAT"].bytes = "";
+
+  EXPECT_EQ(run_assignment(system), 53);
+
+  EXPECT_EQ(system.standard_error(),
+            "brenthusk: VOXLIST.LST is not in the current directory, but \"VOXLIST.LST.txt\" is; "
+            "if that is the list, rename it to VOXLIST.LST\n");
+}
+
 }  // namespace
 }  // namespace brenthusk
