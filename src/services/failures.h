@@ -114,7 +114,7 @@ inline constexpr std::string_view too_few_items_on_line =
     "if each line holds one record, that line holds fewer than five items";
 inline constexpr std::string_view nul_bytes =
     "the list holds NUL bytes, as a list saved as UTF-16 (Unicode) does; save it as plain "
-    "text (ANSI or ASCII) with CR LF line ends";
+    "text (ANSI or ASCII)";
 inline constexpr std::string_view unclosed_quote =
     "is never closed, so the rest of the list became one item; close it or remove it";
 inline constexpr std::string_view end_mark_inside =
