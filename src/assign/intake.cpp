@@ -225,15 +225,18 @@ FailureContext list_context(const std::string& list_name, std::uint16_t record,
   context.record = record;
   if (place.testing_the_end) {
     // Text behind the Ctrl-Z that ends the list: the record it would begin fails.
-    context.line = list.shape.text_behind_line;
-    context.end_mark_line = list.shape.end_mark_line;
+    context.end_mark_line = list.end_mark_line;
+    context.line = list.end_mark_line + list.shape.line_ends_to_text;
     context.text_behind_end_mark = true;
     return context;
   }
   const bool one_item = place.item_in_hand < items_per_record;
   context.item = one_item ? static_cast<std::uint8_t>(place.item_in_hand + 1) : 0;
-  // An item the end cut short begins behind the last line end: named on the list's last line.
-  context.line = std::min(place.lines[one_item ? place.item_in_hand : 0], list.shape.end_line);
+  // An item the file's end cut short begins behind its last line end, on no line of its own:
+  // it is named on the list's last line.
+  const bool behind_last_line = list.file_ended && list.behind_line_end && list.line > 1;
+  const std::uint64_t last_line = behind_last_line ? list.line - 1 : list.line;
+  context.line = std::min(place.lines[one_item ? place.item_in_hand : 0], last_line);
   if (one_item && place.item_in_hand < place.items_read) {
     context.item_text = place.items[place.item_in_hand];
   }

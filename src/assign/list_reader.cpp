@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -27,21 +28,41 @@ constexpr unsigned char comma_byte = 44;
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 // Blanks, tabs, line ends and NUL bytes: what may stand behind the last record.
-constexpr std::array<bool, 256> trailing_bytes = [] {
-  std::array<bool, 256> table{};
-  for (const unsigned char byte : {nul_byte, tab_byte, line_feed, carriage_return, space_byte}) {
-    table[byte] = true;
-  }
-  return table;
-}();
-
 bool is_trailing(unsigned char byte) {
-  return trailing_bytes[byte];
+  return byte == nul_byte || byte == tab_byte || byte == line_feed || byte == carriage_return ||
+         byte == space_byte;
+}
+
+// Eight bytes at once: 0x80 in each byte of `word` that equals `value`, 0 in the others.
+std::uint64_t bytes_equal(std::uint64_t word, unsigned char value) {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7F;
+  const std::uint64_t difference = word ^ (ones * value);
+  return ~(((difference & low_bits) + low_bits) | difference | low_bits);
+}
+
+bool all_trailing(std::uint64_t word) {
+  constexpr std::uint64_t every_byte = 0x8080808080808080;
+  return (bytes_equal(word, nul_byte) | bytes_equal(word, tab_byte) | bytes_equal(word, line_feed) |
+          bytes_equal(word, carriage_return) | bytes_equal(word, space_byte)) == every_byte;
+}
+
+// The offset behind the last byte of `text` that is not a trailing byte, or 0. A list may
+// end in hundreds of megabytes of such bytes, so they are passed over eight at a time.
+std::size_t content_end_of(std::string_view text) {
+  std::size_t end = text.size();
+  std::uint64_t word = 0;
+  while (end >= sizeof word) {
+    std::memcpy(&word, text.data() + end - sizeof word, sizeof word);
+    if (!all_trailing(word)) break;
+    end -= sizeof word;
+  }
+  while (end > 0 && is_trailing(static_cast<unsigned char>(text[end - 1]))) --end;
+  return end;
 }
 
 // One pass over the whole list, piece by piece, before its first item is read: what it shows
 // decides how the list is read (its line ends) and where it ends (its last text, a Ctrl-Z).
-// It counts lines as the reading does, so that both name the same lines.
 class ListScan {
  public:
   explicit ListScan(ListShape& shape) : shape_(shape) {}
@@ -52,20 +73,17 @@ class ListScan {
     if (!behind_end_mark_) {
       const std::size_t mark = piece.find(static_cast<char>(end_mark));
       const std::string_view text = piece.substr(0, mark);
-      if (text.find(static_cast<char>(carriage_return)) != std::string_view::npos) {
+      if (!carriage_returns_ &&
+          text.find(static_cast<char>(carriage_return)) != std::string_view::npos) {
         carriage_returns_ = true;
       }
-      std::size_t last = text.size();
-      while (last > 0 && is_trailing(static_cast<unsigned char>(text[last - 1]))) --last;
-      if (last > 0) shape_.content_end = offset_ + last;
-      count_line_ends(text);
+      const std::size_t content_end = content_end_of(text);
+      if (content_end > 0) shape_.content_end = offset_ + content_end;
       if (mark == std::string_view::npos) {
         offset_ += piece.size();
         return true;
       }
-      shape_.end_mark_line = line_ends_ + 1;
       behind_end_mark_ = true;
-      behind_carriage_return_ = false;
       piece.remove_prefix(mark + 1);
       offset_ += mark + 1;
     }
@@ -74,7 +92,7 @@ class ListScan {
       const auto byte = static_cast<unsigned char>(piece[index]);
       if (byte == end_mark || is_trailing(byte)) continue;
       count_line_ends(piece.substr(0, index));
-      shape_.text_behind_line = line_ends_ + 1;
+      shape_.text_behind_end_mark = true;
       return false;
     }
     count_line_ends(piece);
@@ -85,12 +103,6 @@ class ListScan {
   void finish() {
     shape_.line_feed_lines = !carriage_returns_;
     shape_.byte_order_mark = first_bytes_ == byte_order_mark;
-    if (shape_.end_mark_line != 0) {
-      shape_.end_line = shape_.end_mark_line;
-    } else {
-      // Behind a last line end no further line begins.
-      shape_.end_line = std::max<std::uint64_t>(1, line_ends_ + (behind_line_end_ ? 0 : 1));
-    }
     shape_.taken = true;
   }
 
@@ -100,26 +112,18 @@ class ListScan {
     first_bytes_ += piece.substr(0, byte_order_mark.size() - first_bytes_.size());
   }
 
-  // CR LF, CR and LF each end a line.
+  // Behind the Ctrl-Z, as the reading counts them: CR LF, CR and LF each end a line.
   void count_line_ends(std::string_view range) {
-    if (range.empty()) return;
-    // A CR LF counts once: by its LF, or by its CR where a piece ends between the two.
-    auto ends = static_cast<std::uint64_t>(std::count(range.begin(), range.end(), '\n'));
-    if (behind_carriage_return_ && range.front() == '\n') --ends;
-    for (std::size_t at = range.find('\r'); at != std::string_view::npos;
-         at = range.find('\r', at + 1)) {
-      if (at + 1 == range.size() || range[at + 1] != '\n') ++ends;
+    for (const char byte : range) {
+      const bool second_of_pair = byte == '\n' && behind_carriage_return_;
+      if ((byte == '\n' || byte == '\r') && !second_of_pair) ++shape_.line_ends_to_text;
+      behind_carriage_return_ = byte == '\r';
     }
-    line_ends_ += ends;
-    behind_carriage_return_ = range.back() == '\r';
-    behind_line_end_ = range.back() == '\r' || range.back() == '\n';
   }
 
   ListShape& shape_;
   std::uint64_t offset_ = 0;  // of the next piece's first byte
-  std::uint64_t line_ends_ = 0;
   bool behind_carriage_return_ = false;
-  bool behind_line_end_ = false;
   bool behind_end_mark_ = false;
   bool carriage_returns_ = false;
   std::string first_bytes_;
@@ -183,12 +187,14 @@ class ListBytes {
     if (list_.behind_carriage_return && range.front() == '\n') --line_ends;
     list_.line += line_ends;
     list_.behind_carriage_return = range.back() == '\r';
+    list_.behind_line_end = range.back() == '\r' || range.back() == '\n';
   }
 
   bool refill() {
     consume_bytes(list_.channels, list_.number, next_);
     next_ = 0;
     block_ = unread_bytes(list_.channels, list_.number);
+    if (block_.empty()) list_.file_ended = true;
     return !block_.empty();
   }
 
@@ -370,7 +376,17 @@ bool list_at_end(ListInput& input) {
   take_shape(input);
   if (input.offset < input.shape.content_end) return false;
   // Lists joined by appending one to another: what stands behind the Ctrl-Z would be lost.
-  if (input.shape.text_behind_line != 0) fail_run(Failure::input_past_end);
+  if (input.shape.text_behind_end_mark) {
+    ListBytes list(input);
+    // A CR is consumed alone, as the line count wants it; a Ctrl-Z is never consumed.
+    for (;;) {
+      list.consume_while(
+          [](unsigned char byte) { return is_trailing(byte) && byte != carriage_return; });
+      if (list.peek() != carriage_return) break;
+      list.consume();
+    }
+    fail_run(Failure::input_past_end);
+  }
   return true;
 }
 

@@ -288,25 +288,27 @@ TEST(ListReader, CountsLinesAsAnEditorDoes) {
   }
 }
 
-// What the pass over the whole list tells before the first read, also where the pieces it is
-// read in end between a CR and its LF.
+// What the pass over the whole list tells before the first read.
 TEST(ListReader, TakesTheShapeOfTheWholeList) {
   const std::size_t piece = std::size_t{64} << 10;
   const struct {
     const char* name;
     std::string bytes;
     bool line_feed_lines;
-    std::uint64_t content_end, end_line, end_mark_line, text_behind_line;
+    std::uint64_t content_end;
+    bool text_behind_end_mark;
+    std::uint64_t line_ends_to_text;
   } cases[] = {
-      {"empty", "", true, 0, 1, 0, 0},
-      {"CR LF lines", "a\r\nb\r\n", false, 4, 2, 0, 0},
-      {"no line end at the last line", "a\r\nb", false, 4, 2, 0, 0},
-      {"LF lines with blank lines behind", "a\nb\n\n\t \n", true, 3, 4, 0, 0},
-      {"a Ctrl-Z on its own line", "a\r\n\x1A", false, 1, 2, 2, 0},
-      {"text behind a Ctrl-Z", "a\r\n\x1A\r\n\r\nb\r\n", false, 1, 2, 2, 4},
-      {"only the first Ctrl-Z ends", "a\x1A\x1A\n\x1A", true, 1, 1, 1, 0},
-      {"CR LF across two pieces", std::string(piece - 1, 'x') + "\r\ny", false, piece + 2, 2, 0, 0},
-      {"a CR far behind LF lines", std::string(piece, '\n') + "\r", false, 0, piece + 1, 0, 0},
+      {"empty", "", true, 0, false, 0},
+      {"CR LF lines", "a\r\nb\r\n", false, 4, false, 0},
+      {"LF lines with blank lines behind", "a\nb\n\n\t \n", true, 3, false, 0},
+      {"NUL bytes behind", std::string("a,b") + std::string(100, '\0'), true, 3, false, 0},
+      {"a Ctrl-Z on its own line", "a\r\n\x1A", false, 1, false, 0},
+      {"text behind a Ctrl-Z", "a\r\n\x1A\r\n\r\nb\r\n", false, 1, true, 2},
+      {"a CR and a Ctrl-Z between CR and LF", "a\x1A\r\x1A\nb", true, 1, true, 2},
+      {"only the first Ctrl-Z ends", "a\x1A\x1A\n\x1A", true, 1, false, 0},
+      {"text in the second piece", std::string(piece + 5, ' ') + "x  ", true, piece + 6, false, 0},
+      {"a CR far behind LF lines", std::string(piece, '\n') + "\r", false, 0, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,10 +322,20 @@ TEST(ListReader, TakesTheShapeOfTheWholeList) {
     EXPECT_TRUE(shape.taken);
     EXPECT_EQ(shape.line_feed_lines, c.line_feed_lines);
     EXPECT_EQ(shape.content_end, c.content_end);
-    EXPECT_EQ(shape.end_line, c.end_line);
-    EXPECT_EQ(shape.end_mark_line, c.end_mark_line);
-    EXPECT_EQ(shape.text_behind_line, c.text_behind_line);
+    EXPECT_EQ(shape.text_behind_end_mark, c.text_behind_end_mark);
+    if (c.text_behind_end_mark) {
+      EXPECT_EQ(shape.line_ends_to_text, c.line_ends_to_text);
+    }
   }
+}
+
+// The end test that finds text behind the Ctrl-Z reads on to it, for the line it stands on.
+TEST(ListReader, TextBehindTheCtrlZLeavesTheReadingAtIt) {
+  OpenList list(std::string("a\r\n\r\n \0\n\x1A\r\nb", 12));
+  EXPECT_EQ(list.read_item(), "a");
+  EXPECT_EQ(failure_of([&] { list.at_end(); }), Failure::input_past_end);
+  EXPECT_EQ(list.list.end_mark_line, 4u);
+  EXPECT_EQ(list.list.line + list.list.shape.line_ends_to_text, 5u);
 }
 
 }  // namespace
