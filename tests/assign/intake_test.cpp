@@ -156,6 +156,9 @@ TEST(Intake, ReadsEachFormOfAnItem) {
       refused(with_spin("-0"), mismatch),
       refused(with_spin("1.0"), mismatch),
       refused(with_spin("1E0"), mismatch),
+      refused(with_spin("\"1.0\""), mismatch),
+      refused(with_spin("\"-0\""), mismatch),
+      refused(with_spin("\"no\""), mismatch),
       // The voxel id and the surface type are whole numbers, in any way one is written.
       voxel_id("5", 5),
       voxel_id("-32768", -32768),
@@ -173,6 +176,7 @@ TEST(Intake, ReadsEachFormOfAnItem) {
       refused(with_voxel_id("2.5E0"), not_allowed),
       refused(with_voxel_id("-2.5"), not_allowed),
       refused(with_voxel_id("\"0.1\""), not_allowed),
+      refused(with_voxel_id("\"5.5\""), not_allowed),
       // Whole before the range: a fraction out of range is still a fraction.
       refused(with_voxel_id("32767.5"), not_allowed),
       refused(with_voxel_id("40000.5"), not_allowed),
@@ -183,6 +187,8 @@ TEST(Intake, ReadsEachFormOfAnItem) {
       surface("-0", 0),
       surface("255.0", 255),
       surface("&HFF", 255),
+      surface("\"3\"", 3),
+      refused(with_surface("\"3.7\""), not_allowed),
       refused(with_surface("3.7"), not_allowed),
       refused(with_surface("2.5"), not_allowed),
       refused(with_surface("300.5"), not_allowed),
