@@ -1,7 +1,6 @@
 #include "assign/list_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

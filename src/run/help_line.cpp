@@ -48,7 +48,8 @@ std::string list_wide_help(Failure failure, const FailureContext& context) {
     return "a double quote on line " + std::to_string(context.unclosed_quote_line) + " " +
            std::string(help_text::unclosed_quote);
   }
-  // Only a list saved as UTF-16 holds NUL bytes among its text, and it fails for that alone.
+  // NUL bytes among the text are most often those of a list saved as UTF-16, the first thing
+  // to put right whatever else shows.
   if (context.nul_bytes) return std::string(help_text::nul_bytes);
   if (context.name_items != 0) {
     const std::string items = context.name_items == 2
