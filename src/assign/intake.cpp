@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "assign/list_mistakes.h"
 #include "assign/list_reader.h"
 #include "services/failures.h"
 #include "services/numeric.h"
@@ -38,8 +39,22 @@ double tile_number_of(const std::string& item) {
   return tile;
 }
 
+// A fraction where the value must be whole would be rounded to a value nobody wrote.
+double whole_number_of(const std::string& item) {
+  const double number = sole_number_of(item);
+  if (floor_value(number) != number) fail_run(Failure::illegal_function_call);
+  return number;
+}
+
+// Only 0 and 1: "no", "false" or "0.0" would otherwise make the model spin.
+std::int16_t view_byte_of(const std::string& item) {
+  if (item == "0") return still_view;
+  if (item == "1") return spinning_view;
+  fail_run(Failure::type_mismatch);
+}
+
 std::string surface_code_of(const std::string& item) {
-  const std::int16_t code = round_to_int16(sole_number_of(item));
+  const std::int16_t code = round_to_int16(whole_number_of(item));
   if (code < 0 || code > highest_surface_code) fail_run(Failure::illegal_function_call);
   return std::string(1, static_cast<char>(static_cast<unsigned char>(code)));
 }
@@ -58,29 +73,20 @@ void fill_assignment(VoxelAssignment& slot, const std::array<std::string, items_
   const std::int32_t entry_offset = remainder32(round_to_int32(tile * 4), entry_bytes_per_art_file);
   slot.art_pos = to_single(static_cast<double>(entry_offset) + view_byte_base);
   item_in_hand = spin_item;
-  slot.view_byte = items[spin_item] == "0" ? still_view : spinning_view;
+  slot.view_byte = view_byte_of(items[spin_item]);
   item_in_hand = voxel_id_item;
-  slot.voxel_id = round_to_int16(sole_number_of(items[voxel_id_item]));
+  slot.voxel_id = round_to_int16(whole_number_of(items[voxel_id_item]));
   item_in_hand = surface_item;
   slot.surface_code = surface_code_of(items[surface_item]);
 }
 
 namespace {
 
-// The record being read and the item in hand, for the help line of a failure.
-struct ListPlace {
-  std::size_t items_read = 0;
-  std::size_t item_in_hand = 0;  // an index into the record's items
-  std::array<std::uint64_t, items_per_record> lines{};
-  std::array<std::string, items_per_record> items;
-  std::uint64_t previous_last_line = 0;  // where the record before began its fifth item
-};
-
 void read_records(ListInput& list, AssignmentTable& table, RunLocation& location,
                   ListPlace& place) {
   // The list is read before its end is tested, so even an empty list begins a record.
   float record_counter = 1;
-  do {
+  for (;;) {
     place.previous_last_line = place.lines[items_per_record - 1];
     place.items_read = 0;
     for (std::size_t index = 0; index < items_per_record; ++index) {
@@ -97,65 +103,10 @@ void read_records(ListInput& list, AssignmentTable& table, RunLocation& location
     table.record_count = slot;
     location.record = static_cast<std::uint16_t>(slot + 1);
     record_counter = to_single(static_cast<double>(record_counter) + 1);
-  } while (!list_at_end(list));
-}
-
-// True when a line end, not one inside a quoted item, stands between the record's first item
-// and the one in hand: then a line held too many or too few items.
-bool ends_a_line_inside(const ListPlace& place) {
-  for (std::size_t index = 0; index < place.item_in_hand && index < place.items_read; ++index) {
-    const bool next_on_a_later_line = place.lines[index + 1] > place.lines[index];
-    if (next_on_a_later_line && place.items[index].find_first_of("\r\n") == std::string::npos) {
-      return true;
-    }
+    place.testing_the_end = true;
+    if (list_at_end(list)) return;
+    place.testing_the_end = false;
   }
-  return false;
-}
-
-// A tab or semicolon where commas belong: in the failing item, or, when the list's end cut
-// the record short, in any of its items.
-char foreign_separator(const ListPlace& place, bool one_item) {
-  if (!one_item) return 0;
-  const bool item_read = place.item_in_hand < place.items_read;
-  const std::size_t first = item_read ? place.item_in_hand : 0;
-  const std::size_t end = item_read ? place.item_in_hand + 1 : place.items_read;
-  for (const char separator : {'\t', ';'}) {
-    for (std::size_t index = first; index < end; ++index) {
-      if (place.items[index].find(separator) != std::string::npos) return separator;
-    }
-  }
-  return 0;
-}
-
-FailureContext list_context(const std::string& list_name, std::uint16_t record,
-                            const ListInput& list, const ListPlace& place) {
-  FailureContext context;
-  context.scene = FailureScene::list_item;
-  context.name = list_name;
-  context.record = record;
-  const bool one_item = place.item_in_hand < items_per_record;
-  context.item = one_item ? static_cast<std::uint8_t>(place.item_in_hand + 1) : 0;
-  context.line = place.lines[one_item ? place.item_in_hand : 0];
-  if (one_item && place.item_in_hand < place.items_read) {
-    context.item_text = place.items[place.item_in_hand];
-  }
-  context.line_feeds_alone = list.line_feeds_alone;
-  context.nul_bytes = list.nul_bytes;
-  context.doubled_returns = list.doubled_returns;
-  context.unclosed_quote_line = list.unclosed_quote_line;
-  context.end_mark_line = list.end_mark_line;
-  bool blank = true;
-  for (std::size_t index = 0; index < place.items_read && index < place.item_in_hand; ++index) {
-    blank = blank && place.items[index].empty();
-  }
-  context.record_blank = blank;
-  if (place.items_read > 0 && place.items[0].empty()) context.empty_first_line = place.lines[0];
-  if (one_item && ends_a_line_inside(place)) {
-    context.record_line = place.lines[0];
-    context.record_behind_record = record > 1 && place.lines[0] == place.previous_last_line;
-  }
-  context.separator = foreign_separator(place, one_item);
-  return context;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -22,6 +23,110 @@ constexpr unsigned char end_mark = 26;  // Ctrl-Z
 constexpr unsigned char space_byte = 32;
 constexpr unsigned char double_quote = 34;
 constexpr unsigned char comma_byte = 44;
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// Blanks, tabs, line ends and NUL bytes: what may stand behind the last record.
+bool is_trailing(unsigned char byte) {
+  return byte == nul_byte || byte == tab_byte || byte == line_feed || byte == carriage_return ||
+         byte == space_byte;
+}
+
+// Eight bytes at once: 0x80 in each byte of `word` that equals `value`, 0 in the others.
+std::uint64_t bytes_equal(std::uint64_t word, unsigned char value) {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7F;
+  const std::uint64_t difference = word ^ (ones * value);
+  return ~(((difference & low_bits) + low_bits) | difference | low_bits);
+}
+
+bool all_trailing(std::uint64_t word) {
+  constexpr std::uint64_t every_byte = 0x8080808080808080;
+  return (bytes_equal(word, nul_byte) | bytes_equal(word, tab_byte) | bytes_equal(word, line_feed) |
+          bytes_equal(word, carriage_return) | bytes_equal(word, space_byte)) == every_byte;
+}
+
+// The offset behind the last byte of `text` that is not a trailing byte, or 0. A list may
+// end in hundreds of megabytes of such bytes, so they are passed over eight at a time.
+std::size_t content_end_of(std::string_view text) {
+  std::size_t end = text.size();
+  std::uint64_t word = 0;
+  while (end >= sizeof word) {
+    std::memcpy(&word, text.data() + end - sizeof word, sizeof word);
+    if (!all_trailing(word)) break;
+    end -= sizeof word;
+  }
+  while (end > 0 && is_trailing(static_cast<unsigned char>(text[end - 1]))) --end;
+  return end;
+}
+
+// One pass over the whole list, piece by piece, before its first item is read: what it shows
+// decides how the list is read (its line ends) and where it ends (its last text, a Ctrl-Z).
+class ListScan {
+ public:
+  explicit ListScan(ListShape& shape) : shape_(shape) {}
+
+  // False once nothing further can change the shape: text stands behind the Ctrl-Z.
+  bool take(std::string_view piece) {
+    note_first_bytes(piece);
+    if (!behind_end_mark_) {
+      const std::size_t mark = piece.find(static_cast<char>(end_mark));
+      const std::string_view text = piece.substr(0, mark);
+      if (!carriage_returns_ &&
+          text.find(static_cast<char>(carriage_return)) != std::string_view::npos) {
+        carriage_returns_ = true;
+      }
+      const std::size_t content_end = content_end_of(text);
+      if (content_end > 0) shape_.content_end = offset_ + content_end;
+      if (mark == std::string_view::npos) {
+        offset_ += piece.size();
+        return true;
+      }
+      behind_end_mark_ = true;
+      piece.remove_prefix(mark + 1);
+      offset_ += mark + 1;
+    }
+    // Behind the Ctrl-Z only more of them, blanks, tabs, line ends and NULs may stand.
+    for (std::size_t index = 0; index < piece.size(); ++index) {
+      const auto byte = static_cast<unsigned char>(piece[index]);
+      if (byte == end_mark || is_trailing(byte)) continue;
+      count_line_ends(piece.substr(0, index));
+      shape_.text_behind_end_mark = true;
+      return false;
+    }
+    count_line_ends(piece);
+    offset_ += piece.size();
+    return true;
+  }
+
+  void finish() {
+    shape_.line_feed_lines = !carriage_returns_;
+    shape_.byte_order_mark = first_bytes_ == byte_order_mark;
+    shape_.taken = true;
+  }
+
+ private:
+  void note_first_bytes(std::string_view piece) {
+    if (offset_ >= byte_order_mark.size()) return;
+    first_bytes_ += piece.substr(0, byte_order_mark.size() - first_bytes_.size());
+  }
+
+  // Behind the Ctrl-Z, as the reading counts them: CR LF, CR and LF each end a line.
+  void count_line_ends(std::string_view range) {
+    for (const char byte : range) {
+      const bool second_of_pair = byte == '\n' && behind_carriage_return_;
+      if ((byte == '\n' || byte == '\r') && !second_of_pair) ++shape_.line_ends_to_text;
+      behind_carriage_return_ = byte == '\r';
+    }
+  }
+
+  ListShape& shape_;
+  std::uint64_t offset_ = 0;  // of the next piece's first byte
+  bool behind_carriage_return_ = false;
+  bool behind_end_mark_ = false;
+  bool carriage_returns_ = false;
+  std::string first_bytes_;
+};
 
 // The list's bytes, taken from the channel's block a block at a time, so that a byte costs
 // a few instructions: a list may hold hundreds of megabytes of bytes the reader drops. What
@@ -74,18 +179,21 @@ class ListBytes {
   // CR LF a range can hold a part of is that of a CR consumed just before it.
   void note_lines(std::size_t first, std::size_t end) {
     if (first == end) return;
+    list_.offset += end - first;
     const std::string_view range = block_.substr(first, end - first);
     auto line_ends = static_cast<std::uint64_t>(std::count(range.begin(), range.end(), '\n') +
                                                 std::count(range.begin(), range.end(), '\r'));
     if (list_.behind_carriage_return && range.front() == '\n') --line_ends;
     list_.line += line_ends;
     list_.behind_carriage_return = range.back() == '\r';
+    list_.behind_line_end = range.back() == '\r' || range.back() == '\n';
   }
 
   bool refill() {
     consume_bytes(list_.channels, list_.number, next_);
     next_ = 0;
     block_ = unread_bytes(list_.channels, list_.number);
+    if (block_.empty()) list_.file_ended = true;
     return !block_.empty();
   }
 
@@ -102,6 +210,10 @@ bool is_nul_or_line_feed(unsigned char byte) {
   return byte == nul_byte || byte == line_feed;
 }
 
+bool is_nul(unsigned char byte) {
+  return byte == nul_byte;
+}
+
 // Text storage is bounded: an item never grows to more than the longest text.
 void collect(std::string& collected, unsigned char byte) {
   if (collected.size() >= max_text_length) fail_run(Failure::out_of_string_space);
@@ -111,6 +223,18 @@ void collect(std::string& collected, unsigned char byte) {
 // Consumes a line feed directly behind a carriage return that was just consumed.
 void consume_line_feed(ListBytes& list) {
   if (list.peek() == line_feed) list.consume();
+}
+
+// What ends a line outside quotes: a CR, or in a list without any, an LF.
+unsigned char line_end_of(const ListInput& input) {
+  return input.shape.line_feed_lines ? line_feed : carriage_return;
+}
+
+// Consumes the line end that the next byte begins: a CR with an LF directly behind it, or an
+// LF alone in a list without CR.
+void consume_line_end(ListBytes& list) {
+  list.consume();
+  if (!list.input().shape.line_feed_lines) consume_line_feed(list);
 }
 
 // The opening quote is the next byte.
@@ -126,9 +250,8 @@ void collect_quoted(ListBytes& list, std::string& collected) {
       const std::optional<unsigned char> behind = list.peek();
       if (behind == comma_byte) {
         list.consume();
-      } else if (behind == carriage_return) {
-        list.consume();
-        consume_line_feed(list);
+      } else if (behind == line_end_of(input)) {
+        consume_line_end(list);
       }
       // Any other byte, a tab too, begins the next item.
       return;
@@ -143,8 +266,27 @@ void collect_quoted(ListBytes& list, std::string& collected) {
   input.unclosed_quote_line = quote_line;
 }
 
+// In a list without CR, an LF ends the item as CR LF does elsewhere.
+void collect_unquoted_to_line_feed(ListBytes& list, std::string& collected) {
+  ListInput& input = list.input();
+  while (const std::optional<unsigned char> byte = list.peek()) {
+    if (*byte == nul_byte) {
+      list.consume_while(is_nul);
+      input.nul_bytes = true;
+      continue;
+    }
+    list.consume();
+    if (*byte == comma_byte || *byte == line_feed) return;
+    collect(collected, *byte);
+  }
+}
+
 void collect_unquoted(ListBytes& list, std::string& collected) {
   ListInput& input = list.input();
+  if (input.shape.line_feed_lines) {
+    collect_unquoted_to_line_feed(list, collected);
+    return;
+  }
   bool behind_line_feed = false;
   while (const std::optional<unsigned char> byte = list.peek()) {
     if (is_nul_or_line_feed(*byte)) {
@@ -152,8 +294,9 @@ void collect_unquoted(ListBytes& list, std::string& collected) {
       const std::uint64_t line_before = input.line;
       const std::optional<unsigned char> last = list.consume_while(is_nul_or_line_feed);
       behind_line_feed = last == line_feed;
-      // A line feed that reaches an unquoted item is one that no carriage return went before;
-      // the run's line count tells without a look at each byte.
+      // A line feed that reaches an unquoted item is one that no carriage return went before,
+      // in a list that ends other lines with CR; the run's line count tells without a look at
+      // each byte.
       if (input.line > line_before) input.line_feeds_alone = true;
       if (last == nul_byte) input.nul_bytes = true;
       continue;
@@ -192,9 +335,27 @@ std::string value_of(std::string_view collected) {
   return std::string(collected.substr(0, last == std::string_view::npos ? 0 : last + 1));
 }
 
+// The list's shape is taken once, before its first byte is read; a byte-order mark at its
+// start is then passed over, as if the list began behind it.
+void take_shape(ListInput& input) {
+  if (input.shape.taken) return;
+  ListScan scan(input.shape);
+  scan_file(input.channels, input.number,
+            [&scan](std::string_view piece) { return scan.take(piece); });
+  scan.finish();
+  if (!input.shape.byte_order_mark) return;
+  ListBytes list(input);
+  for (const char mark_byte : byte_order_mark) {
+    // A list changed since the scan is read as it now is.
+    if (list.peek() != static_cast<unsigned char>(mark_byte)) return;
+    list.consume();
+  }
+}
+
 }  // namespace
 
 std::string read_list_item(ListInput& input) {
+  take_shape(input);
   std::string collected;
   {
     ListBytes list(input);
@@ -211,8 +372,21 @@ std::string read_list_item(ListInput& input) {
 }
 
 bool list_at_end(ListInput& input) {
-  ListBytes list(input);
-  return !list.peek().has_value();
+  take_shape(input);
+  if (input.offset < input.shape.content_end) return false;
+  // Lists joined by appending one to another: what stands behind the Ctrl-Z would be lost.
+  if (input.shape.text_behind_end_mark) {
+    ListBytes list(input);
+    // A CR is consumed alone, as the line count wants it; a Ctrl-Z is never consumed.
+    for (;;) {
+      list.consume_while(
+          [](unsigned char byte) { return is_trailing(byte) && byte != carriage_return; });
+      if (list.peek() != carriage_return) break;
+      list.consume();
+    }
+    fail_run(Failure::input_past_end);
+  }
+  return true;
 }
 
 }  // namespace brenthusk

@@ -157,6 +157,10 @@ class Platform {
   virtual IoError flush_file(const std::string& entry) = 0;
   // Brings the current directory's entries to stable storage.
   virtual IoError flush_directory() = 0;
+  // The names of the current directory's entries as stored, "." and ".." left out, in no
+  // particular order; none when the directory cannot be read. The help line of a missing
+  // file names an entry of nearly its name.
+  virtual std::vector<std::string> directory_entries() = 0;
 
   // --- Console --------------------------------------------------------------------------
   // True when both standard input and standard output are the console.

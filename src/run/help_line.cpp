@@ -48,33 +48,61 @@ std::string list_wide_help(Failure failure, const FailureContext& context) {
     return "a double quote on line " + std::to_string(context.unclosed_quote_line) + " " +
            std::string(help_text::unclosed_quote);
   }
+  // NUL bytes among the text are most often those of a list saved as UTF-16, the first thing
+  // to put right whatever else shows.
+  if (context.nul_bytes) return std::string(help_text::nul_bytes);
+  if (context.name_items != 0) {
+    const std::string items = context.name_items == 2
+                                  ? "items 1 and 2 ("
+                                  : "items 1 to " + std::to_string(context.name_items) + " (";
+    const std::string joint = context.name_items == 2 ? " and " : " to ";
+    return items + shown_item_text(context.name_first_part) + joint +
+           shown_item_text(context.name_last_part) + ") " + std::string(help_text::split_name);
+  }
+  if (context.comment_line != 0) {
+    return "\"" + std::string(1, context.comment_mark) + "\" on line " +
+           std::to_string(context.comment_line) + " " + std::string(help_text::comment);
+  }
   // Read as a blank line behind every line, it puts all later items out of step.
   if (context.doubled_returns) return std::string(help_text::doubled_returns);
   if (failure == Failure::input_past_end && context.record_blank) {
-    if (context.record <= 1) return std::string(help_text::empty_list);
-    // What a UTF-16 list leaves behind its last record's line end is a NUL byte.
-    return std::string(context.nul_bytes ? help_text::nul_bytes
-                                         : help_text::text_behind_last_record);
+    return std::string(context.record <= 1 ? help_text::empty_list
+                                           : help_text::text_behind_last_record);
   }
   // A Ctrl-Z behind the last record is harmless; one that cuts a record short is not.
   if (failure == Failure::input_past_end && context.end_mark_line != 0) {
     return "a Ctrl-Z byte on line " + std::to_string(context.end_mark_line) + " " +
            std::string(help_text::end_mark_inside);
   }
-  if (context.line_feeds_alone) return std::string(help_text::line_feeds_alone);
+  if (context.line_feeds_alone) return std::string(help_text::mixed_line_ends);
   if (context.separator == '\t') return std::string(help_text::tab_separated);
   if (context.separator == ';') return std::string(help_text::semicolon_separated);
   return "";
 }
 
+// "0x10" written for &H10: the digits behind the prefix, or "" for another item.
+std::string_view hexadecimal_digits(std::string_view item) {
+  if (item.size() < 3 || item[0] != '0' || (item[1] != 'x' && item[1] != 'X')) return {};
+  const std::string_view digits = item.substr(2);
+  if (digits.find_first_not_of("0123456789ABCDEFabcdef") != std::string_view::npos) return {};
+  return digits;
+}
+
 // What to write instead of an item that is not exactly one number.
-std::string_view number_advice(const FailureContext& context) {
+std::string number_advice(const FailureContext& context) {
+  const std::string_view hex = hexadecimal_digits(context.item_text);
+  if (!hex.empty()) {
+    return std::string(help_text::hexadecimal) + ": write &H" + std::string(hex) + ", not " +
+           context.item_text;
+  }
   // Only quotes bring a comma into an item, as spreadsheets quote a decimal comma.
-  if (context.item_text.find(',') != std::string::npos) return help_text::decimal_comma;
+  if (context.item_text.find(',') != std::string::npos) {
+    return std::string(help_text::decimal_comma);
+  }
   // A word where the first record's number stands is most often a column's name.
   const bool word = context.item_text.find_first_of("0123456789") == std::string::npos;
-  if (context.record == 1 && context.line == 1 && word) return help_text::header_row;
-  return help_text::number_alone;
+  if (context.record == 1 && context.line == 1 && word) return std::string(help_text::header_row);
+  return std::string(help_text::number_alone);
 }
 
 // What is wrong with the one item, with the range it allows.
@@ -82,6 +110,10 @@ std::string item_help(Failure failure, const FailureContext& context, const List
                       bool item_read) {
   // Out of step, the item holds what another item meant: advice for the item would mislead.
   const std::string start_hint = record_start_hint(context);
+  // Only the two values say what the flag may be.
+  if (failure == Failure::type_mismatch && !role.number && !role.allowed.empty()) {
+    return std::string(role.allowed) + start_hint;
+  }
   std::string line;
   const bool blank_item =
       item_read && context.item_text.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -90,7 +122,7 @@ std::string item_help(Failure failure, const FailureContext& context, const List
   } else {
     line += help_of(failure);
     if (failure == Failure::type_mismatch && start_hint.empty()) {
-      line += "; " + std::string(number_advice(context));
+      line += "; " + number_advice(context);
     }
   }
   const bool has_range = failure == Failure::illegal_function_call ||
@@ -102,6 +134,11 @@ std::string item_help(Failure failure, const FailureContext& context, const List
 std::string list_item_help(Failure failure, const FailureContext& context) {
   std::string line = context.name + " line " + std::to_string(context.line) + ", record " +
                      std::to_string(context.record);
+  if (context.text_behind_end_mark) {
+    return line + ": a Ctrl-Z byte on line " + std::to_string(context.end_mark_line) +
+           " ends the list, but text stands behind it on line " + std::to_string(context.line) +
+           "; " + std::string(help_text::text_behind_end_mark);
+  }
   const bool one_item = context.item >= 1 && context.item <= list_item_roles.size();
   if (!one_item) return line + ": " + std::string(help_of(failure));
   const ListItemRole& role = list_item_roles[context.item - 1u];
@@ -126,7 +163,10 @@ static_assert(std::size(step_words) == static_cast<std::size_t>(FileStep::dispos
 
 std::string file_help(Failure failure, const FailureContext& context) {
   if (failure == Failure::file_not_found && context.step == FileStep::opening) {
-    return context.name + " is not in the current directory; " + std::string(help_of(failure));
+    const std::string missing = context.name + " is not in the current directory";
+    if (context.near_miss.empty()) return missing + "; " + std::string(help_of(failure));
+    return missing + ", but " + shown_item_text(context.near_miss) +
+           " is; if that is the list, rename it to " + context.name;
   }
   std::string line =
       std::string(step_words[static_cast<std::size_t>(context.step)]) + " " + context.name;

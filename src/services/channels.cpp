@@ -8,6 +8,7 @@
 #include "services/channel_errors.h"
 #include "services/failures.h"
 #include "services/file_names.h"
+#include "services/near_miss.h"
 #include "services/run_failure.h"
 
 namespace brenthusk {
@@ -152,6 +153,11 @@ OpenResult open_file_for(ChannelTable& channels, const std::string& name,
     FailureContext context =
         file_context(channels.system(), found, FileStep::opening, opened.error);
     context.only_read = mode == ChannelMode::reading;
+    // A file to read that is missing was most often saved under a name a little off.
+    const bool plain_name = name.find_first_of("/\\:") == std::string::npos;
+    if (context.only_read && opened.error == IoError::file_missing && plain_name) {
+      context.near_miss = entry_nearly_named(name, channels.system().directory_entries());
+    }
     fail_run(open_failure(opened.error, mode, false), std::move(context));
   }
   return opened;
@@ -194,6 +200,19 @@ bool has_unread_byte(ChannelTable& channels, FileChannel& channel) {
   channel.input_ended = got.count == 0;
   return !channel.input_ended;
 }
+
+// Reading back from the first byte: a refused seek there is a failure of the reading.
+void rewind_reading(ChannelTable& channels, FileChannel& channel) {
+  const IoError refused = channels.system().seek_file(channel.file, 0);
+  if (refused != IoError::none) {
+    fail_run(read_failure(refused), channel_context(channels, channel, FileStep::reading, refused));
+  }
+  channel.block_fill = 0;
+  channel.block_next = 0;
+  channel.input_ended = false;
+}
+
+constexpr std::size_t scan_piece_size = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -322,6 +341,22 @@ void consume_bytes(ChannelTable& channels, int number, std::size_t count) {
   FileChannel* channel = channels.find(number);
   if (channel == nullptr || channel->mode != ChannelMode::reading) return;
   channel->block_next = std::min(channel->block_fill, channel->block_next + count);
+}
+
+void scan_file(ChannelTable& channels, int number, const FilePieceVisit& visit) {
+  FileChannel& channel = reading_channel(channels, number);
+  rewind_reading(channels, channel);
+  const auto piece = std::make_unique<char[]>(scan_piece_size);
+  for (;;) {
+    const platform::TransferResult got =
+        channels.system().read_file(channel.file, piece.get(), scan_piece_size);
+    if (got.error != IoError::none) {
+      fail_run(read_failure(got.error),
+               channel_context(channels, channel, FileStep::reading, got.error));
+    }
+    if (got.count == 0 || !visit(std::string_view(piece.get(), got.count))) break;
+  }
+  rewind_reading(channels, channel);
 }
 
 void close_channels(ChannelTable& channels, std::initializer_list<int> numbers) {

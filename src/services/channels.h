@@ -115,6 +115,13 @@ void consume_bytes(ChannelTable& channels, int number, std::size_t count);
 // file ends first, past its block: for looking at what a planned write will replace.
 std::string read_at(ChannelTable& channels, int number, std::uint64_t offset, std::size_t size);
 
+// Passes a reading channel's file, from its first byte, to `visit` in pieces until the file
+// ends or `visit` gives false, then puts the channel back before the first byte with nothing
+// read, so that a reader can learn what the whole file holds before it reads. The pieces are
+// far larger than a block, so that the extra pass over a large file costs little.
+using FilePieceVisit = std::function<bool(std::string_view piece)>;
+void scan_file(ChannelTable& channels, int number, const FilePieceVisit& visit);
+
 // Closes each listed channel that is open; other numbers are passed over.
 void close_channels(ChannelTable& channels, std::initializer_list<int> numbers);
 // Closes every open channel and does not throw: a close that fails drops its channel and is

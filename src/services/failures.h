@@ -96,15 +96,14 @@ inline constexpr std::array failure_table{
 
 // Help for the places where a failure's own help does not fit, read together with the table.
 namespace help_text {
-inline constexpr std::string_view line_feeds_alone =
-    "the lines of the list end with line feeds alone, but must end with CR LF (for example: "
-    "unix2dos VOXLIST.LST)";
+inline constexpr std::string_view mixed_line_ends =
+    "the list mixes line ends: where any line ends with CR, a line feed alone ends no item; "
+    "end every line the same way, all with CR LF or all with LF";
 inline constexpr std::string_view doubled_returns =
     "the lines of the list end with CR CR LF, as when CR LF line ends are converted once more; "
     "end each line with one CR LF";
 inline constexpr std::string_view text_behind_last_record =
-    "a blank line or other text follows the last record; end the list right after the last "
-    "record's line end";
+    "only empty items follow the last record; remove the commas or quotes behind it";
 inline constexpr std::string_view empty_list = "the list holds no record";
 inline constexpr std::string_view out_of_step =
     "a comma at the end of a line or a blank line has put every later item out of step";
@@ -115,16 +114,23 @@ inline constexpr std::string_view too_few_items_on_line =
     "if each line holds one record, that line holds fewer than five items";
 inline constexpr std::string_view nul_bytes =
     "the list holds NUL bytes, as a list saved as UTF-16 (Unicode) does; save it as plain "
-    "text (ANSI or ASCII) with CR LF line ends";
+    "text (ANSI or ASCII)";
 inline constexpr std::string_view unclosed_quote =
     "is never closed, so the rest of the list became one item; close it or remove it";
 inline constexpr std::string_view end_mark_inside =
     "ends the list there; remove it, or move it behind the last record";
+inline constexpr std::string_view text_behind_end_mark =
+    "remove the Ctrl-Z byte if that text belongs to the list, else remove the text";
 inline constexpr std::string_view tab_separated =
     "the record holds tabs between its items; separate the items with commas";
 inline constexpr std::string_view semicolon_separated =
     "the record holds semicolons between its items; separate the items with commas";
 inline constexpr std::string_view empty_number = "the item is empty; write a number in it";
+inline constexpr std::string_view comment =
+    "begins a comment, but the list has no comments; remove the comment";
+inline constexpr std::string_view split_name =
+    "are one model name that holds a comma; put the whole name in double quotes";
+inline constexpr std::string_view hexadecimal = "a hexadecimal number is written with &H";
 inline constexpr std::string_view number_alone = "write the number alone, with nothing behind it";
 inline constexpr std::string_view header_row =
     "if line 1 names the columns, remove it: the list holds records alone";
@@ -146,15 +152,16 @@ inline constexpr std::string_view interpreter =
 // The five items of a record: what each one is, and what it may hold.
 struct ListItemRole {
   std::string_view name;
-  std::string_view allowed;  // "" for a text
+  std::string_view allowed;  // "" for any text
+  bool number;
 };
 
 inline constexpr std::array<ListItemRole, 5> list_item_roles{{
-    {"model name", ""},
-    {"voxel id", "a voxel id is a number from -32768 to 32767"},
-    {"spin flag", ""},
-    {"tile number", "a tile number is a whole number from 0 to 255999"},
-    {"surface type", "a surface type is a number from 0 to 255"},
+    {"model name", "", false},
+    {"voxel id", "a voxel id is a whole number from -32768 to 32767", true},
+    {"spin flag", "a spin flag is 0 for a still model or 1 for a spinning one", false},
+    {"tile number", "a tile number is a whole number from 0 to 255999", true},
+    {"surface type", "a surface type is a whole number from 0 to 255", true},
 }};
 
 constexpr int failure_number(Failure failure) {

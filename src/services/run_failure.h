@@ -39,20 +39,28 @@ struct FailureContext {
   FileStep step = FileStep::opening;
   std::uint64_t offset = 0;
   bool only_read = false;  // opened to be read alone, as the list is
+  std::string near_miss;   // a missing file: an entry beside it of nearly its name, or "".
   // A list item: line (1-based, as an editor counts), record and item (1 to 5), its text.
   std::uint64_t line = 0;
   std::uint16_t record = 0;
   std::uint8_t item = 0;
   std::string item_text;
   // What the list so far shows of how it was written, for advice that fits the cause.
-  bool line_feeds_alone = false;          // the list so far ended a line with a line feed alone
+  bool line_feeds_alone = false;          // a line of a list with CRs ended with an LF alone
   bool nul_bytes = false;                 // the list holds NUL bytes, as UTF-16 does
   bool doubled_returns = false;           // a line of the list ended with CR CR LF
   std::uint64_t unclosed_quote_line = 0;  // a double quote there runs to the list's end
   std::uint64_t end_mark_line = 0;        // a Ctrl-Z there ended the list
+  bool text_behind_end_mark = false;      // and text stands behind it, from `line` on
   char separator = 0;                     // a tab or ';' in the record, where commas belong
-  bool record_blank = false;              // every item of the record so far was empty
-  std::uint64_t empty_first_line = 0;     // the line of the record's empty first item, if any
+  std::uint64_t comment_line = 0;         // a comment, which a list cannot hold, begins there
+  char comment_mark = 0;                  // with this ';' or '#'
+  // Items 1 to name_items, all on one line, are one model name that a comma split.
+  std::uint8_t name_items = 0;
+  std::string name_first_part;
+  std::string name_last_part;
+  bool record_blank = false;           // every item of the record so far was empty
+  std::uint64_t empty_first_line = 0;  // the line of the record's empty first item, if any
   // Where the record's first item stands, when a line end outside quotes lies behind it.
   std::uint64_t record_line = 0;
   bool record_behind_record = false;  // it began on the line of the record before

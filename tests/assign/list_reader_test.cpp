@@ -66,15 +66,45 @@ const std::vector<ItemsCase> items_cases = {
     {"closing quote then spaces to the end", "\"q\"  ", {"q"}, std::nullopt, true},
     {"quote left open runs to the end", "\"abc,d\r\n", {"abc,d\r\n"}, std::nullopt, true},
     {"empty items between commas", "a,,b,", {"a", "", "b"}, std::nullopt, true},
-    {"line feed alone runs lines together", "a,b\nc,d\n", {"a", "bc", "d"}, std::nullopt, true},
+    {"line feed alone runs lines together where CRs stand",
+     "a,b\nc,d\r\n",
+     {"a", "bc", "d"},
+     std::nullopt,
+     true},
     {"carriage return behind line feeds is dropped", "a\n\r\nb,c", {"ab", "c"}, std::nullopt, true},
+    {"a list without CR ends its lines with LF",
+     "a,b\nc,d\n",
+     {"a", "b", "c", "d"},
+     std::nullopt,
+     true},
+    {"an LF line end is one LF", "a\n\nb", {"a", "", "b"}, std::nullopt, true},
+    {"an LF inside quotes stays text", "\"a\nb\"\nc", {"a\nb", "c"}, std::nullopt, true},
+    {"closing quote then LF", "\"q\" \nx", {"q", "x"}, std::nullopt, true},
+    {"NUL bytes dropped among LF lines",
+     std::string("a\0\nb\0", 6),
+     {"a", "b"},
+     std::nullopt,
+     true},
+    {"a CR behind the Ctrl-Z leaves LF lines", "a\nb\x1A\r\n", {"a", "b"}, std::nullopt, true},
+    {"a CR inside quotes keeps LF from ending lines",
+     "\"x\r\",a\nb",
+     {"x\r", "ab"},
+     std::nullopt,
+     true},
     {"carriage return alone ends the item", "a\rb", {"a", "b"}, std::nullopt, true},
     {"line end is consumed once", "a\r\n\r\nb", {"a", "", "b"}, std::nullopt, true},
     {"NUL bytes are dropped", std::string("a\0b,\"c\0d\"", 9), {"ab", "cd"}, std::nullopt, true},
     {"Ctrl-Z behind the last line end", "a\r\n\x1A", {"a"}, std::nullopt, true},
-    {"Ctrl-Z right behind a closing quote", "\"a\x1A\"", {"a"}, std::nullopt, true},
+    {"Ctrl-Z inside quotes ends the item", "\"a\x1A\r\n", {"a"}, std::nullopt, true},
     {"space behind the last line end", "a\r\n ", {"a"}, Failure::input_past_end, false},
     {"bytes behind the last line end", "a\r\nb", {"a"}, std::nullopt, false},
+    {"blanks, tabs, line ends and NULs behind the last item",
+     std::string("a\r\n\r\n \t\0\n", 9),
+     {"a"},
+     std::nullopt,
+     true},
+    {"a blank line before more text", "a\r\n\r\nb", {"a"}, std::nullopt, false},
+    {"blank lines then a Ctrl-Z", "a\r\n\r\n\x1A\x1A \r\n", {"a"}, std::nullopt, true},
 };
 
 // Reads the case's items from `bytes` and checks what follows them.
@@ -132,21 +162,64 @@ const std::vector<ValueCase> value_cases = {
 TEST(ListReader, FormsTheValueOfAnItem) {
   for (const ValueCase& c : value_cases) {
     SCOPED_TRACE(c.name);
-    OpenList list(c.bytes + ",");
+    // With a CR in the list, as the line feeds of these values are dropped, not line ends.
+    OpenList list(c.bytes + ",\r\n");
     EXPECT_EQ(list.read_item(), c.value);
     EXPECT_TRUE(list.at_end());
   }
 }
 
 TEST(ListReader, EndStaysReachedAtCtrlZ) {
-  OpenList list(
-      "a\x1A"
-      "b");
+  OpenList list(std::string("a\x1A\r\n\x1A\0 \t", 8));
   EXPECT_EQ(list.read_item(), "a");
   for (int attempt = 0; attempt < 2; ++attempt) {
     EXPECT_TRUE(list.at_end());
     EXPECT_EQ(failure_of([&] { list.read_item(); }), Failure::input_past_end);
   }
+}
+
+// Text behind the Ctrl-Z that ends the list would be lost: the end test fails instead.
+TEST(ListReader, TextBehindTheEndingCtrlZFailsTheEndTest) {
+  for (const std::string bytes : {"a\x1A"
+                                  "b",
+                                  "a\r\n\x1A\r\nB,1,0,1,1\r\n", "a\x1A\x1A  \x1A."}) {
+    SCOPED_TRACE(bytes);
+    OpenList list(bytes);
+    EXPECT_EQ(list.read_item(), "a");
+    EXPECT_EQ(failure_of([&] { list.at_end(); }), Failure::input_past_end);
+  }
+}
+
+TEST(ListReader, PassesOverAByteOrderMarkAtTheStartAlone) {
+  const struct {
+    std::string bytes;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"\xEF\xBB\xBF"
+       "a,b\r\n",
+       {"a", "b"}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+       "a",
+       {"\xEF\xBB\xBF"
+        "a"}},
+      {"a,\xEF\xBB\xBF", {"a", "\xEF\xBB\xBF"}},
+      {" \xEF\xBB\xBF"
+       "a",
+       {"\xEF\xBB\xBF"
+        "a"}},
+      {"\xEF\xBB"
+       "a",
+       {"\xEF\xBB"
+        "a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    OpenList list(c.bytes);
+    for (const std::string& expected : c.items) EXPECT_EQ(list.read_item(), expected);
+    EXPECT_TRUE(list.at_end());
+  }
+  OpenList only_the_mark("\xEF\xBB\xBF");
+  EXPECT_EQ(failure_of([&] { only_the_mark.read_item(); }), Failure::input_past_end);
 }
 
 TEST(ListReader, EndTestConsumesNothing) {
@@ -200,9 +273,9 @@ TEST(ListReader, CountsLinesAsAnEditorDoes) {
   } cases[] = {
       {"CR LF", "a\r\nb\r\n", 3, false},
       {"CR alone", "a\rb\r", 3, false},
-      {"LF alone", "a,1\nb,2\n", 3, true},
+      {"LF alone", "a,1\nb,2\n", 3, false},
       {"LF then CR LF", "a\n\r\nb", 3, true},
-      {"dropped run of NUL and LF", std::string("a\0\0\n\n,b", 8), 3, true},
+      {"dropped run of NUL and LF", std::string("a\0\0\n\n,b\r", 9), 4, true},
       {"inside quotes", "\"x\r\ny\",z", 2, false},
       {"LF inside quotes", "\"x\ny\",z", 2, false},
   };
@@ -213,6 +286,56 @@ TEST(ListReader, CountsLinesAsAnEditorDoes) {
     EXPECT_EQ(list.list.line, c.lines_behind);
     EXPECT_EQ(list.list.line_feeds_alone, c.line_feeds_alone);
   }
+}
+
+// What the pass over the whole list tells before the first read.
+TEST(ListReader, TakesTheShapeOfTheWholeList) {
+  const std::size_t piece = std::size_t{64} << 10;
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool line_feed_lines;
+    std::uint64_t content_end;
+    bool text_behind_end_mark;
+    std::uint64_t line_ends_to_text;
+  } cases[] = {
+      {"empty", "", true, 0, false, 0},
+      {"CR LF lines", "a\r\nb\r\n", false, 4, false, 0},
+      {"LF lines with blank lines behind", "a\nb\n\n\t \n", true, 3, false, 0},
+      {"NUL bytes behind", std::string("a,b") + std::string(100, '\0'), true, 3, false, 0},
+      {"a Ctrl-Z on its own line", "a\r\n\x1A", false, 1, false, 0},
+      {"text behind a Ctrl-Z", "a\r\n\x1A\r\n\r\nb\r\n", false, 1, true, 2},
+      {"a CR and a Ctrl-Z between CR and LF", "a\x1A\r\x1A\nb", true, 1, true, 2},
+      {"only the first Ctrl-Z ends", "a\x1A\x1A\n\x1A", true, 1, false, 0},
+      {"text in the second piece", std::string(piece + 5, ' ') + "x  ", true, piece + 6, false, 0},
+      {"a CR far behind LF lines", std::string(piece, '\n') + "\r", false, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenList list(c.bytes);
+    try {
+      list.at_end();
+    } catch (const RunFailure&) {
+      // text behind a Ctrl-Z fails the test; the shape is taken all the same
+    }
+    const ListShape& shape = list.list.shape;
+    EXPECT_TRUE(shape.taken);
+    EXPECT_EQ(shape.line_feed_lines, c.line_feed_lines);
+    EXPECT_EQ(shape.content_end, c.content_end);
+    EXPECT_EQ(shape.text_behind_end_mark, c.text_behind_end_mark);
+    if (c.text_behind_end_mark) {
+      EXPECT_EQ(shape.line_ends_to_text, c.line_ends_to_text);
+    }
+  }
+}
+
+// The end test that finds text behind the Ctrl-Z reads on to it, for the line it stands on.
+TEST(ListReader, TextBehindTheCtrlZLeavesTheReadingAtIt) {
+  OpenList list(std::string("a\r\n\r\n \0\n\x1A\r\nb", 12));
+  EXPECT_EQ(list.read_item(), "a");
+  EXPECT_EQ(failure_of([&] { list.at_end(); }), Failure::input_past_end);
+  EXPECT_EQ(list.list.end_mark_line, 4u);
+  EXPECT_EQ(list.list.line + list.list.shape.line_ends_to_text, 5u);
 }
 
 }  // namespace

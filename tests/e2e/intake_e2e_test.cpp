@@ -60,6 +60,37 @@ INSTANTIATE_TEST_SUITE_P(
                                  failure_report_bytes("Subscript out of range", "0003:01F5"), 9}),
     [](const ::testing::TestParamInfo<IntakeCase>& info) { return info.param.name; });
 
+// Lists as a Linux editor and a spreadsheet save them are applied as their CR LF form is;
+// a spin flag written as a word is refused before anything is written.
+TEST(IntakeEndToEndRealWorld, ListsOfEverydayEditorsAreAppliedOrRefusedWhole) {
+  const std::string crlf_list = "BARREL.KVX,5,0,450,3\r\nLAMP,12,1,300,0\r\n";
+  const auto applied = [](const std::string& list) {
+    ScratchDirectory directory;
+    directory.write("VOXLIST.LST", list);
+    const ToolRun run = run_tool(directory.path());
+    EXPECT_EQ(run.exit_status, 0) << run.error_output;
+    std::map<std::string, std::string> files = directory.contents();
+    // The report's header holds the time of the run; its rows are compared.
+    std::string& report = files.at("!SUMMARY.TXT");
+    report = report.substr(report.find(" KVX name"));
+    return files;
+  };
+  const std::map<std::string, std::string> expected = applied(crlf_list);
+  EXPECT_EQ(expected.count("VOXLIST.LST"), 0u);
+  EXPECT_EQ(applied("BARREL.KVX,5,0,450,3\nLAMP,12,1,300,0\n\n"), expected) << "LF lines";
+  EXPECT_EQ(applied("\xEF\xBB\xBF" + crlf_list), expected) << "byte-order mark";
+
+  ScratchDirectory directory;
+  const std::string spin_word = "BARREL.KVX,5,no,450,3\r\n";
+  directory.write("VOXLIST.LST", spin_word);
+  const ToolRun run = run_tool(directory.path());
+  EXPECT_EQ(run.exit_status, 13);
+  EXPECT_EQ(run.output, failure_report_bytes("Type mismatch", "0003:0001"));
+  EXPECT_NE(run.error_output.find("item 3 (spin flag) \"no\""), std::string::npos)
+      << run.error_output;
+  EXPECT_EQ(directory.contents(), (std::map<std::string, std::string>{{"VOXLIST.LST", spin_word}}));
+}
+
 // Random bytes are never a list: each run fails and leaves the directory as it found it.
 TEST(IntakeEndToEndRandom, NoBinaryListIsAccepted) {
   // The engine alone, not a distribution, so every standard library makes the same lists.

@@ -30,7 +30,7 @@ TEST(PatchEndToEnd, MissingFilesAreCreatedUpToTheirHighestByte) {
 
 TEST(PatchEndToEnd, ExistingLowerCaseFilesArePatchedInPlace) {
   ScratchDirectory directory;
-  directory.write("VOXLIST.LST", "BARREL.KVX,-2,7,450,3\r\n");
+  directory.write("VOXLIST.LST", "BARREL.KVX,-2,1,450,3\r\n");
   const std::string filler(4000, '\xEE');
   directory.write("surface.dat", filler);
   directory.write("voxel.dat", filler);

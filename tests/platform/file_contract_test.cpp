@@ -4,10 +4,12 @@
 // on the in-memory platform, so what they show holds only as far as this table agrees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/platform.h"
@@ -101,6 +103,13 @@ class Script {
     return note(line);
   }
   Script& may_create() { return note("may create " + text_of(platform_.may_create_entries())); }
+  Script& entries() {
+    std::vector<std::string> names = platform_.directory_entries();
+    std::sort(names.begin(), names.end());
+    std::string line = "entries";
+    for (const std::string& name : names) line += " " + name;
+    return note(line);
+  }
 
   const std::string& transcript() const { return transcript_; }
 
@@ -224,6 +233,11 @@ const ContractCase contract[] = {
      "inspect none regular 3 writable\ninspect none directory\ninspect none missing\n"
      "may create none\ninspect directory_missing missing\n",
      {{"voxlist.lst", "abc"}, {"TILES", "<directory>"}}},
+    {"the entries are listed as stored, directories too",
+     {{"voxlist.lst.txt", "list"}, {"TILES", "<directory>"}, {"A.DAT", ""}},
+     [](Script& s) { s.entries(); },
+     "entries A.DAT TILES voxlist.lst.txt\n",
+     {{"voxlist.lst.txt", "list"}, {"TILES", "<directory>"}, {"A.DAT", ""}}},
     {"a handle closes once",
      {{"A.DAT", ""}},
      [](Script& s) { s.open("A.DAT", FileAccess::read_only).close().close(); },

@@ -1,7 +1,8 @@
 // Lists as people write them, through the whole run. Number items that hold anything but
-// one number: the run ends in intake with 13 at the record, writes nothing and keeps the
-// list. What people write by hand and means one number still reads as that number. And a
-// Ctrl-Z ends the list wherever it stands.
+// one number, and spin flags but 0 and 1: the run ends in intake with 13 at the record,
+// writes nothing and keeps the list; so it does with 5 for a fraction where a whole number
+// belongs. What people write by hand and means one number still reads as that number. And a
+// Ctrl-Z ends the list wherever it stands, with nothing but blank bytes behind it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,6 +49,9 @@ ListMistake reads_as(const char* name, const std::string& voxel_id, std::int16_t
 }
 ListMistake mismatch(const char* name, const std::string& list, std::uint16_t record = 1) {
   return {name, list, Failure::type_mismatch, record};
+}
+ListMistake not_allowed(const char* name, const std::string& list) {
+  return {name, list, Failure::illegal_function_call, 1};
 }
 
 class ListMistakes : public ::testing::TestWithParam<ListMistake> {};
@@ -115,11 +119,18 @@ const std::vector<ListMistake> list_mistakes = {
     mismatch("VoxelIdTooLargeWithLetter", with_voxel_id("32768x")),
     mismatch("SurfaceOutOfRangeWithLetter", with_surface("300x")),
     mismatch("SecondRecord", "A.KVX,1,0,1,1\r\nB.KVX,2x,0,2,1\r\n", 2),
+    reads_as("ExponentOfAWholeNumber", "1E0", 1),
+    reads_as("PointZero", "7.0", 7),
+    not_allowed("FractionalVoxelId", with_voxel_id("5.5")),
+    not_allowed("FractionalSurfaceType", with_surface("3.7")),
+    mismatch("SpinFlagNo", "M.KVX,1,no,7,1\r\n"),
+    mismatch("SpinFlagZeroPointZero", "M.KVX,1,0.0,7,1\r\n"),
+    mismatch("SpinFlagEmpty", "M.KVX,1,,7,1\r\n"),
     // Lists as people's tools write them.
-    // A Linux editor: item 5 runs on into the next line's model name, "1B.KVX".
-    mismatch("LineFeedLines",
-             "A.KVX,1,0,10,1\nB.KVX,2,0,20,2\nC.KVX,3,1,30,3\n"
-             "D.KVX,4,0,40,4\nE.KVX,5,1,50,5\nF.KVX,6,0,60,6\n"),
+    // A Linux editor: lines end with LF, and a blank line at the end.
+    {"LineFeedLines", "A.KVX,1,0,3,1\nM.KVX,9,1,7,2\n\n", std::nullopt, 0, 9},
+    // A spreadsheet export with the byte-order mark of UTF-8.
+    {"ByteOrderMark", "\xEF\xBB\xBFM.KVX,-2,0,7,1\r\n", std::nullopt, 0, -2},
     // A spreadsheet export: record 2 begins with the empty item behind the first comma.
     mismatch("TrailingCommas", "A.KVX,1,0,10,1,\r\nB.KVX,2,0,20,2,\r\nC.KVX,3,0,30,3,\r\n", 2),
     mismatch("HeaderRow", "name,id,spin,tile,surface\r\nBARREL.KVX,5,0,450,3\r\n"),
@@ -160,19 +171,19 @@ TEST_P(ListMistakeHelp, NamesTheCause) {
   EXPECT_EQ(system.files().at("VOXLIST.LST").bytes, example.list);
 }
 
+// A record of four items, as Notepad's "Unicode" saves it: every other byte a NUL.
 const std::string utf16_list(
     "\xFF\xFEM\0,\0"
     "1\0,\0"
     "0\0,\0"
-    "7\0,\0"
-    "1\0\r\0\n\0",
-    24);
+    "7\0\r\0\n\0",
+    20);
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ListMistakeHelp,
     ::testing::Values(
-        // Notepad's "Unicode": every NUL is dropped, and one stands behind the last line end.
-        HelpCase{"Utf16", utf16_list, {"record 2", "UTF-16", "plain text"}, "unix2dos"},
+        // Notepad's "Unicode": the NUL bytes tell, whatever else is wrong.
+        HelpCase{"Utf16", utf16_list, {"record 1", "UTF-16", "plain text"}, "fewer than five"},
         HelpCase{"TabSeparated", "M.KVX\t1\t0\t7\t1\r\n", {"record 1", "tabs", "commas"}, "five"},
         HelpCase{"SemicolonsWithAHeaderRow",
                  "name;id;spin;tile;surface\r\nA;1;0;1;1\r\nB;2;0;2;2\r\nC;3;0;3;3\r\n"
@@ -231,10 +242,56 @@ INSTANTIATE_TEST_SUITE_P(
                  {"item 4", "not allowed", "whole number"},
                  "range"},
         HelpCase{"EmptyNumber", "A,,0,1,1\r\n", {"item 2", "\"\"", "the item is empty"}, "alone"},
-        // A Linux editor's blank line behind a CR LF list: the blank line is the mistake.
-        HelpCase{"LineFeedBehindTheLastRecord",
-                 "A,1,0,1,1\r\n\n",
-                 {"record 2", "a blank line or other text follows"},
+        HelpCase{"FractionalVoxelId",
+                 "A,5.5,0,1,1\r\n",
+                 {"item 2", "\"5.5\"", "not allowed", "whole number"},
+                 "range"},
+        HelpCase{"SpinFlagWord",
+                 "A,1,no,1,1\r\n",
+                 {"item 3 (spin flag) \"no\"", "0 for a still model or 1 for a spinning one"},
+                 "number"},
+        HelpCase{
+            "TrailingComment",
+            "BARREL.KVX,5,0,10,3 ; the barrel\r\n",
+            {"item 5", "\"3 ; the barrel\"", "\";\" on line 1 begins a comment", "no comments"},
+            "semicolons"},
+        HelpCase{"CommaInsideAName",
+                 "BARREL, BIG.KVX,5,0,10,3\r\n",
+                 {"items 1 and 2 (\"BARREL\" and \"BIG.KVX\")", "holds a comma", "double quotes"},
+                 "columns"},
+        HelpCase{"CommaInsideANameOfThreeParts",
+                 "LAMP,1,BRASS, OLD.KVX,12,1,300,0\r\nB.KVX,2,0,2,2\r\n",
+                 {"items 1 to 4 (\"LAMP\" to \"OLD.KVX\")", "double quotes"},
+                 "columns"},
+        HelpCase{"CommentLine",
+                 "; my barrels\r\nBARREL.KVX,5,0,10,3\r\n",
+                 {"\";\" on line 1 begins a comment", "no comments"},
+                 "fewer than five"},
+        HelpCase{"HashCommentLine",
+                 "# barrels, crates\r\nBARREL.KVX,5,0,10,3\r\n",
+                 {"\"#\" on line 1 begins a comment", "no comments"},
+                 "fewer than five"},
+        HelpCase{"CommentBehindTheLastRecord",
+                 "BARREL.KVX,5,0,10,3\r\n; end of the list\r\n",
+                 {"record 2", "\";\" on line 2 begins a comment"},
+                 "only empty items"},
+        HelpCase{"HexadecimalPrefix",
+                 "A,0x10,0,1,1\r\n",
+                 {"item 2", "\"0x10\"", "&H", "write &H10, not 0x10"},
+                 "alone"},
+        // The line where the list ends, not the one behind its last line end.
+        HelpCase{"RecordCutShortAtTheEnd",
+                 "A,1,0,1,1\r\nB,2,0,2\r\n",
+                 {"line 2, record 2, item 5", "every record needs all five items"},
+                 "line 3"},
+        HelpCase{"ListsJoinedBehindACtrlZ",
+                 "A,1,0,1,1\r\n\r\n\x1A\r\nB,2,0,2,2\r\n",
+                 {"line 4, record 2:", "a Ctrl-Z byte on line 3 ends the list",
+                  "text stands behind it on line 4"},
+                 "inside a record"},
+        HelpCase{"LineFeedsAmongCrLfLines",
+                 "A,1,0,1,1\r\nB,2,0,2,2\nC,3,0,3,3\r\n",
+                 {"record 2", "item 5", "\"2C\"", "mixes line ends"},
                  "unix2dos"}),
     [](const ::testing::TestParamInfo<HelpCase>& info) { return info.param.name; });
 
@@ -260,13 +317,36 @@ RunOutcome outcome_of(const std::string& list) {
   return outcome;
 }
 
+// A Ctrl-Z ends the list wherever it stands, as if the list ended there; text behind it,
+// which the list would lose, fails the record that would follow with nothing written.
 TEST(RunSequence, ACtrlZAnywhereEndsTheListThere) {
   const std::string list = "A,1,0,5,3\r\n\"B,C\",2,1,6,4\r\n";
+  const std::size_t first_record_end = list.find('\r');
   for (std::size_t position = 0; position <= list.size(); ++position) {
     SCOPED_TRACE(position);
     const std::string cut = list.substr(0, position);
-    EXPECT_EQ(outcome_of(cut + '\x1A' + list.substr(position)), outcome_of(cut));
+    const std::string rest = list.substr(position);
+    const RunOutcome outcome = outcome_of(cut + '\x1A' + rest);
+    if (rest.find_first_not_of("\r\n") == std::string::npos) {
+      EXPECT_EQ(outcome, outcome_of(cut));
+      continue;
+    }
+    const std::uint16_t record = position < first_record_end ? 1 : 2;
+    EXPECT_EQ(outcome,
+              (RunOutcome{62, failure_report(Failure::input_past_end, {0x0003, record}), {}}));
   }
+}
+
+TEST(ListMistakeHelp, AMissingListNamesTheEntryOfNearlyItsName) {
+  platform::MemoryPlatform system;
+  system.files()["VOXLIST.LST.txt"].bytes = "A,1,0,1,1\r\n";
+  system.files()["SURFACE.DAT"].bytes = "";
+
+  EXPECT_EQ(run_assignment(system), 53);
+
+  EXPECT_EQ(system.standard_error(),
+            "brenthusk: VOXLIST.LST is not in the current directory, but \"VOXLIST.LST.txt\" is; "
+            "if that is the list, rename it to VOXLIST.LST\n");
 }
 
 }  // namespace

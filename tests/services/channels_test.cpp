@@ -226,6 +226,41 @@ TEST_F(Channels, FailingReadIsAFailureOfTheRead) {
   EXPECT_EQ(failure_of([&] { unread_bytes(channels, 1); }), Failure::device_io_error);
 }
 
+// A scan sees the whole file, wherever the reading stood, and leaves the reading at its start.
+TEST_F(Channels, ScanPassesTheWholeFileAndReadingStartsAgain) {
+  std::string list(200000, 'x');
+  list[150000] = 'y';
+  bytes_of("VOXLIST.LST") = list;
+  open_channel(channels, "VOXLIST.LST", 1, ChannelMode::reading);
+  consume_bytes(channels, 1, unread_bytes(channels, 1).size());
+
+  std::string scanned;
+  scan_file(channels, 1, [&](std::string_view piece) {
+    scanned += piece;
+    return true;
+  });
+  EXPECT_EQ(scanned, list);
+  EXPECT_EQ(unread_bytes(channels, 1), list.substr(0, channel_block_size));
+
+  std::size_t pieces = 0;
+  scan_file(channels, 1, [&](std::string_view) { return ++pieces < 1; });
+  EXPECT_EQ(pieces, 1u) << "a visit that gives false ends the scan";
+  EXPECT_EQ(unread_bytes(channels, 1), list.substr(0, channel_block_size));
+}
+
+TEST(ChannelScan, AFailingReadOrSeekIsAFailureOfTheRead) {
+  for (const Fault::Kind kind : {Fault::Kind::read, Fault::Kind::seek}) {
+    MemoryPlatform system;
+    system.files()["VOXLIST.LST"].bytes = "x";
+    FaultInjectingPlatform faults{system};
+    ChannelTable channels{faults};
+    faults.add_fault({kind, "VOXLIST.LST", 1, IoError::device_failure, 0});
+    open_channel(channels, "VOXLIST.LST", 1, ChannelMode::reading);
+    EXPECT_EQ(failure_of([&] { scan_file(channels, 1, [](std::string_view) { return true; }); }),
+              Failure::device_io_error);
+  }
+}
+
 TEST_F(Channels, FirstFreeChannelIsTheLowestUnusedNumber) {
   EXPECT_EQ(first_free_channel(channels), 1);
   open_channel(channels, "A.DAT", 1, ChannelMode::positioned_update);

@@ -38,6 +38,7 @@ class ClockOnlyPlatform : public platform::Platform {
   platform::IoError lock_file(platform::FileHandle) override { return {}; }
   platform::IoError flush_file(const std::string&) override { return {}; }
   platform::IoError flush_directory() override { return {}; }
+  std::vector<std::string> directory_entries() override { return {}; }
   bool console_is_interactive() override { return false; }
   void clear_screen() override {}
   bool write_standard_output(const std::string&) override { return true; }

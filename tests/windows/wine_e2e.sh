@@ -173,7 +173,7 @@ end_case
 
 # --- Lower-case files ---------------------------------------------------------------------
 begin_case "lower-case files patched in place, the lower-case list deleted"
-printf 'BARREL.KVX,-2,7,450,3\r\n' >"$dir/voxlist.lst"
+printf 'BARREL.KVX,-2,1,450,3\r\n' >"$dir/voxlist.lst"
 for name in surface.dat voxel.dat tiles001.art; do
   make_bytes "$dir/$name" 3000
   tr '\0' '\252' <"$dir/$name" >"$dir/$name.filled" && mv "$dir/$name.filled" "$dir/$name"

@@ -84,6 +84,7 @@ class FaultInjectingPlatform : public Platform {
   IoError flush_directory() override;
 
   // --- Platform: the rest, straight through -----------------------------------------------
+  std::vector<std::string> directory_entries() override { return inner_.directory_entries(); }
   bool console_is_interactive() override { return inner_.console_is_interactive(); }
   void clear_screen() override { inner_.clear_screen(); }
   bool write_standard_output(const std::string& bytes) override {

@@ -212,6 +212,12 @@ IoError MemoryPlatform::flush_directory() {
   return IoError::none;
 }
 
+std::vector<std::string> MemoryPlatform::directory_entries() {
+  std::vector<std::string> names;
+  for (const auto& entry : files_) names.push_back(entry.first);
+  return names;
+}
+
 StartResult MemoryPlatform::run_program(const std::string& path,
                                         const std::vector<std::string>& arguments) {
   if (start_error_ != IoError::none) return {false, start_error_};

@@ -66,6 +66,7 @@ class MemoryPlatform : public Platform {
   IoError lock_file(FileHandle file) override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
+  std::vector<std::string> directory_entries() override;
   bool console_is_interactive() override { return interactive_; }
   void clear_screen() override { ++screen_clears_; }
   bool write_standard_output(const std::string& bytes) override;

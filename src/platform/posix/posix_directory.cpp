@@ -17,30 +17,41 @@ struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
-// The directory's entries, or nothing with `error` set when it cannot be read.
-std::optional<DirectoryListing> read_listing(const std::string& directory, int& error) {
+// Hands each entry's name but "." and ".." to `visit`: 0, or the errno of the refusal when
+// the directory cannot be read, or not to its end.
+template <typename Visit>
+int visit_entries(const std::string& directory, Visit&& visit) {
   const std::unique_ptr<DIR, DirectoryCloser> stream(::opendir(directory.c_str()));
-  if (!stream) {
-    // A directory that is not there holds no spelling; the name is then simply missing.
-    if (errno != ENOENT && errno != ENOTDIR) error = errno;
-    return std::nullopt;
-  }
-  DirectoryListing listing;
+  if (!stream) return errno;
   errno = 0;
   while (const dirent* item = ::readdir(stream.get())) {
     const std::string_view entry(item->d_name);
-    if (entry != "." && entry != "..") listing.add(entry);
+    if (entry != "." && entry != "..") visit(entry);
     errno = 0;
   }
-  // A listing cut short would hide the very spelling looked for.
-  if (errno != 0) {
-    error = errno;
+  return errno;
+}
+
+// The directory's entries, or nothing with `error` set when it cannot be read.
+std::optional<DirectoryListing> read_listing(const std::string& directory, int& error) {
+  DirectoryListing listing;
+  const int refusal = visit_entries(directory, [&](std::string_view entry) { listing.add(entry); });
+  if (refusal != 0) {
+    // A directory that is not there holds no spelling; the name is then simply missing. A
+    // listing cut short would hide the very spelling looked for.
+    if (refusal != ENOENT && refusal != ENOTDIR) error = refusal;
     return std::nullopt;
   }
   return listing;
 }
 
 }  // namespace
+
+std::vector<std::string> entry_names(const std::string& directory) {
+  std::vector<std::string> names;
+  visit_entries(directory, [&](std::string_view entry) { names.emplace_back(entry); });
+  return names;
+}
 
 NameParts split_name(const std::string& name) {
   const std::size_t slash = name.rfind('/');

@@ -27,6 +27,9 @@ struct NameParts {
 
 NameParts split_name(const std::string& name);
 
+// The names of the directory's entries, "." and ".." left out; none when it cannot be read.
+std::vector<std::string> entry_names(const std::string& directory);
+
 class DirectoryCache {
  public:
   // The entries of `directory` equal to `entry` without regard to ASCII case, byte-wise

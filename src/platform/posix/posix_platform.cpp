@@ -379,6 +379,10 @@ IoError PosixPlatform::flush_directory() {
   return sync_error_of(refusal);
 }
 
+std::vector<std::string> PosixPlatform::directory_entries() {
+  return posix::entry_names(".");
+}
+
 // --- Console -----------------------------------------------------------------------------
 
 bool PosixPlatform::console_is_interactive() {

@@ -38,6 +38,7 @@ class PosixPlatform final : public Platform {
   IoError check_locked_entry(const std::string& entry) override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
+  std::vector<std::string> directory_entries() override;
 
   bool console_is_interactive() override;
   void clear_screen() override;

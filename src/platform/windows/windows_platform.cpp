@@ -370,6 +370,19 @@ IoError WindowsPlatform::flush_directory() {
   return IoError::none;
 }
 
+std::vector<std::string> WindowsPlatform::directory_entries() {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = ::FindFirstFileA("*", &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (::FindNextFileA(search, &found) != 0);
+  ::FindClose(search);
+  return names;
+}
+
 // --- Console -----------------------------------------------------------------------------
 
 bool WindowsPlatform::console_is_interactive() {

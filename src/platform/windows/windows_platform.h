@@ -31,6 +31,7 @@ class WindowsPlatform final : public Platform {
   IoError lock_file(FileHandle file) override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
+  std::vector<std::string> directory_entries() override;
 
   bool console_is_interactive() override;
   void clear_screen() override;
