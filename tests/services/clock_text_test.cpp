@@ -31,8 +31,11 @@ class ClockOnlyPlatform : public platform::Platform {
     return {};
   }
   platform::IoError truncate_file(platform::FileHandle) override { return {}; }
+  platform::LengthResult file_length(platform::FileHandle) override { return {}; }
+  platform::IoError resize_file(platform::FileHandle, std::uint64_t) override { return {}; }
   platform::IoError close_file(platform::FileHandle) override { return {}; }
   platform::IoError remove_file(const std::string&) override { return {}; }
+  platform::IoError rename_file(const std::string&, const std::string&) override { return {}; }
   platform::IoError lock_file(platform::FileHandle) override { return {}; }
   platform::IoError flush_file(const std::string&) override { return {}; }
   platform::IoError flush_directory() override { return {}; }
@@ -41,6 +44,7 @@ class ClockOnlyPlatform : public platform::Platform {
   bool write_standard_output(const std::string&) override { return true; }
   void await_key() override {}
   void write_standard_error(const std::string&) override {}
+  bool standard_error_is_terminal() override { return false; }
   std::string error_text(platform::IoError) override { return ""; }
   std::vector<std::string> environment() override { return {}; }
   bool program_exists(const std::string&) override { return false; }

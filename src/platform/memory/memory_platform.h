@@ -30,6 +30,7 @@ class MemoryPlatform : public Platform {
   void set_clock(const ClockReading& now) { clock_ = now; }
   void set_environment(std::vector<std::string> entries) { environment_ = std::move(entries); }
   void set_interactive(bool interactive) { interactive_ = interactive; }
+  void set_error_terminal(bool terminal) { error_terminal_ = terminal; }
   void set_start_error(IoError error) { start_error_ = error; }  // run_program's refusal
   void add_program(const std::string& path) { programs_.push_back(path); }
   void set_own_directory(std::string directory) { own_directory_ = std::move(directory); }
@@ -52,8 +53,11 @@ class MemoryPlatform : public Platform {
   PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
                                    std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
+  LengthResult file_length(FileHandle file) override;
+  IoError resize_file(FileHandle file, std::uint64_t length) override;
   IoError close_file(FileHandle file) override;
   IoError remove_file(const std::string& name) override;
+  IoError rename_file(const std::string& from, const std::string& to) override;
   IoError lock_file(FileHandle file) override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
@@ -62,6 +66,7 @@ class MemoryPlatform : public Platform {
   bool write_standard_output(const std::string& bytes) override;
   void await_key() override { ++keys_awaited_; }
   void write_standard_error(const std::string& bytes) override { standard_error_ += bytes; }
+  bool standard_error_is_terminal() override { return error_terminal_; }
   // An in-memory file system has no words of its own for a refusal.
   std::string error_text(IoError) override { return ""; }
   ClockReading read_clock() override { return clock_; }
@@ -76,6 +81,7 @@ class MemoryPlatform : public Platform {
  private:
   // The stored name `name` means: the entry it resolved to before, else its match.
   std::optional<std::string> stored_name_of(const std::string& name);
+  bool is_open(const std::string& stored_name) const;
 
   struct Handle {
     std::string name;  // key in files_
@@ -93,6 +99,7 @@ class MemoryPlatform : public Platform {
   std::string own_directory_ = "/opt/brenthusk";
   IoError start_error_ = IoError::none;
   bool interactive_ = false;
+  bool error_terminal_ = false;
   bool settings_installed_ = false;
   std::string standard_output_;
   std::string standard_error_;
