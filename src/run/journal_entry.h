@@ -21,6 +21,14 @@ struct JournalPatch {
   bool operator==(const JournalPatch&) const = default;
 };
 
+// A write of the run that a later write replaces, where it does.
+struct JournalWrite {
+  std::uint64_t offset = 0;
+  std::string bytes;
+
+  bool operator==(const JournalWrite&) const = default;
+};
+
 // A property or art file the run writes.
 struct JournalFile {
   // As the directory stores it, or as the run creates it (in upper case).
@@ -31,6 +39,10 @@ struct JournalFile {
   std::uint64_t new_length = 0;
   // Patches never share a position; their order does not matter.
   std::vector<JournalPatch> patches;
+  // The run's writes to positions that a later write of it writes again (a list that names a
+  // tile twice): a run stopped between the two leaves the earlier bytes there. Empty when no
+  // position is written twice.
+  std::vector<JournalWrite> overridden;
 
   bool operator==(const JournalFile&) const = default;
 };

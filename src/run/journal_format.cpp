@@ -92,6 +92,11 @@ std::string encode_body(const JournalEntry& entry) {
       put_text(body, patch.old_bytes);
       put_text(body, patch.new_bytes);
     }
+    put_u64(body, file.overridden.size());
+    for (const JournalWrite& write : file.overridden) {
+      put_u64(body, write.offset);
+      put_text(body, write.bytes);
+    }
   }
   put_text(body, entry.report_entry);
   body += static_cast<char>(entry.report_existed ? 1 : 0);
@@ -119,6 +124,13 @@ std::optional<JournalEntry> decode_body(std::string_view body) {
       patch.old_bytes = reader.text();
       patch.new_bytes = reader.text();
       file.patches.push_back(std::move(patch));
+    }
+    const std::uint64_t write_count = reader.u64();
+    for (std::uint64_t index = 0; index < write_count && !reader.broken(); ++index) {
+      JournalWrite write;
+      write.offset = reader.u64();
+      write.bytes = reader.text();
+      file.overridden.push_back(std::move(write));
     }
     entry.files.push_back(std::move(file));
   }
@@ -168,6 +180,23 @@ bool is_consistent_file(const JournalFile& file) {
   for (std::size_t index = 1; index < sorted.size(); ++index) {
     const JournalPatch& before = *sorted[index - 1];
     if (before.offset + before.new_bytes.size() > sorted[index]->offset) return false;
+  }
+  // An overridden write lies where the patches say the run wrote.
+  for (const JournalWrite& write : file.overridden) {
+    if (write.bytes.empty() ||
+        write.offset > std::numeric_limits<std::uint64_t>::max() - write.bytes.size()) {
+      return false;
+    }
+    for (std::uint64_t position = write.offset; position < write.offset + write.bytes.size();) {
+      const auto after = std::upper_bound(
+          sorted.begin(), sorted.end(), position,
+          [](std::uint64_t at, const JournalPatch* patch) { return at < patch->offset; });
+      if (after == sorted.begin()) return false;
+      const JournalPatch& covering = **(after - 1);
+      const std::uint64_t end = covering.offset + covering.new_bytes.size();
+      if (position >= end) return false;
+      position = end;
+    }
   }
   return true;
 }

@@ -71,7 +71,8 @@ DecodedEntry decode_entry(std::string_view whole);
 
 // Whether the entry describes what a run can have done: the tool's own file names, each once;
 // lengths that only grow; patches inside the new length, never sharing a position, with old
-// bytes exactly as far as the old length reaches. Nothing else is written or read back.
+// bytes exactly as far as the old length reaches; overridden writes where patches are. Nothing
+// else is written or read back.
 bool is_consistent(const JournalEntry& entry);
 
 }  // namespace brenthusk::journal_format

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "services/checksum.h"
+#include "support/journal_bytes.h"
 
 namespace brenthusk::journal_format {
 namespace {
@@ -24,7 +24,7 @@ std::string hex(const std::string& bytes) {
 
 JournalEntry small_entry() {
   JournalEntry entry;
-  entry.files.push_back({"SURFACE.DAT", true, 4, 6, {{3, "\x01", "\x07\x08\x09"}}});
+  entry.files.push_back({"SURFACE.DAT", true, 4, 6, {{3, "\x01", "\x07\x08\x09"}}, {{4, "\x02"}}});
   entry.report_entry = "!SUMMARY.TXT";
   entry.list_entry = "VOXLIST.LST";
   entry.list_bytes = "A,1,0,3,7\r\n";
@@ -40,9 +40,15 @@ JournalEntry rich_entry() {
        true,
        10,
        12,
-       {{0, std::string("\0", 1), "\x03"}, {9, "z", std::string("\x05\0\x07", 3)}}});
-  entry.files.push_back({"VOXEL.DAT", false, 0, 902, {{900, "", "\x05"}, {901, "", "\x01"}}});
-  entry.files.push_back({"TILES001.ART", true, 1820, 1820, {{1819, "p", "`"}}});
+       {{0, std::string("\0", 1), "\x03"}, {9, "z", std::string("\x05\0\x07", 3)}},
+       {}});
+  entry.files.push_back({"VOXEL.DAT",
+                         false,
+                         0,
+                         902,
+                         {{900, "", "\x05"}, {901, "", "\x01"}},
+                         {{900, std::string("\x07\0", 2)}, {900, "\x08"}}});
+  entry.files.push_back({"TILES001.ART", true, 1820, 1820, {{1819, "p", "`"}}, {}});
   entry.report_entry = "!summary.txt";
   entry.report_existed = true;
   entry.old_report = std::string("an old report\r\n\0\x1a", 17);
@@ -54,13 +60,13 @@ JournalEntry rich_entry() {
 TEST(JournalFormat, LaysOutTheFileHeaderAndAnEntryByteForByte) {
   EXPECT_EQ(hex(file_header()), "4252454E544855534B20554E444F0D0A010000005A71FC49");
   EXPECT_EQ(hex(encode_entry(small_entry())),
-            "554E444F2D52554E01000000C3000000000000008F13D0B10100000000000000"
+            "554E444F2D52554E01000000DC0000000000000008304B140100000000000000"
             "0B00000000000000535552464143452E44415401040000000000000006000000"
             "0000000001000000000000000300000000000000010000000000000001030000"
-            "00000000000708090C000000000000002153554D4D4152592E54585400000000"
-            "00000000000B00000000000000564F584C4953542E4C53540B00000000000000"
-            "412C312C302C332C370D0AC3000000000000009D6A36CADB0128A4554E444F2D"
-            "454E44");
+            "0000000000070809010000000000000004000000000000000100000000000000"
+            "020C000000000000002153554D4D4152592E5458540000000000000000000B00"
+            "000000000000564F584C4953542E4C53540B00000000000000412C312C302C33"
+            "2C370D0ADC00000000000000688BFD71D54B81B7554E444F2D454E44");
 }
 
 TEST(JournalFormat, ReadsBackWhatItWrote) {
@@ -101,31 +107,13 @@ TEST(JournalFormat, RefusesAnEntryWithAnyByteChanged) {
   }
 }
 
-// An entry whose header says `version`, its checksums made to hold.
-std::string entry_of_version(const JournalEntry& entry, std::uint32_t version) {
-  std::string bytes = encode_entry(entry);
-  bytes[8] = static_cast<char>(version);
-  const std::uint32_t header_crc = crc32(std::string_view(bytes).substr(0, 20));
-  for (int index = 0; index < 4; ++index)
-    bytes[20 + index] = static_cast<char>(header_crc >> (8 * index));
-  const std::size_t trailer = bytes.size() - trailer_size;
-  const std::uint32_t entry_crc = crc32(std::string_view(bytes).substr(0, trailer));
-  for (int index = 0; index < 4; ++index) {
-    bytes[trailer + 8 + index] = static_cast<char>(entry_crc >> (8 * index));
-  }
-  const std::uint32_t trailer_crc = crc32(std::string_view(bytes).substr(trailer, 12));
-  for (int index = 0; index < 4; ++index) {
-    bytes[trailer + 12 + index] = static_cast<char>(trailer_crc >> (8 * index));
-  }
-  return bytes;
-}
-
 TEST(JournalFormat, TellsAnEntryOfANewerVersionFromADamagedOne) {
-  EXPECT_EQ(decode_entry(entry_of_version(small_entry(), 1)).reading, EntryReading::sound);
-  const DecodedEntry newer = decode_entry(entry_of_version(small_entry(), 2));
+  const std::string bytes = encode_entry(small_entry());
+  EXPECT_EQ(decode_entry(testing::entry_of_version(bytes, 1)).reading, EntryReading::sound);
+  const DecodedEntry newer = decode_entry(testing::entry_of_version(bytes, 2));
   EXPECT_EQ(newer.reading, EntryReading::newer_version);
   EXPECT_EQ(newer.version, 2u);
-  EXPECT_EQ(entry_frame(entry_of_version(small_entry(), 0).substr(0, entry_header_size)),
+  EXPECT_EQ(entry_frame(testing::entry_of_version(bytes, 0).substr(0, entry_header_size)),
             std::nullopt);
 }
 
@@ -173,6 +161,18 @@ const ConsistencyCase inconsistencies[] = {
        e.files[1].patches[1] = {900, "", "\x01\x02"};
      }},
     {"OffsetWraps", [](JournalEntry& e) { e.files[1].patches[0].offset = ~std::uint64_t{0}; }},
+    {"OverriddenWhereNothingWasWritten",
+     [](JournalEntry& e) {
+       e.files[1].overridden.push_back({899, "\x01\x02"});
+     }},
+    {"OverriddenPastThePatches",
+     [](JournalEntry& e) {
+       e.files[1].overridden.push_back({901, "\x01\x02"});
+     }},
+    {"OverriddenEmpty",
+     [](JournalEntry& e) {
+       e.files[1].overridden.push_back({900, ""});
+     }},
     {"OldReportOfNoReport", [](JournalEntry& e) { e.report_existed = false; }},
 };
 
@@ -192,10 +192,8 @@ TEST(JournalFormat, TellsWhatAFilesFirstBytesAre) {
   std::string changed = ours;
   changed[17] = 1;  // the version, its checksum left as it was
   EXPECT_EQ(file_header_kind(changed), FileHeader::foreign);
-  std::string newer = std::string(file_magic) + std::string("\x02\0\0\0", 4);
-  const std::uint32_t crc = crc32(newer);
-  for (int index = 0; index < 4; ++index) newer += static_cast<char>(crc >> (8 * index));
-  EXPECT_EQ(file_header_kind(newer), FileHeader::newer_layout);
+  EXPECT_EQ(file_header_kind(testing::header_of_layout(2)), FileHeader::newer_layout);
+  EXPECT_EQ(file_header_kind(testing::header_of_layout(0)), FileHeader::foreign);
 }
 
 }  // namespace
