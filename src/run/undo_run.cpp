@@ -64,7 +64,7 @@ void hold_run_lock(Platform& system) {
   const IoError locked = system.lock_file(opened.handle);
   system.close_file(opened.handle);
   if (locked == IoError::sharing_conflict) {
-    const std::string& found = opened.entry.empty() ? std::string("VOXLIST.LST") : opened.entry;
+    const std::string found = opened.entry.empty() ? std::string("VOXLIST.LST") : opened.entry;
     fail_on_file(system, lock_failure(locked), found, FileStep::locking, locked);
   }
 }
