@@ -382,6 +382,21 @@ TEST(UndoJournalOnTheSystem, WritesTheSameBytesAsInMemory) {
                                           encode_entry(entry_numbered(2))}}));
 }
 
+// Shortening renames the new journal over the open-then-closed old one, which Windows allows
+// only for closed files.
+TEST(UndoJournalOnTheSystem, IsShortenedThroughARename) {
+  testing::SystemDirectory directory;
+  const JournalBounds bounds{2000, 1000};
+  for (int number = 1; number <= 6; ++number) {
+    append_journal_entry(directory.platform(), entry_numbered(number, 300), bounds);
+  }
+  const std::vector<JournalEntry> kept = entries_in(directory.platform());
+  ASSERT_FALSE(kept.empty());
+  EXPECT_LT(kept.size(), 6u);
+  EXPECT_EQ(kept.back(), entry_numbered(6, 300));
+  EXPECT_EQ(directory.contents().size(), 1u) << "the journal alone";
+}
+
 #ifndef _WIN32
 // A journal that is a link is not written through, and a FIFO is neither opened to wait for a
 // writer nor written: refused as every file of the run is.
