@@ -325,13 +325,18 @@ void tell(Platform& system, const Outcome& outcome) {
   system.write_standard_error(outcome.line);
 }
 
-int failed(Platform& system, const RunFailure& failure, const Restored& restored) {
-  system.write_standard_error(help_line(failure));
-  if (restored.changing) {
+// The failure's help line, then what became of the undo: its words of what to do speak of a
+// run, which is not what to start again.
+int failed(Platform& system, const RunFailure& failure, const Restored& restored) noexcept {
+  try {
+    system.write_standard_error(help_line(failure));
     system.write_standard_error(
         std::string(prefix) +
-        "the undo stopped before it was finished; the journal still holds the run, so "
-        "brenthusk --undo finishes it once that is put right\n");
+        (restored.changing
+             ? "the undo stopped before it was finished; the journal still holds the run, so "
+               "brenthusk --undo finishes it once that is put right\n"
+             : "the undo changed nothing; run brenthusk --undo again once that is put right\n"));
+  } catch (...) {
   }
   return failure_number(failure.failure);
 }

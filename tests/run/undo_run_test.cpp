@@ -443,6 +443,7 @@ TEST(UndoRun, EveryFailingOperationLosesNothingAndASecondUndoFinishes) {
         continue;
       }
       EXPECT_EQ(status, failure_number(injection->failure));
+      EXPECT_NE(system.standard_error().find("brenthusk --undo"), std::string::npos);
       if (!changed_yet) {
         EXPECT_EQ(testing::difference(files_of(system), after_run), "") << "changed nothing";
       }
