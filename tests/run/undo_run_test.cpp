@@ -3,7 +3,13 @@
 // undo failing in turn without anything lost, a second undo then finishing it.
 #include "run/undo_run.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <functional>
 #include <random>
@@ -314,8 +320,8 @@ TEST(UndoRun, FindsNothingToUndoWithoutAJournalOrInAnEmptyOne) {
   }
 }
 
-// A run stopped while it wrote its entry patched nothing: its beginning of an entry goes, and
-// the directory is as before that run, the journal as before it too, or gone.
+// A run stopped while it wrote its entry patched nothing: its beginning of an entry goes, cut
+// off at any byte, and the directory is as before that run, the journal as before it too.
 TEST(UndoRun, RemovesTheBeginningOfAnEntryThatAStoppedRunLeft) {
   MemoryPlatform system;
   lay_out(system, upper_case_game);
@@ -323,23 +329,60 @@ TEST(UndoRun, RemovesTheBeginningOfAnEntryThatAStoppedRunLeft) {
   const Directory after_first = files_of(system);
   const std::string second =
       journal_format::encode_entry(entry_for(after_first, run_of({{5, 5, 5, false}})));
-  for (const std::size_t length : {std::size_t{1}, second.size() / 2, second.size() - 1}) {
+  system.set_error_terminal(true);
+  for (std::size_t length = 1; length < second.size(); ++length) {
+    SCOPED_TRACE(length);
     Directory torn = after_first;
     torn[journal] += second.substr(0, length);
     lay_out(system, torn);
-    system.set_error_terminal(true);
-    EXPECT_EQ(run_undo(system), 0);
-    EXPECT_EQ(testing::difference(files_of(system), after_first), "");
+    ASSERT_EQ(run_undo(system), 0);
+    ASSERT_EQ(testing::difference(files_of(system), after_first), "");
   }
   EXPECT_NE(system.standard_error().find("stopped"), std::string::npos);
 
-  for (const std::string& unfinished :
-       {std::string(), journal_format::file_header().substr(0, 9)}) {
+  // And one stopped while it made the journal leaves no journal behind.
+  for (std::size_t length = 0; length < journal_format::file_header_size + second.size();
+       ++length) {
+    SCOPED_TRACE(length);
     Directory directory = upper_case_game;
-    directory[journal] = unfinished;
+    directory[journal] = (journal_format::file_header() + second).substr(0, length);
     lay_out(system, directory);
-    EXPECT_EQ(run_undo(system), 0);
+    const int status = run_undo(system);
+    if (length == journal_format::file_header_size) {
+      EXPECT_EQ(status, 1) << "a journal holding no run";
+      continue;
+    }
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(testing::difference(files_of(system), upper_case_game), "");
+  }
+}
+
+// Whatever byte of the journal is changed, the undo either refuses, changing nothing, or
+// takes back the newest run exactly (a byte changed in an older entry is not looked at yet).
+TEST(UndoRun, NeverActsOnAJournalWithAByteChangedButItsNewestEntryWhole) {
+  MemoryPlatform system;
+  lay_out(system, upper_case_game);
+  complete_run(system, run_of(some_records));
+  system.files()["VOXLIST.LST"].bytes = "the second list";
+  const Directory after_first = files_of(system);
+  complete_run(system, run_of({{5, 5, 5, false}, {1000, 1, 1, true}}));
+  const Directory after_second = files_of(system);
+  const std::size_t first_end = after_first.at(journal).size();
+  for (std::size_t at = 0; at < after_second.at(journal).size(); ++at) {
+    SCOPED_TRACE(at);
+    Directory changed = after_second;
+    changed[journal][at] = static_cast<char>(changed[journal][at] ^ 0x04);
+    lay_out(system, changed);
+    const int status = run_undo(system);
+    if (at >= journal_format::file_header_size && at < first_end) {
+      ASSERT_EQ(status, 0);
+      Directory expected = after_first;
+      expected[journal][at] = changed[journal][at];
+      ASSERT_EQ(testing::difference(files_of(system), expected), "");
+    } else {
+      ASSERT_EQ(status, 1);
+      ASSERT_EQ(testing::difference(files_of(system), changed), "");
+    }
   }
 }
 
@@ -453,6 +496,25 @@ TEST(UndoRun, EveryFailingOperationLosesNothingAndASecondUndoFinishes) {
     }
   }
 }
+
+#ifndef _WIN32
+// A journal that is a link or a FIFO is refused as every file of the run is: not followed for
+// writing, and never waited on.
+TEST(UndoRunOnTheSystem, RefusesAJournalThatIsALinkOrAFifo) {
+  testing::SystemDirectory directory;
+  directory.make("elsewhere.dat", journal_format::file_header());
+  std::filesystem::create_symlink("elsewhere.dat", journal);
+  const Directory linked = directory.contents();
+  EXPECT_EQ(run_undo(directory.platform()), failure_number(Failure::path_file_access_error));
+  EXPECT_TRUE(std::filesystem::is_symlink(journal));
+  EXPECT_EQ(testing::difference(directory.contents(), linked), "");
+
+  std::filesystem::remove(journal);
+  ASSERT_EQ(::mkfifo(journal.c_str(), 0644), 0);
+  EXPECT_EQ(run_undo(directory.platform()), failure_number(Failure::device_unavailable));
+  EXPECT_TRUE(std::filesystem::is_fifo(journal));
+}
+#endif
 
 // The system's own files in a scratch directory, where the flushes are real.
 TEST(UndoRunOnTheSystem, PutsTheDirectoryBackExactly) {
