@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "run/file_steps.h"
 #include "services/channel_errors.h"
 #include "services/channels.h"
 
@@ -117,12 +118,7 @@ std::optional<OpenJournal> open_journal(platform::Platform& system, const std::s
 
 JournalTail read_journal_tail(const OpenJournal& journal) {
   JournalTail tail;
-  const platform::LengthResult measured = journal.system().file_length(journal.handle());
-  if (measured.error != IoError::none) {
-    fail_on_file(journal.system(), read_failure(measured.error), journal.entry(), FileStep::reading,
-                 measured.error);
-  }
-  tail.length = measured.length;
+  tail.length = length_or_fail(journal.system(), journal.handle(), journal.entry());
   const std::size_t head = static_cast<std::size_t>(
       std::min<std::uint64_t>(tail.length, journal_format::file_header_size));
   tail.header = journal_format::file_header_kind(read_journal_bytes(journal, 0, head));
@@ -148,29 +144,7 @@ std::optional<std::uint64_t> entry_ending_at(const OpenJournal& journal, std::ui
 }
 
 std::string read_journal_bytes(const OpenJournal& journal, std::uint64_t offset, std::size_t size) {
-  platform::Platform& system = journal.system();
-  const IoError sought = system.seek_file(journal.handle(), offset);
-  if (sought != IoError::none) {
-    fail_on_file(system, seek_failure(sought), journal.entry(), FileStep::reading, sought);
-  }
-  std::string bytes(size, '\0');
-  const platform::TransferResult got = system.read_file(journal.handle(), bytes.data(), size);
-  if (got.error != IoError::none) {
-    fail_on_file(system, read_failure(got.error), journal.entry(), FileStep::reading, got.error);
-  }
-  bytes.resize(got.count);
-  return bytes;
-}
-
-void fail_on_file(platform::Platform& system, Failure failure, const std::string& name,
-                  FileStep step, IoError refusal, std::uint64_t offset) {
-  FailureContext context;
-  context.scene = FailureScene::file;
-  context.name = name;
-  context.step = step;
-  context.offset = offset;
-  if (refusal != IoError::none) context.system_text = system.error_text(refusal);
-  fail_run(failure, std::move(context));
+  return read_or_fail(journal.system(), journal.handle(), journal.entry(), offset, size);
 }
 
 }  // namespace brenthusk

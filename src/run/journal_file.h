@@ -11,7 +11,6 @@
 
 #include "platform/platform.h"
 #include "run/journal_format.h"
-#include "services/run_failure.h"
 
 namespace brenthusk {
 
@@ -75,10 +74,5 @@ std::optional<std::uint64_t> entry_ending_at(const OpenJournal& journal, std::ui
 
 // The bytes [offset, offset + size) of the journal, fewer at its end.
 std::string read_journal_bytes(const OpenJournal& journal, std::uint64_t offset, std::size_t size);
-
-// Fails the run over a file (the journal, or one the undo puts back) as the file channels
-// would: the failure the refusal gives, and the file named in the help line.
-[[noreturn]] void fail_on_file(platform::Platform& system, Failure failure, const std::string& name,
-                               FileStep step, platform::IoError refusal, std::uint64_t offset = 0);
 
 }  // namespace brenthusk

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include "run/file_steps.h"
 #include "run/help_line.h"
-#include "run/journal_file.h"
 #include "services/channel_errors.h"
 #include "services/channels.h"
 
@@ -68,17 +68,9 @@ class AscendingBytes {
     start_ = position;
     window_.clear();
     if (position >= length_) return;
-    const IoError sought = system_.seek_file(handle_, position);
-    if (sought != IoError::none) {
-      fail_on_file(system_, seek_failure(sought), name_, FileStep::reading, sought);
-    }
-    window_.resize(
-        static_cast<std::size_t>(std::min<std::uint64_t>(window_size, length_ - position)));
-    const platform::TransferResult got = system_.read_file(handle_, window_.data(), window_.size());
-    if (got.error != IoError::none) {
-      fail_on_file(system_, read_failure(got.error), name_, FileStep::reading, got.error);
-    }
-    window_.resize(got.count);
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(window_size, length_ - position));
+    window_ = read_or_fail(system_, handle_, name_, position, size);
   }
 
   Platform& system_;
@@ -97,14 +89,6 @@ std::string hex_byte(unsigned char byte) {
 
 std::string changed_since(const std::string& name, const std::string& what) {
   return shown_item_text(name) + " " + what + ": it has changed since";
-}
-
-std::uint64_t length_of(Platform& system, FileHandle handle, const std::string& name) {
-  const platform::LengthResult measured = system.file_length(handle);
-  if (measured.error != IoError::none) {
-    fail_on_file(system, read_failure(measured.error), name, FileStep::reading, measured.error);
-  }
-  return measured.length;
 }
 
 // Opens an entry the undo may change; none when it is missing. Every other refusal ends the
@@ -197,7 +181,7 @@ std::optional<std::string> check_file(Platform& system, const JournalFile& file,
   }
   const ReadHandle handle(system, opened->handle);
   restore.present = true;
-  const std::uint64_t length = length_of(system, handle.get(), restore.found);
+  const std::uint64_t length = length_or_fail(system, handle.get(), restore.found);
   if (length < file.old_length || length > file.new_length) {
     return changed_since(restore.found, "is " + std::to_string(length) +
                                             " bytes long, where the run " + lengths_text(file));
@@ -212,7 +196,7 @@ std::optional<std::string> check_file(Platform& system, const JournalFile& file,
 std::optional<std::uint64_t> first_difference(Platform& system, FileHandle handle,
                                               const std::string& name,
                                               const std::string& expected) {
-  const std::uint64_t length = length_of(system, handle, name);
+  const std::uint64_t length = length_or_fail(system, handle, name);
   AscendingBytes bytes(system, handle, name, length);
   const std::uint64_t common = std::min<std::uint64_t>(length, expected.size());
   for (std::uint64_t position = 0; position < common; ++position) {
@@ -255,7 +239,7 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
   const ReadHandle handle(system, opened.handle);
   // The very list the run applied, saved again, is no obstacle, nor its beginning, which an
   // undo stopped while it put the list back leaves: written whole, it loses nothing.
-  const std::uint64_t length = length_of(system, handle.get(), plan.list_found);
+  const std::uint64_t length = length_or_fail(system, handle.get(), plan.list_found);
   const std::optional<std::uint64_t> differs =
       first_difference(system, handle.get(), plan.list_found, entry.list_bytes);
   if (!differs) return std::nullopt;

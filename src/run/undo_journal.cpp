@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "run/file_steps.h"
 #include "run/journal_file.h"
 #include "run/journal_format.h"
 #include "services/channel_errors.h"
@@ -43,14 +44,6 @@ class UnlessDone {
   std::function<void()> put_back_;
 };
 
-void create_journal_file(Platform& system, const std::string& name) {
-  const IoError created = system.create_file(name);
-  if (created != IoError::none) {
-    fail_on_file(system, open_failure(created, ChannelMode::positioned_update, true), name,
-                 FileStep::opening, created);
-  }
-}
-
 // Cuts the journal back to `length` through a handle of its own, for putting it back after a
 // failure, whether or not the append's handle is still open. What fails is passed over.
 void cut_back_quietly(Platform& system, const std::string& entry, std::uint64_t length) {
@@ -58,45 +51,6 @@ void cut_back_quietly(Platform& system, const std::string& entry, std::uint64_t 
   if (opened.error != IoError::none) return;
   system.resize_file(opened.handle, length);
   system.close_file(opened.handle);
-}
-
-void write_journal_bytes(const OpenJournal& journal, std::uint64_t offset, std::string_view bytes) {
-  Platform& system = journal.system();
-  const platform::PositionedTransfer put =
-      system.write_file_at(journal.handle(), offset, bytes.data(), bytes.size());
-  if (put.seek_error != IoError::none) {
-    fail_on_file(system, seek_failure(put.seek_error), journal.entry(), FileStep::writing,
-                 put.seek_error, offset);
-  }
-  if (put.written.error != IoError::none || put.written.count < bytes.size()) {
-    const IoError refusal = put.written.error;
-    const Failure failure = refusal == IoError::none || refusal == IoError::disk_full
-                                ? Failure::disk_full
-                                : write_failure(refusal);
-    fail_on_file(system, failure, journal.entry(), FileStep::writing, refusal, offset);
-  }
-}
-
-void resize_journal(const OpenJournal& journal, std::uint64_t length) {
-  const IoError cut = journal.system().resize_file(journal.handle(), length);
-  if (cut != IoError::none) {
-    fail_on_file(journal.system(), write_failure(cut), journal.entry(), FileStep::cutting, cut);
-  }
-}
-
-void flush_journal_file(Platform& system, const std::string& entry) {
-  const IoError flushed = system.flush_file(entry);
-  if (flushed != IoError::none) {
-    fail_on_file(system, flush_failure(flushed), entry, FileStep::flushing, flushed);
-  }
-}
-
-void flush_journal_directory(Platform& system) {
-  const IoError flushed = system.flush_directory();
-  if (flushed != IoError::none) {
-    fail_on_file(system, flush_failure(flushed), "the current directory", FileStep::flushing,
-                 flushed);
-  }
 }
 
 // A journal that is not one of ours, or of a layout this tool does not know, is not added to.
@@ -143,11 +97,8 @@ void append_shortening(Platform& system, OpenJournal& journal, const JournalTail
 
   const std::string work_name(journal_work_name);
   // What a run stopped while shortening left behind.
-  const IoError stale = system.remove_file(work_name);
-  if (stale != IoError::none && stale != IoError::file_missing) {
-    fail_on_file(system, write_failure(stale), work_name, FileStep::disposing, stale);
-  }
-  create_journal_file(system, work_name);
+  remove_or_fail(system, work_name);
+  create_or_fail(system, work_name, ChannelMode::positioned_update);
   bool renamed = false;
   UnlessDone remove_work([&] {
     if (!renamed) system.remove_file(work_name);
@@ -157,7 +108,7 @@ void append_shortening(Platform& system, OpenJournal& journal, const JournalTail
     fail_on_file(system, Failure::file_not_found, work_name, FileStep::opening,
                  IoError::file_missing);
   }
-  write_journal_bytes(*work, 0, journal_format::file_header());
+  write_or_fail(system, work->handle(), work->entry(), 0, journal_format::file_header());
   std::uint64_t written = journal_format::file_header_size;
   for (std::uint64_t from = first_kept; from < tail.end;) {
     const auto size =
@@ -167,12 +118,12 @@ void append_shortening(Platform& system, OpenJournal& journal, const JournalTail
       fail_on_file(system, Failure::device_io_error, journal.entry(), FileStep::reading,
                    IoError::none, from);
     }
-    write_journal_bytes(*work, written, block);
+    write_or_fail(system, work->handle(), work->entry(), written, block);
     written += size;
     from += size;
   }
-  write_journal_bytes(*work, written, entry_bytes);
-  flush_journal_file(system, work->entry());
+  write_or_fail(system, work->handle(), work->entry(), written, entry_bytes);
+  flush_or_fail(system, work->entry());
   // Windows renames only closed files.
   const std::string work_entry = work->entry();
   work->close();
@@ -186,7 +137,7 @@ void append_shortening(Platform& system, OpenJournal& journal, const JournalTail
   // should that fail, the new entry goes again, so that the journal holds no run that did
   // not happen.
   UnlessDone cut_entry([&] { cut_back_quietly(system, journal.entry(), written); });
-  flush_journal_directory(system);
+  flush_directory_or_fail(system);
   cut_entry.done();
   remove_work.done();
 }
@@ -199,7 +150,7 @@ void append_entry(Platform& system, const JournalEntry& entry, const JournalBoun
 
   std::optional<OpenJournal> journal = open_journal(system, name);
   const bool created = !journal;
-  if (created) create_journal_file(system, name);
+  if (created) create_or_fail(system, name, ChannelMode::positioned_update);
   // What the append changed goes again if it stops: a journal it made, or what it added.
   bool changing = created;
   std::uint64_t put_back_length = 0;
@@ -230,10 +181,10 @@ void append_entry(Platform& system, const JournalEntry& entry, const JournalBoun
   }
   put_back_length = at;
   changing = true;
-  if (tail.length > at) resize_journal(*journal, at);
-  write_journal_bytes(*journal, at, bytes);
-  flush_journal_file(system, journal->entry());
-  if (created) flush_journal_directory(system);
+  if (tail.length > at) resize_or_fail(system, journal->handle(), journal->entry(), at);
+  write_or_fail(system, journal->handle(), journal->entry(), at, bytes);
+  flush_or_fail(system, journal->entry());
+  if (created) flush_directory_or_fail(system);
   journal->close();
   changing = false;
   put_back.done();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "run/file_steps.h"
 #include "run/help_line.h"
 #include "run/journal_file.h"
 #include "run/journal_format.h"
@@ -88,26 +89,9 @@ class ChangedFile {
   ChangedFile& operator=(const ChangedFile&) = delete;
 
   void write_at(std::uint64_t offset, std::string_view bytes) {
-    const platform::PositionedTransfer put =
-        system_.write_file_at(handle_, offset, bytes.data(), bytes.size());
-    if (put.seek_error != IoError::none) {
-      fail_on_file(system_, seek_failure(put.seek_error), name_, FileStep::writing, put.seek_error,
-                   offset);
-    }
-    const IoError refusal = put.written.error;
-    if (refusal != IoError::none || put.written.count < bytes.size()) {
-      const Failure failure = refusal == IoError::none || refusal == IoError::disk_full
-                                  ? Failure::disk_full
-                                  : write_failure(refusal);
-      fail_on_file(system_, failure, name_, FileStep::writing, refusal, offset);
-    }
+    write_or_fail(system_, handle_, name_, offset, bytes);
   }
-  void resize(std::uint64_t length) {
-    const IoError cut = system_.resize_file(handle_, length);
-    if (cut != IoError::none) {
-      fail_on_file(system_, write_failure(cut), name_, FileStep::cutting, cut);
-    }
-  }
+  void resize(std::uint64_t length) { resize_or_fail(system_, handle_, name_, length); }
   void close() {
     open_ = false;
     const IoError closed = system_.close_file(handle_);
@@ -124,20 +108,13 @@ class ChangedFile {
 };
 
 void create_entry(Platform& system, const std::string& name, Restored& restored) {
-  const IoError created = system.create_file(name);
-  if (created != IoError::none) {
-    fail_on_file(system, open_failure(created, ChannelMode::writing_anew, true), name,
-                 FileStep::opening, created);
-  }
+  create_or_fail(system, name, ChannelMode::writing_anew);
   restored.entries_changed = true;
 }
 
+// Gone already is no failure: an undo that stopped half-way removed it.
 void remove_entry(Platform& system, const std::string& name, Restored& restored) {
-  const IoError removed = system.remove_file(name);
-  // Gone already: an undo that stopped half-way removed it.
-  if (removed != IoError::none && removed != IoError::file_missing) {
-    fail_on_file(system, write_failure(removed), name, FileStep::disposing, removed);
-  }
+  remove_or_fail(system, name);
   restored.entries_changed = true;
   restored.removed.push_back(name);
 }
@@ -185,18 +162,8 @@ void put_back_report_and_list(Platform& system, const JournalEntry& entry, const
 }
 
 void flush_restored(Platform& system, const Restored& restored) {
-  for (const std::string& entry : restored.to_flush) {
-    const IoError flushed = system.flush_file(entry);
-    if (flushed != IoError::none) {
-      fail_on_file(system, flush_failure(flushed), entry, FileStep::flushing, flushed);
-    }
-  }
-  if (!restored.entries_changed) return;
-  const IoError flushed = system.flush_directory();
-  if (flushed != IoError::none) {
-    fail_on_file(system, flush_failure(flushed), "the current directory", FileStep::flushing,
-                 flushed);
-  }
+  for (const std::string& entry : restored.to_flush) flush_or_fail(system, entry);
+  if (restored.entries_changed) flush_directory_or_fail(system);
 }
 
 // Takes the entries from `start` on off the journal; the journal goes when none is left.
@@ -205,28 +172,15 @@ void drop_entries_from(OpenJournal& journal, std::uint64_t start, bool& held) {
   Platform& system = journal.system();
   if (start <= journal_format::file_header_size) {
     journal.close();  // Windows removes only closed files
-    const IoError removed = system.remove_file(journal.entry());
-    if (removed != IoError::none && removed != IoError::file_missing) {
-      fail_on_file(system, write_failure(removed), journal.entry(), FileStep::disposing, removed);
-    }
+    remove_or_fail(system, journal.entry());
     held = false;
-    const IoError flushed = system.flush_directory();
-    if (flushed != IoError::none) {
-      fail_on_file(system, flush_failure(flushed), "the current directory", FileStep::flushing,
-                   flushed);
-    }
+    flush_directory_or_fail(system);
     return;
   }
-  const IoError cut = system.resize_file(journal.handle(), start);
-  if (cut != IoError::none) {
-    fail_on_file(system, write_failure(cut), journal.entry(), FileStep::cutting, cut);
-  }
+  resize_or_fail(system, journal.handle(), journal.entry(), start);
   held = false;
   journal.close();
-  const IoError flushed = system.flush_file(journal.entry());
-  if (flushed != IoError::none) {
-    fail_on_file(system, flush_failure(flushed), journal.entry(), FileStep::flushing, flushed);
-  }
+  flush_or_fail(system, journal.entry());
 }
 
 // "A", "A and B", "A, B and C", the names shown, the rest counted.
