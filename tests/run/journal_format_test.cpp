@@ -134,7 +134,7 @@ void PrintTo(const ConsistencyCase& c, std::ostream* out) {
 
 class JournalConsistency : public ::testing::TestWithParam<ConsistencyCase> {};
 
-TEST_P(JournalConsistency, RefusesWhatNoRunCanHaveDone) {
+TEST_P(JournalConsistency, RefusesWhatNoRunDoes) {
   JournalEntry entry = rich_entry();
   ASSERT_TRUE(is_consistent(entry));
   GetParam().change(entry);
@@ -161,7 +161,7 @@ const ConsistencyCase inconsistencies[] = {
        e.files[1].patches[1] = {900, "", "\x01\x02"};
      }},
     {"OffsetWraps", [](JournalEntry& e) { e.files[1].patches[0].offset = ~std::uint64_t{0}; }},
-    {"OverriddenWhereNothingWasWritten",
+    {"OverriddenWhereNoPatchIs",
      [](JournalEntry& e) {
        e.files[1].overridden.push_back({899, "\x01\x02"});
      }},

@@ -299,7 +299,7 @@ class UndoJournalFaults : public ::testing::TestWithParam<AppendScene> {};
 // Every operation of an append made to fail in turn: the run ends with its number, the help
 // line names the journal, and the journal is as it was (or, after a shortening's rename, the
 // shortened journal without the new entry): no entry lost that was kept, none added.
-TEST_P(UndoJournalFaults, EveryFailingOperationLeavesTheJournalAsItWas) {
+TEST_P(UndoJournalFaults, EveryFailureLeavesTheJournalAsItWas) {
   const AppendScene& scene = GetParam();
   const JournalEntry entry = entry_numbered(99, scene.list_size);
   std::vector<platform::FaultInjectingPlatform::Operation> reference;

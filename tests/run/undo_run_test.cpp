@@ -181,7 +181,7 @@ TEST_P(UndoRun, WalksBackRunByRun) {
 
 // The second run's list is put back by the first undo, and then stands where the first
 // run's list belongs: the second undo leaves it to the user, who moves it away.
-TEST_P(UndoRun, LeavesAnotherRunsListToTheUserWhenWalkingBack) {
+TEST_P(UndoRun, LeavesAnotherRunsListToTheUser) {
   MemoryPlatform system;
   lay_out(system, GetParam().before);
   complete_run(system, run_of(some_records));
@@ -258,7 +258,7 @@ class UndoRefusal : public ::testing::TestWithParam<Refusal> {};
 
 // The game files of upper_case_game after run_of(some_records): tile 450 holds surface 4 and
 // voxel id -2, the file of tile 1000 (TILES003.ART) was created.
-TEST_P(UndoRefusal, ChangesNothingAndNamesTheFirstDifference) {
+TEST_P(UndoRefusal, RefusesNamingTheFirstDifference) {
   MemoryPlatform system;
   lay_out(system, upper_case_game);
   complete_run(system, run_of(some_records));
@@ -277,7 +277,7 @@ const Refusal refusals[] = {
     {"ByteChangedSince", [](Directory& d) { d["SURFACE.DAT"][450] = 9; },
      "\"SURFACE.DAT\" holds 0x09 at offset 450, where the run found 0x01 and left 0x04: it has "
      "changed since"},
-    {"ByteWrittenPastTheOldEndSince", [](Directory& d) { d["TILES003.ART"][10] = 'x'; },
+    {"GapByteChangedSince", [](Directory& d) { d["TILES003.ART"][10] = 'x'; },
      "\"TILES003.ART\" holds 0x78 at offset 10, where the run left a zero byte: it has changed "
      "since"},
     {"LongerSince", [](Directory& d) { d["TILES003.ART"] += 'x'; },
