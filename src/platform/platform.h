@@ -53,6 +53,11 @@ struct TransferResult {
   IoError error = IoError::none;
 };
 
+struct LengthResult {
+  std::uint64_t length = 0;
+  IoError error = IoError::none;
+};
+
 // A write at a given offset: the seek's refusal, if any, apart from the write's outcome.
 struct PositionedTransfer {
   IoError seek_error = IoError::none;
@@ -135,11 +140,21 @@ class Platform {
   }
   // Cuts the file to length zero; the position stays where it was.
   virtual IoError truncate_file(FileHandle file) = 0;
+  // The open file's length in bytes.
+  virtual LengthResult file_length(FileHandle file) = 0;
+  // Sets the open file's length: cut to `length`, or lengthened with zero bytes; the position
+  // stays where it was.
+  virtual IoError resize_file(FileHandle file, std::uint64_t length) = 0;
   virtual IoError close_file(FileHandle file) = 0;
   // Removes an entry, its name found as open_file finds it; a symbolic link is removed
   // itself, never its target. file_missing or directory_missing when there is none,
   // access_refused for a directory or an entry the system keeps.
   virtual IoError remove_file(const std::string& name) = 0;
+  // Gives the entry `from` the name `to` in one step that a crash cannot split, replacing the
+  // file `to` names if there is one. Both names are used exactly as spelled, not matched: the
+  // caller names entries it has made or found. file_missing when there is no `from`; neither
+  // may be open (Windows refuses to rename an open file).
+  virtual IoError rename_file(const std::string& from, const std::string& to) = 0;
   // Takes an exclusive lock on the open file without waiting, and keeps it after the handle
   // is closed, until the platform is destroyed. Others may still delete the file meanwhile.
   // sharing_conflict when another holds it; file_missing when the file has left the
@@ -176,7 +191,7 @@ class Platform {
   virtual void await_key() = 0;
   // Writes the bytes to standard error in one request; whether they went out is not looked at.
   virtual void write_standard_error(const std::string& bytes) = 0;
-  // True when standard error is a terminal, where a person reads it.
+  // True when standard error is a terminal, where a person reads what the tool says there.
   virtual bool standard_error_is_terminal() = 0;
   // The system's own words for the refusal this platform has just reported as `refusal`, for
   // the help line behind a failure report; "" when it has none.

@@ -21,8 +21,8 @@ struct Spelling {
 
 constexpr std::array spellings{
     Spelling{"--preview", Command::preview}, Spelling{"-n", Command::preview},
-    Spelling{"--dry-run", Command::preview}, Spelling{"--help", Command::help},
-    Spelling{"-h", Command::help},
+    Spelling{"--dry-run", Command::preview}, Spelling{"--undo", Command::undo},
+    Spelling{"--help", Command::help},       Spelling{"-h", Command::help},
 #ifdef _WIN32
     Spelling{"/?", Command::help},
 #endif
@@ -60,7 +60,7 @@ std::string usage_text() {
 #else
   constexpr std::string_view help_spellings = "--help, -h";
 #endif
-  return "Usage: brenthusk [--preview | --help | --version]\n"
+  return "Usage: brenthusk [--preview | --undo | --help | --version]\n"
          "\n"
          "Applies the assignment list VOXLIST.LST of the current directory to the game's\n"
          "files there: patches SURFACE.DAT, VOXEL.DAT and the art files TILESnnn.ART, writes\n"
@@ -69,6 +69,7 @@ std::string usage_text() {
          "\n"
          "  (no argument)              apply the list\n"
          "  --preview, -n, --dry-run   show every byte the run would write; write nothing\n"
+         "  --undo                     take the last run back, exactly as it was before\n"
          "  " +
          std::string(help_spellings) + std::string(27 - help_spellings.size(), ' ') +
          "show this text\n"

@@ -8,7 +8,7 @@
 
 namespace brenthusk {
 
-enum class Command : std::uint8_t { run, preview, help, version, refused };
+enum class Command : std::uint8_t { run, preview, undo, help, version, refused };
 
 struct CommandLine {
   Command command = Command::run;

@@ -2,6 +2,7 @@
 
 #include "run/command_line.h"
 #include "run/run_sequence.h"
+#include "run/undo_run.h"
 
 namespace brenthusk {
 
@@ -12,6 +13,8 @@ int run_brenthusk(platform::Platform& system, const std::vector<std::string>& ar
       return run_assignment(system);
     case Command::preview:
       return preview_assignment(system);
+    case Command::undo:
+      return run_undo(system);
     case Command::help:
       system.write_standard_output(usage_text());
       return 0;

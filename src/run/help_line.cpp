@@ -154,14 +154,23 @@ std::string list_item_help(Failure failure, const FailureContext& context) {
 }
 
 // What the tool was doing with a file, by FileStep.
-constexpr std::string_view step_words[] = {"opening", "listing the current directory to find",
-                                           "locking", "reading",
-                                           "writing", "emptying",
-                                           "closing", "saving to disk",
-                                           "deleting"};
-static_assert(std::size(step_words) == static_cast<std::size_t>(FileStep::disposing) + 1);
+constexpr std::string_view step_words[] = {"opening",  "listing the current directory to find",
+                                           "locking",  "reading",
+                                           "writing",  "emptying",
+                                           "closing",  "saving to disk",
+                                           "deleting", "renaming"};
+static_assert(std::size(step_words) == static_cast<std::size_t>(FileStep::renaming) + 1);
 
 std::string file_help(Failure failure, const FailureContext& context) {
+  if (context.journal == JournalTrouble::not_understood) {
+    return context.name + " " + context.system_text + ": " +
+           std::string(help_text::journal_not_understood);
+  }
+  if (context.journal == JournalTrouble::not_written) {
+    FailureContext plain = context;
+    plain.journal = JournalTrouble::none;
+    return std::string(help_text::journal_not_written) + ": " + file_help(failure, plain);
+  }
   if (failure == Failure::file_not_found && context.step == FileStep::opening) {
     const std::string missing = context.name + " is not in the current directory";
     if (context.near_miss.empty()) return missing + "; " + std::string(help_of(failure));

@@ -7,17 +7,19 @@
 namespace brenthusk {
 
 PlanFacts check_plan(ChannelTable& channels, const WritePlan& plan, RunLocation& location) {
-  FileChecks checks(channels);
+  FileChecks checks(channels.system());
   PlanFacts facts;
   facts.files.resize(plan.files.size());
   const auto check_file = [&](std::size_t file) {
     location = plan.files[file].opened_at;
-    facts.files[file] = checks.to_write(plan.files[file].name, ChannelMode::positioned_update);
+    facts.files[file] =
+        checks.to_write(plan.files[file].name, ChannelMode::positioned_update, OtherNames::allowed);
   };
   check_file(surface_file);
   check_file(voxel_file);
   location = {run_step::open_report, 0};
-  facts.report = checks.to_write(summary_name, ChannelMode::writing_anew);
+  // Written anew, the report would empty every other name of its file.
+  facts.report = checks.to_write(summary_name, ChannelMode::writing_anew, OtherNames::refused);
   // Then record by record, as the report-and-art phase meets its rows and art files.
   std::size_t art_file = voxel_file + 1;
   for (const PlannedWrite& write : art_writes(plan)) {

@@ -13,6 +13,7 @@
 #include "run/list_disposal.h"
 #include "run/plan_checks.h"
 #include "run/preview.h"
+#include "run/run_journal.h"
 #include "run/run_settings.h"
 #include "run/success_line.h"
 #include "services/failures.h"
@@ -68,13 +69,16 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   const PlanFacts facts = check_plan(channels, plan, location);
   const std::string command = disposal_command_for(table.list_entry);
 
+  // Where the run will write, it reads first: for the preview to show, or for the undo
+  // journal to keep before the first byte is written.
   location = {run_step::surface_bytes, 0};
+  const std::vector<std::string> before = bytes_before(channels, plan, facts, data_channel);
   if (mode == RunMode::preview) {
-    // Where the run would write, the preview reads.
-    const std::vector<std::string> before = bytes_before(channels, plan, facts, data_channel);
     system.write_standard_output(preview_text(table, plan, facts, before, command));
     return;
   }
+  keep_journal(channels, plan, facts, before, table.list_entry, data_channel);
+
   write_surface_file(channels, plan, data_channel, location);
   location.step = run_step::voxel_ids;
   write_voxel_file(channels, plan, data_channel, location);

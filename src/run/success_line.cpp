@@ -31,7 +31,7 @@ std::string success_line(const AssignmentTable& table, const WritePlan& plan,
   std::string line = "brenthusk: applied " + std::to_string(count) +
                      (count == 1 ? " record to " : " records to ") + listed(patched);
   if (!created.empty()) line += " (created: " + listed(created) + ")";
-  return line + '\n';
+  return line + "; brenthusk --undo takes the run back\n";
 }
 
 }  // namespace brenthusk

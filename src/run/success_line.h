@@ -10,7 +10,8 @@
 
 namespace brenthusk {
 
-// "brenthusk: applied N records to <files> (created: <files>)", ending with a line end.
+// "brenthusk: applied N records to <files> (created: <files>); brenthusk --undo takes the run
+// back", ending with a line end.
 std::string success_line(const AssignmentTable& table, const WritePlan& plan,
                          const PlanFacts& facts);
 

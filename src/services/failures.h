@@ -147,6 +147,11 @@ inline constexpr std::string_view no_interpreter =
 inline constexpr std::string_view interpreter =
     "VOXLIST.LST was not deleted; brenthusk-cmd must stand beside brenthusk, or COMSPEC must "
     "be the absolute path of an interpreter that exists";
+inline constexpr std::string_view journal_not_written =
+    "the run keeps an undo journal and could not write it, so nothing was changed";
+inline constexpr std::string_view journal_not_understood =
+    "the run keeps an undo journal and cannot add to this one, so nothing was changed; move it "
+    "away, or use the brenthusk that wrote it";
 }  // namespace help_text
 
 // The five items of a record: what each one is, and what it may hold.

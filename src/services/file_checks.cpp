@@ -23,7 +23,7 @@ constexpr std::string_view special_words = "it is not an ordinary file";
 constexpr std::string_view directory_words = "it is a directory";
 constexpr std::string_view read_only_words = "it may not be written";
 constexpr std::string_view linked_words =
-    "it has other names too (hard links), and writing it anew would empty them all";
+    "it has other names too (hard links), and writing it would change them all";
 
 [[noreturn]] void refuse(platform::Platform& system, Failure failure, const std::string& name,
                          IoError refusal, std::string_view words = {}) {
@@ -34,8 +34,8 @@ constexpr std::string_view linked_words =
 
 }  // namespace
 
-FileFacts FileChecks::to_write(std::string_view name, ChannelMode mode) {
-  platform::Platform& system = channels_.system();
+FileFacts FileChecks::to_write(std::string_view name, ChannelMode mode, OtherNames others) {
+  platform::Platform& system = system_;
   const std::string checked = checked_file_name(name);
   const EntryStatus status = system.inspect_entry(checked);
   const std::string& found = status.entry.empty() ? checked : status.entry;
@@ -71,7 +71,7 @@ FileFacts FileChecks::to_write(std::string_view name, ChannelMode mode) {
                                 : open_failure(IoError::access_refused, mode, false);
     refuse(system, failure, found, IoError::none, read_only_words);
   }
-  if (mode == ChannelMode::writing_anew && status.links > 1) {
+  if (others == OtherNames::refused && status.links > 1) {
     refuse(system, open_failure(IoError::access_refused, mode, false), found, IoError::none,
            linked_words);
   }

@@ -21,17 +21,21 @@ struct FileFacts {
   std::uint64_t length = 0;
 };
 
+// Whether a file of several names (hard links) may be written: a game file is patched, and
+// every name of it with it; a file the tool keeps for itself, written anew or appended to,
+// would change the other names' content too.
+enum class OtherNames : bool { allowed, refused };
+
 class FileChecks {
  public:
-  explicit FileChecks(ChannelTable& channels) : channels_(channels) {}
+  explicit FileChecks(platform::Platform& system) : system_(system) {}
 
   // The file that an open of `name` in `mode` would reach, looked at as that open and the
   // first write after it would meet it; raises their failure when either would be refused.
-  // Writing anew refuses a file of several names as well: emptying it would empty the others.
-  FileFacts to_write(std::string_view name, ChannelMode mode);
+  FileFacts to_write(std::string_view name, ChannelMode mode, OtherNames others);
 
  private:
-  ChannelTable& channels_;
+  platform::Platform& system_;
   // Whether the directory takes new entries, asked once, when the first file is missing.
   std::optional<platform::IoError> creatable_;
 };

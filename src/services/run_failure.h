@@ -29,6 +29,14 @@ enum class FileStep : std::uint8_t {
   closing,
   flushing,
   disposing,
+  renaming,
+};
+
+// Whether a file's failure concerns the undo journal that the run keeps before its first write.
+enum class JournalTrouble : std::uint8_t {
+  none,
+  not_written,     // the journal could not be written
+  not_understood,  // it holds what this tool cannot add to; system_text says what
 };
 
 struct FailureContext {
@@ -40,6 +48,7 @@ struct FailureContext {
   std::uint64_t offset = 0;
   bool only_read = false;  // opened to be read alone, as the list is
   std::string near_miss;   // a missing file: an entry beside it of nearly its name, or "".
+  JournalTrouble journal = JournalTrouble::none;
   // A list item: line (1-based, as an editor counts), record and item (1 to 5), its text.
   std::uint64_t line = 0;
   std::uint16_t record = 0;

@@ -144,7 +144,8 @@ std::vector<TracedCall> traced_calls(const std::string& log) {
 
 bool is_own_file_name(const std::string& path) {
   static const std::regex own(
-      R"((VOXLIST\.LST|SURFACE\.DAT|VOXEL\.DAT|TILES\d{3}\.ART|!SUMMARY\.TXT))", std::regex::icase);
+      R"((VOXLIST\.LST|SURFACE\.DAT|VOXEL\.DAT|TILES\d{3}\.ART|!SUMMARY\.TXT|!UNDO\.(DAT|NEW)))",
+      std::regex::icase);
   return std::regex_match(path, own);
 }
 

@@ -57,8 +57,11 @@ TEST(FlushEndToEnd, EveryWrittenFileIsFlushedOnceBeforeTheInterpreterStarts) {
   }
   EXPECT_TRUE(interpreter_started) << log;
   const std::string dir = here.path();
-  const std::map<std::string, int> expected = {{dir, 1},
+  // The journal and the directory that gained it are flushed before the first write, the
+  // written files and the directory that gained them before the interpreter.
+  const std::map<std::string, int> expected = {{dir, 2},
                                                {dir + "/!SUMMARY.TXT", 1},
+                                               {dir + "/!UNDO.DAT", 1},
                                                {dir + "/SURFACE.DAT", 1},
                                                {dir + "/TILES000.ART", 1},
                                                {dir + "/TILES001.ART", 1},

@@ -73,7 +73,7 @@ void fifo(const ScratchDirectory& here, const std::string& name) {
 }
 
 std::vector<HostileCase> hostile_cases() {
-  const std::set<std::string> applied = {"!SUMMARY.TXT", "SURFACE.DAT", "TILES001.ART",
+  const std::set<std::string> applied = {"!SUMMARY.TXT", "!UNDO.DAT", "SURFACE.DAT", "TILES001.ART",
                                          "VOXEL.DAT"};
   const auto with = [](std::set<std::string> names, const std::set<std::string>& more) {
     names.insert(more.begin(), more.end());

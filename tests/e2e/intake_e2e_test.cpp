@@ -70,6 +70,8 @@ TEST(IntakeEndToEndRealWorld, ListsOfEverydayEditorsAreAppliedOrRefusedWhole) {
     const ToolRun run = run_tool(directory.path());
     EXPECT_EQ(run.exit_status, 0) << run.error_output;
     std::map<std::string, std::string> files = directory.contents();
+    // The undo journal keeps the list as it was read, so it differs as the lists do.
+    EXPECT_EQ(files.erase("!UNDO.DAT"), 1u);
     // The report's header holds the time of the run; its rows are compared.
     std::string& report = files.at("!SUMMARY.TXT");
     report = report.substr(report.find(" KVX name"));

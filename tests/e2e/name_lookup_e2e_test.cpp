@@ -54,14 +54,14 @@ struct LookupCase {
 TEST(NameLookupEndToEnd, AGameDirectoryInEitherCaseIsNeverListed) {
   const char* strace = strace_path;
   if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is missing, so the run cannot be traced";
-  // Three records reach the art file; it is looked at once before the first write, opened
-  // for each of them and once more for its flush, and the spellings before the stored one
-  // miss once in the whole run.
+  // Three records reach the art file; before the first write it is looked at once and read
+  // once for the undo journal (a look and an open), then opened for each record and once more
+  // for its flush; the spellings before the stored one miss once in the whole run.
   const LookupCase cases[] = {
-      {"upper case", "TILES000.ART", {{"TILES000.art", {0, 1}}, {"TILES000.ART", {5, 0}}}},
+      {"upper case", "TILES000.ART", {{"TILES000.art", {0, 1}}, {"TILES000.ART", {7, 0}}}},
       {"lower case",
        "tiles000.art",
-       {{"TILES000.art", {0, 1}}, {"TILES000.ART", {0, 1}}, {"tiles000.art", {5, 0}}}},
+       {{"TILES000.art", {0, 1}}, {"TILES000.ART", {0, 1}}, {"tiles000.art", {7, 0}}}},
   };
   for (const LookupCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,7 +73,12 @@ TEST(NameLookupEndToEnd, AGameDirectoryInEitherCaseIsNeverListed) {
     here.write(lower ? "voxel.dat" : "VOXEL.DAT", "");
     here.write(lower ? "!summary.txt" : "!SUMMARY.TXT", "");
     here.write(c.stored, std::string(2067, '\0'));
-    here.write("VOXLIST.LST", "A.KVX,1,0,10,1\r\nB.KVX,2,1,20,2\r\nC.KVX,3,0,30,3\r\n");
+    const std::string list = "A.KVX,1,0,10,1\r\nB.KVX,2,1,20,2\r\nC.KVX,3,0,30,3\r\n";
+    // A run before keeps the undo journal, as every run finds it after the first: the first
+    // lists the directory once, to be sure no other spelling of the journal stands there.
+    here.write("VOXLIST.LST", list);
+    ASSERT_EQ(run_tool(here.path()).exit_status, 0);
+    here.write("VOXLIST.LST", list);
     RunOptions options;
     options.program = strace;
     options.arguments = {"-f", "-e",     "trace=openat,newfstatat,getdents64",

@@ -22,7 +22,8 @@ RunOptions preview() {
   return options;
 }
 
-// The game's data files alone: the report is written anew and the list goes.
+// The game's data files alone: the report is written anew, the list goes and the journal
+// keeps the run.
 testing::Directory game_files(const ScratchDirectory& directory) {
   testing::Directory files = directory.contents();
   std::erase_if(files, [](const auto& entry) {
@@ -31,7 +32,7 @@ testing::Directory game_files(const ScratchDirectory& directory) {
       for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       return name;
     }();
-    return upper == "VOXLIST.LST" || upper == "!SUMMARY.TXT";
+    return upper == "VOXLIST.LST" || upper == "!SUMMARY.TXT" || upper == "!UNDO.DAT";
   });
   return files;
 }

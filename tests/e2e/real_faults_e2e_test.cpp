@@ -14,8 +14,15 @@ constexpr std::size_t report_block = 512;
 
 std::string row_of_tile(int tile) {
   const std::string pic = std::to_string(tile);
-  return " BARREL.KVX TILES000   " + std::string(5 - pic.size(), ' ') + pic +
-         "   WOOD        5   No\r\n";
+  return " B    TILES000   " + std::string(5 - pic.size(), ' ') + pic + "   WOOD        5   No\r\n";
+}
+
+// The directory as the run left it, the undo journal aside: it holds what the run was about
+// to change, kept before its first write, and must be there.
+std::map<std::string, std::string> beside_the_journal(const ScratchDirectory& directory) {
+  std::map<std::string, std::string> files = directory.contents();
+  EXPECT_EQ(files.erase("!UNDO.DAT"), 1u) << "the journal was kept";
+  return files;
 }
 
 TEST(RealFaultsEndToEnd, SurfaceByteBeyondTheLimitKeepsOnlyTheEarlierByte) {
@@ -31,21 +38,22 @@ TEST(RealFaultsEndToEnd, SurfaceByteBeyondTheLimitKeepsOnlyTheEarlierByte) {
   EXPECT_EQ(run.exit_status, 61);
   const std::map<std::string, std::string> expected = {
       {"SURFACE.DAT", std::string(10, '\0') + "\x07"}, {"VOXLIST.LST", list}};
-  EXPECT_EQ(directory.contents(), expected);
+  EXPECT_EQ(beside_the_journal(directory), expected);
 }
 
-// Three whole blocks of the report fit exactly; the rest goes out when the report is closed,
-// finds no room and is lost, while everything before the report is complete.
+// Four whole blocks of the report fit exactly; the rest goes out when the report is closed,
+// finds no room and is lost, while everything before the report is complete. (Short model
+// names keep the undo journal, which the limit binds too, below the limit.)
 TEST(RealFaultsEndToEnd, ReportWriteOutBeyondTheLimitKeepsTheWholeBlocksBefore) {
   ScratchDirectory directory;
-  constexpr int records = 30;  // a report of 1820 bytes: three blocks and a remainder
+  constexpr int records = 40;  // a report of 2178 bytes: four blocks and a remainder
   std::string list;
   std::string rows;
   std::string surface(records + 1, '\0');
   std::string voxel(2 * (records + 1), '\0');
   std::string art(1043 + 4 * records + 1, '\0');
   for (int tile = 1; tile <= records; ++tile) {
-    list += "BARREL.KVX,5,0," + std::to_string(tile) + ",3\r\n";
+    list += "B,5,0," + std::to_string(tile) + ",3\r\n";
     rows += row_of_tile(tile);
     surface[tile] = 3;
     voxel[2 * tile] = 5;
@@ -53,7 +61,7 @@ TEST(RealFaultsEndToEnd, ReportWriteOutBeyondTheLimitKeepsTheWholeBlocksBefore) 
   }
   directory.write("VOXLIST.LST", list);
   RunOptions options;
-  options.file_size_limit = 3 * report_block;
+  options.file_size_limit = 4 * report_block;
 
   const ToolRun run = run_tool(directory.path(), options);
 
@@ -65,7 +73,7 @@ TEST(RealFaultsEndToEnd, ReportWriteOutBeyondTheLimitKeepsTheWholeBlocksBefore) 
   EXPECT_EQ(directory.read("TILES000.ART"), art);
 
   const std::string report = directory.read("!SUMMARY.TXT");
-  ASSERT_EQ(report.size(), 3 * report_block);
+  ASSERT_EQ(report.size(), 4 * report_block);
   const std::string dashes = " " + std::string(50, '-') + "\r\n";
   const std::size_t header_end = report.find(dashes);
   ASSERT_NE(header_end, std::string::npos) << report;

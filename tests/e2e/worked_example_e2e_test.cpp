@@ -34,8 +34,9 @@ TEST(WorkedExampleEndToEnd, AppliesBothRecordsWritesTheReportAndDeletesTheList) 
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.error_output, "") << "no help line without a failure";
   const auto files = directory.contents();
-  ASSERT_EQ(files.size(), 4u) << "the list must be gone";
+  ASSERT_EQ(files.size(), 5u) << "the list must be gone";
   EXPECT_EQ(files.count("VOXLIST.LST"), 0u);
+  EXPECT_EQ(files.count("!UNDO.DAT"), 1u) << "the journal keeps the run";
 
   EXPECT_EQ(files.at("SURFACE.DAT"), with_byte_at(with_byte_at("", 450, 3), 300, 0));
   EXPECT_EQ(

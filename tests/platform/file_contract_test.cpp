@@ -87,6 +87,16 @@ class Script {
                 std::to_string(put.written.count));
   }
   Script& cut() { return note("cut " + text_of(platform_.truncate_file(handle_))); }
+  Script& length() {
+    const LengthResult measured = platform_.file_length(handle_);
+    return note("length " + text_of(measured.error) + " " + std::to_string(measured.length));
+  }
+  Script& resize(std::uint64_t length) {
+    return note("resize " + text_of(platform_.resize_file(handle_, length)));
+  }
+  Script& rename(const std::string& from, const std::string& to) {
+    return note("rename " + text_of(platform_.rename_file(from, to)));
+  }
   Script& close() { return note("close " + text_of(platform_.close_file(handle_))); }
   Script& remove(const std::string& name) {
     return note("remove " + text_of(platform_.remove_file(name)));
@@ -238,6 +248,23 @@ const ContractCase contract[] = {
      [](Script& s) { s.entries(); },
      "entries A.DAT TILES voxlist.lst.txt\n",
      {{"voxlist.lst.txt", "list"}, {"TILES", "<directory>"}, {"A.DAT", ""}}},
+    {"a resize cuts, then lengthens with zero bytes, and leaves the position",
+     {{"ART.DAT", "abcdef"}},
+     [](Script& s) {
+       s.open("art.dat", FileAccess::read_write).length().read(3).resize(2).resize(5);
+       s.write("Z").length().close();
+     },
+     "open none\nlength none 6\nread none 'abc'\nresize none\nresize none\nwrite none 1\n"
+     "length none 5\nclose none\n",
+     {{"ART.DAT", std::string("ab\0Z\0", 5)}}},
+    {"rename replaces the entry of the new name, once, and needs the directory",
+     {{"!UNDO.NEW", "new"}, {"!UNDO.DAT", "old"}, {"A.NEW", "a"}},
+     [](Script& s) {
+       s.rename("!UNDO.NEW", "!UNDO.DAT").rename("!UNDO.NEW", "!UNDO.DAT");
+       s.rename("A.NEW", "B.DAT").rename("NOWHERE/A.DAT", "B.DAT");
+     },
+     "rename none\nrename file_missing\nrename none\nrename directory_missing\n",
+     {{"!UNDO.DAT", "new"}, {"B.DAT", "a"}}},
     {"a handle closes once",
      {{"A.DAT", ""}},
      [](Script& s) { s.open("A.DAT", FileAccess::read_only).close().close(); },

@@ -4,6 +4,7 @@
 // the files before the first write are operations too: a refused one leaves nothing written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/faults/fault_injecting_platform.h"
@@ -98,9 +99,24 @@ const Injection injections[] = {
     {Kind::inspect, IoError::access_refused, Failure::path_file_access_error},
 };
 
+// Whether the operation at `index` keeps the undo journal: everything between the checks'
+// looks at the files and the surface file's open, the reads of the old report and the list
+// included.
+bool keeps_journal(const std::vector<Operation>& operations, std::size_t index) {
+  const auto is_look = [](const Operation& operation) { return operation.kind == Kind::inspect; };
+  const auto checks = std::find_if(operations.begin(), operations.end(), is_look);
+  const auto journal = std::find_if_not(checks, operations.end(), is_look);
+  const auto surface_open = std::find_if(journal, operations.end(), [](const Operation& operation) {
+    return operation.kind == Kind::open && operation.name == "SURFACE.DAT";
+  });
+  const auto at = operations.begin() + static_cast<std::ptrdiff_t>(index);
+  return at >= journal && at < surface_open;
+}
+
 // The run step of the operation at `index`; the report's last write-out belongs to its close.
 std::uint16_t step_of(const std::vector<Operation>& operations, std::size_t index) {
   const Operation& operation = operations[index];
+  if (keeps_journal(operations, index)) return run_step::surface_bytes;
   if (operation.kind == Kind::flush) return run_step::list_disposal;
   // Whether the directory takes new entries is asked for the missing file looked at before.
   if (operation.kind == Kind::inspect && operation.name == "." && index > 0) {
@@ -162,12 +178,20 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
       EXPECT_EQ(system.open_handles(), 0);
       EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), list);
 
-      // Everything up to the failing operation happened exactly as in the run that worked;
-      // after it, the failure ending only closes what is open, writing out the report.
+      // Everything up to the failing operation happened exactly as in the run that worked.
       const std::vector<Operation>& done = faults.operations();
       ASSERT_GT(done.size(), index);
       EXPECT_TRUE(std::equal(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(index),
                              reference.operations.begin()));
+
+      // The journal comes before the first write: when it cannot be kept, the run ends at
+      // 0004:0000 with nothing written, and a journal it began is gone again.
+      if (keeps_journal(reference.operations, index)) {
+        EXPECT_EQ(output, failure_report(injection.failure, {run_step::surface_bytes, 0}));
+        EXPECT_EQ(system.files().size(), 1u);
+        continue;
+      }
+      // After it, the failure ending only closes what is open, writing out the report.
       for (std::size_t later = index + 1; later < done.size(); ++later) {
         EXPECT_TRUE(done[later].kind == Kind::close || done[later].name == report_name)
             << "operation " << later << " on " << done[later].name;

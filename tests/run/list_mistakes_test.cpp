@@ -299,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct RunOutcome {
   int status = 0;
   std::string output;
-  std::map<std::string, std::string> files;  // all but the list
+  std::map<std::string, std::string>
+      files;  // all but the list and the undo journal, which keeps it
 
   bool operator==(const RunOutcome&) const = default;
 };
@@ -312,7 +313,7 @@ RunOutcome outcome_of(const std::string& list) {
   outcome.status = run_assignment(system);
   outcome.output = system.standard_output();
   for (const auto& [name, file] : system.files()) {
-    if (name != "VOXLIST.LST") outcome.files[name] = file.bytes;
+    if (name != "VOXLIST.LST" && name != "!UNDO.DAT") outcome.files[name] = file.bytes;
   }
   return outcome;
 }

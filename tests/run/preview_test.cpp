@@ -32,11 +32,13 @@ Directory everything(MemoryPlatform& system) {
   return files;
 }
 
-// The game's data files alone: the report is written anew and the list goes.
+// The game's data files alone: the report is written anew, the list goes and the journal
+// keeps the run.
 Directory game_files(MemoryPlatform& system) {
   Directory files = everything(system);
   std::erase_if(files, [](const auto& entry) {
-    return entry.first == "VOXLIST.LST" || entry.first.find("UMMARY") != std::string::npos ||
+    return entry.first == "VOXLIST.LST" || entry.first == "!UNDO.DAT" ||
+           entry.first.find("UMMARY") != std::string::npos ||
            entry.first.find("ummary") != std::string::npos;
   });
   return files;

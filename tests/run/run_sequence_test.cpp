@@ -46,9 +46,9 @@ TEST(RunSequence, RunsThePhasesInOrderAndEndsNormally) {
     const std::string upper = platform::upper_case(name);
     if (opened.empty() || opened.back() != upper) opened.push_back(upper);
   }
-  EXPECT_EQ(opened,
-            (std::vector<std::string>{"VOXLIST.LST", "SURFACE.DAT", "VOXEL.DAT", "!SUMMARY.TXT",
-                                      "TILES000.ART", "TILES001.ART", "TILES000.ART"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"VOXLIST.LST", "!UNDO.DAT", "SURFACE.DAT",
+                                              "VOXEL.DAT", "!SUMMARY.TXT", "TILES000.ART",
+                                              "TILES001.ART", "TILES000.ART"}));
   ASSERT_EQ(system.programs_run().size(), 1u);
   EXPECT_EQ(system.programs_run()[0],
             (std::vector<std::string>{"/opt/brenthusk/brenthusk-cmd", "/C", "DEL", "VOXLIST.LST"}));
@@ -204,9 +204,13 @@ TEST(RunSequence, FlushesEachWrittenFileOnceBeforeTheInterpreter) {
 
     EXPECT_EQ(run_assignment(faults), 0);
 
+    // The undo journal is flushed before the first write; the written files at the end.
     const auto& operations = faults.operations();
+    const auto last_write =
+        std::find_if(operations.rbegin(), operations.rend(),
+                     [](const auto& operation) { return operation.kind == Fault::Kind::write; });
     const auto first_flush =
-        std::find_if(operations.begin(), operations.end(),
+        std::find_if(last_write.base(), operations.end(),
                      [](const auto& operation) { return operation.kind == Fault::Kind::flush; });
     std::vector<std::string> flushed;
     for (auto operation = first_flush; operation != operations.end(); ++operation) {

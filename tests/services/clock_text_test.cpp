@@ -33,8 +33,11 @@ class ClockOnlyPlatform : public platform::Platform {
     return {};
   }
   platform::IoError truncate_file(platform::FileHandle) override { return {}; }
+  platform::LengthResult file_length(platform::FileHandle) override { return {}; }
+  platform::IoError resize_file(platform::FileHandle, std::uint64_t) override { return {}; }
   platform::IoError close_file(platform::FileHandle) override { return {}; }
   platform::IoError remove_file(const std::string&) override { return {}; }
+  platform::IoError rename_file(const std::string&, const std::string&) override { return {}; }
   platform::IoError lock_file(platform::FileHandle) override { return {}; }
   platform::IoError flush_file(const std::string&) override { return {}; }
   platform::IoError flush_directory() override { return {}; }

@@ -138,6 +138,27 @@ IoError FaultInjectingPlatform::truncate_file(FileHandle file) {
   return inner_.truncate_file(file);
 }
 
+LengthResult FaultInjectingPlatform::file_length(FileHandle file) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return inner_.file_length(file);
+  if (const auto fault = take_fault(Fault::Kind::length, handle->second.name)) {
+    return {0, fault->error};
+  }
+  return inner_.file_length(file);
+}
+
+IoError FaultInjectingPlatform::resize_file(FileHandle file, std::uint64_t length) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return inner_.resize_file(file, length);
+  if (const auto fault = take_fault(Fault::Kind::resize, handle->second.name)) {
+    return fault->error;
+  }
+  const IoError error = inner_.resize_file(file, length);
+  // Logged with the length it set, so that a replay can follow it.
+  if (error == IoError::none) operations_.back().offset = length;
+  return error;
+}
+
 IoError FaultInjectingPlatform::close_file(FileHandle file) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return inner_.close_file(file);
@@ -153,6 +174,11 @@ IoError FaultInjectingPlatform::close_file(FileHandle file) {
 IoError FaultInjectingPlatform::remove_file(const std::string& name) {
   if (const auto fault = take_fault(Fault::Kind::remove, name)) return fault->error;
   return inner_.remove_file(name);
+}
+
+IoError FaultInjectingPlatform::rename_file(const std::string& from, const std::string& to) {
+  if (const auto fault = take_fault(Fault::Kind::rename, from)) return fault->error;
+  return inner_.rename_file(from, to);
 }
 
 IoError FaultInjectingPlatform::lock_file(FileHandle file) {

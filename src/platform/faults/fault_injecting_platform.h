@@ -31,7 +31,10 @@ class FaultInjectingPlatform : public Platform {
       lock,
       flush,
       remove,
-      inspect
+      inspect,
+      length,
+      resize,
+      rename
     };
     Fault() = default;
     Fault(Kind kind, std::string name, int occurrence = 1, IoError error = IoError::disk_full,
@@ -76,8 +79,12 @@ class FaultInjectingPlatform : public Platform {
   PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
                                    std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
+  LengthResult file_length(FileHandle file) override;
+  IoError resize_file(FileHandle file, std::uint64_t length) override;
   IoError close_file(FileHandle file) override;
   IoError remove_file(const std::string& name) override;
+  // Logged and matched by `from`, the entry that is renamed.
+  IoError rename_file(const std::string& from, const std::string& to) override;
   IoError lock_file(FileHandle file) override;
   IoError check_locked_entry(const std::string& entry) override;
   IoError flush_file(const std::string& entry) override;

@@ -168,6 +168,20 @@ IoError MemoryPlatform::truncate_file(FileHandle file) {
   return IoError::none;
 }
 
+LengthResult MemoryPlatform::file_length(FileHandle file) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return {0, IoError::other};
+  return {files_.at(handle->second.name).bytes.size(), IoError::none};
+}
+
+IoError MemoryPlatform::resize_file(FileHandle file, std::uint64_t length) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return IoError::other;
+  if (handle->second.access == FileAccess::read_only) return IoError::not_writable;
+  files_.at(handle->second.name).bytes.resize(static_cast<std::size_t>(length), '\0');
+  return IoError::none;
+}
+
 IoError MemoryPlatform::close_file(FileHandle file) {
   return handles_.erase(file) == 1 ? IoError::none : IoError::other;
 }
@@ -179,11 +193,32 @@ IoError MemoryPlatform::remove_file(const std::string& name) {
   if (!stored_name) return refusal != IoError::none ? refusal : IoError::file_missing;
   if (files_.at(*stored_name).directory) return IoError::access_refused;
   // An open file stays, as Windows keeps it; the run removes nothing it holds open.
-  for (const auto& [handle, open] : handles_) {
-    if (open.name == *stored_name) return IoError::sharing_conflict;
-  }
+  if (is_open(*stored_name)) return IoError::sharing_conflict;
   files_.erase(*stored_name);
   return IoError::none;
+}
+
+IoError MemoryPlatform::rename_file(const std::string& from, const std::string& to) {
+  if (has_directory_part(from) || has_directory_part(to)) return IoError::directory_missing;
+  const auto source = files_.find(from);
+  if (source == files_.end()) return IoError::file_missing;
+  if (const auto target = files_.find(to); target != files_.end() && target->second.directory) {
+    return IoError::access_refused;
+  }
+  // As Windows refuses it: the tool renames only files it has closed.
+  if (is_open(from) || is_open(to)) return IoError::sharing_conflict;
+  File moved = std::move(source->second);
+  files_.erase(source);
+  files_[to] = std::move(moved);
+  resolved_.remember(to, to);
+  return IoError::none;
+}
+
+bool MemoryPlatform::is_open(const std::string& stored_name) const {
+  for (const auto& [handle, open] : handles_) {
+    if (open.name == stored_name) return true;
+  }
+  return false;
 }
 
 bool MemoryPlatform::write_standard_output(const std::string& bytes) {

@@ -61,8 +61,11 @@ class MemoryPlatform : public Platform {
   PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
                                    std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
+  LengthResult file_length(FileHandle file) override;
+  IoError resize_file(FileHandle file, std::uint64_t length) override;
   IoError close_file(FileHandle file) override;
   IoError remove_file(const std::string& name) override;
+  IoError rename_file(const std::string& from, const std::string& to) override;
   IoError lock_file(FileHandle file) override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
@@ -88,6 +91,7 @@ class MemoryPlatform : public Platform {
   // The stored name `name` means: the entry it resolved to before, else its match; nothing
   // with `error` set when the name is not found and cannot be looked for.
   std::optional<std::string> stored_name_of(const std::string& name, IoError& error);
+  bool is_open(const std::string& stored_name) const;
 
   struct Handle {
     std::string name;  // key in files_

@@ -306,6 +306,22 @@ IoError PosixPlatform::truncate_file(FileHandle file) {
   return IoError::none;
 }
 
+LengthResult PosixPlatform::file_length(FileHandle file) {
+  struct stat status {};
+  if (::fstat(file, &status) != 0) return {0, io_error_of(errno, Operation::read)};
+  return {static_cast<std::uint64_t>(status.st_size), IoError::none};
+}
+
+IoError PosixPlatform::resize_file(FileHandle file, std::uint64_t length) {
+  if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return IoError::disk_full;  // the file could not grow that far
+  }
+  while (::ftruncate(file, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return io_error_of(errno, Operation::write);
+  }
+  return IoError::none;
+}
+
 IoError PosixPlatform::close_file(FileHandle file) {
   // After EINTR the descriptor is gone on Linux; closing it again could close another's.
   if (::close(file) != 0 && errno != EINTR) return io_error_of(errno, Operation::close);
@@ -319,6 +335,17 @@ IoError PosixPlatform::remove_file(const std::string& name) {
   // A name too long for the system names no entry it holds.
   if (outcome.error == ENAMETOOLONG) return IoError::file_missing;
   return refusal_of(outcome, Operation::open, name);
+}
+
+IoError PosixPlatform::rename_file(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    // As a create: no room is a full directory, and a missing entry is told from a missing
+    // directory by `from`.
+    return io_error_of(errno, Operation::create, from);
+  }
+  directories_.resolved().forget(from);
+  directories_.note_created(to);
+  return IoError::none;
 }
 
 IoError PosixPlatform::lock_file(FileHandle file) {

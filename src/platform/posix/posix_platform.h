@@ -32,8 +32,11 @@ class PosixPlatform final : public Platform {
   PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
                                    std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
+  LengthResult file_length(FileHandle file) override;
+  IoError resize_file(FileHandle file, std::uint64_t length) override;
   IoError close_file(FileHandle file) override;
   IoError remove_file(const std::string& name) override;
+  IoError rename_file(const std::string& from, const std::string& to) override;
   IoError lock_file(FileHandle file) override;
   IoError check_locked_entry(const std::string& entry) override;
   IoError flush_file(const std::string& entry) override;

@@ -290,18 +290,35 @@ TransferResult WindowsPlatform::write_file(FileHandle file, const char* data, st
 }
 
 IoError WindowsPlatform::truncate_file(FileHandle file) {
+  return resize_file(file, 0);
+}
+
+LengthResult WindowsPlatform::file_length(FileHandle file) {
+  const HANDLE handle = handle_of(file);
+  if (handle == nullptr) return LengthResult{0, IoError::other};
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(handle, &size) == 0) return LengthResult{0, last_error_of(Operation::read)};
+  return LengthResult{static_cast<std::uint64_t>(size.QuadPart), IoError::none};
+}
+
+IoError WindowsPlatform::resize_file(FileHandle file, std::uint64_t length) {
   const HANDLE handle = handle_of(file);
   if (handle == nullptr) return IoError::other;
+  if (length > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+    return IoError::disk_full;  // the file could not grow that far
+  }
   // The end of a file is set at its pointer; the pointer itself is put back afterwards, so
-  // that cutting leaves the position alone as it does elsewhere.
-  LARGE_INTEGER start{};
+  // that a new length leaves the position alone as it does elsewhere.
+  LARGE_INTEGER here{};
   LARGE_INTEGER kept{};
-  if (::SetFilePointerEx(handle, start, &kept, FILE_CURRENT) == 0 ||
-      ::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) == 0) {
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(length);
+  if (::SetFilePointerEx(handle, here, &kept, FILE_CURRENT) == 0 ||
+      ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) == 0) {
     return last_error_of(Operation::seek);
   }
-  const bool cut = ::SetEndOfFile(handle) != 0;
-  const IoError error = cut ? IoError::none : last_error_of(Operation::write);
+  const bool set = ::SetEndOfFile(handle) != 0;
+  const IoError error = set ? IoError::none : last_error_of(Operation::write);
   ::SetFilePointerEx(handle, kept, nullptr, FILE_BEGIN);
   return error;
 }
@@ -324,6 +341,15 @@ IoError WindowsPlatform::remove_file(const std::string& name) {
     return IoError::file_missing;
   }
   return io_error_of(static_cast<std::uint32_t>(error), Operation::open);
+}
+
+IoError WindowsPlatform::rename_file(const std::string& from, const std::string& to) {
+  // Written through, so that the new name is on the disk when the call returns.
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+      0) {
+    return IoError::none;
+  }
+  return last_error_of(Operation::create);
 }
 
 IoError WindowsPlatform::lock_file(FileHandle file) {

@@ -26,8 +26,11 @@ class WindowsPlatform final : public Platform {
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
   IoError truncate_file(FileHandle file) override;
+  LengthResult file_length(FileHandle file) override;
+  IoError resize_file(FileHandle file, std::uint64_t length) override;
   IoError close_file(FileHandle file) override;
   IoError remove_file(const std::string& name) override;
+  IoError rename_file(const std::string& from, const std::string& to) override;
   IoError lock_file(FileHandle file) override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;

@@ -1,0 +1,107 @@
+// Any bytes as the undo journal of an in-memory game directory. Whatever the journal holds:
+// --undo touches only the tool's own names and the journal's, and when it refuses it changes
+// nothing; a run's append either refuses the journal and leaves it as it was, or leaves the
+// journal with the appended entry as its newest, read back whole.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/faults/fault_injecting_platform.h"
+#include "platform/memory/memory_platform.h"
+#include "platform/name_match.h"
+#include "run/journal_file.h"
+#include "run/journal_format.h"
+#include "run/undo_journal.h"
+#include "run/undo_run.h"
+#include "services/run_failure.h"
+
+namespace {
+
+using namespace brenthusk;
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool is_own_name(const std::string& name) {
+  const std::string upper = platform::upper_case(name);
+  if (upper == "VOXLIST.LST" || upper == "SURFACE.DAT" || upper == "VOXEL.DAT" ||
+      upper == "!SUMMARY.TXT" || upper == "!UNDO.DAT" || upper == "!UNDO.NEW") {
+    return true;
+  }
+  return upper.size() == 12 && upper.starts_with("TILES") && upper.ends_with(".ART");
+}
+
+std::map<std::string, std::string> files_of(platform::MemoryPlatform& system) {
+  std::map<std::string, std::string> files;
+  for (const auto& [name, file] : system.files()) files[name] = file.bytes;
+  return files;
+}
+
+void lay_out(platform::MemoryPlatform& system, const std::string& journal) {
+  system.files()["SURFACE.DAT"].bytes.assign(600, '\x01');
+  system.files()["voxel.dat"].bytes.assign(1200, '\x02');
+  system.files()["TILES001.ART"].bytes.assign(2067, 'a');
+  system.files()["!SUMMARY.TXT"].bytes = "an old report\r\n";
+  system.files()["!UNDO.DAT"].bytes = journal;
+}
+
+JournalEntry appended_entry() {
+  JournalEntry entry;
+  entry.files.push_back({"SURFACE.DAT", true, 600, 600, {{450, "\x01", "\x03"}}, {}});
+  entry.report_entry = "!SUMMARY.TXT";
+  entry.report_existed = true;
+  entry.old_report = "an old report\r\n";
+  entry.list_entry = "VOXLIST.LST";
+  entry.list_bytes = "BARREL.KVX,5,0,450,3\r\n";
+  return entry;
+}
+
+void undo_touches_only_its_own(const std::string& journal) {
+  platform::MemoryPlatform system;
+  lay_out(system, journal);
+  const auto before = files_of(system);
+  platform::FaultInjectingPlatform faults(system);
+  const int status = run_undo(faults);
+  for (const std::string& name : faults.names_opened()) check(is_own_name(name));
+  for (const auto& operation : faults.operations())
+    check(is_own_name(operation.name) || operation.name == ".");
+  check(system.open_handles() == 0);
+  check(system.standard_output().empty());
+  if (status == 1) check(files_of(system) == before);
+}
+
+void append_keeps_the_journal_readable(const std::string& journal) {
+  platform::MemoryPlatform system;
+  lay_out(system, journal);
+  const std::string before = journal;
+  const JournalEntry entry = appended_entry();
+  try {
+    append_journal_entry(system, entry, JournalBounds{4096, 2048});
+  } catch (const RunFailure& failure) {
+    check(failure.failure == Failure::path_file_access_error);
+    check(system.files().at("!UNDO.DAT").bytes == before);
+    return;
+  }
+  check(system.open_handles() == 0);
+  std::optional<OpenJournal> opened = open_journal(system, "!UNDO.DAT");
+  check(opened.has_value());
+  const JournalTail tail = read_journal_tail(*opened);
+  check(tail.header == journal_format::FileHeader::ours && tail.rest == JournalRest::none);
+  check(tail.end == tail.length);
+  const auto decoded = journal_format::decode_entry(read_journal_bytes(
+      *opened, tail.newest_start, static_cast<std::size_t>(tail.end - tail.newest_start)));
+  check(decoded.reading == journal_format::EntryReading::sound && decoded.entry == entry);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string journal(reinterpret_cast<const char*>(data), size);
+  undo_touches_only_its_own(journal);
+  append_keeps_the_journal_readable(journal);
+  return 0;
+}

@@ -1,0 +1,98 @@
+#include "run/file_steps.h"
+
+#include <utility>
+
+#include "services/channel_errors.h"
+
+namespace brenthusk {
+
+using platform::IoError;
+
+void fail_on_file(platform::Platform& system, Failure failure, const std::string& name,
+                  FileStep step, IoError refusal, std::uint64_t offset) {
+  FailureContext context;
+  context.scene = FailureScene::file;
+  context.name = name;
+  context.step = step;
+  context.offset = offset;
+  if (refusal != IoError::none) context.system_text = system.error_text(refusal);
+  fail_run(failure, std::move(context));
+}
+
+void create_or_fail(platform::Platform& system, const std::string& name, ChannelMode mode) {
+  const IoError created = system.create_file(name);
+  if (created != IoError::none) {
+    fail_on_file(system, open_failure(created, mode, true), name, FileStep::opening, created);
+  }
+}
+
+void remove_or_fail(platform::Platform& system, const std::string& name) {
+  const IoError removed = system.remove_file(name);
+  if (removed != IoError::none && removed != IoError::file_missing) {
+    fail_on_file(system, write_failure(removed), name, FileStep::disposing, removed);
+  }
+}
+
+void write_or_fail(platform::Platform& system, platform::FileHandle file, const std::string& name,
+                   std::uint64_t offset, std::string_view bytes) {
+  const platform::PositionedTransfer put =
+      system.write_file_at(file, offset, bytes.data(), bytes.size());
+  if (put.seek_error != IoError::none) {
+    fail_on_file(system, seek_failure(put.seek_error), name, FileStep::writing, put.seek_error,
+                 offset);
+  }
+  const IoError refusal = put.written.error;
+  if (refusal != IoError::none || put.written.count < bytes.size()) {
+    const bool short_write = refusal == IoError::none || refusal == IoError::disk_full;
+    fail_on_file(system, short_write ? Failure::disk_full : write_failure(refusal), name,
+                 FileStep::writing, refusal, offset);
+  }
+}
+
+void resize_or_fail(platform::Platform& system, platform::FileHandle file, const std::string& name,
+                    std::uint64_t length) {
+  const IoError cut = system.resize_file(file, length);
+  if (cut != IoError::none) fail_on_file(system, write_failure(cut), name, FileStep::cutting, cut);
+}
+
+std::uint64_t length_or_fail(platform::Platform& system, platform::FileHandle file,
+                             const std::string& name) {
+  const platform::LengthResult measured = system.file_length(file);
+  if (measured.error != IoError::none) {
+    fail_on_file(system, read_failure(measured.error), name, FileStep::reading, measured.error);
+  }
+  return measured.length;
+}
+
+std::string read_or_fail(platform::Platform& system, platform::FileHandle file,
+                         const std::string& name, std::uint64_t offset, std::size_t size) {
+  const IoError sought = system.seek_file(file, offset);
+  if (sought != IoError::none) {
+    fail_on_file(system, seek_failure(sought), name, FileStep::reading, sought);
+  }
+  std::string bytes(size, '\0');
+  const platform::TransferResult got = system.read_file(file, bytes.data(), size);
+  if (got.error != IoError::none) {
+    fail_on_file(system, read_failure(got.error), name, FileStep::reading, got.error);
+  }
+  bytes.resize(got.count);
+  return bytes;
+}
+
+void flush_or_fail(platform::Platform& system, const std::string& entry) {
+  const IoError flushed = system.flush_file(entry);
+  if (flushed != IoError::none) {
+    fail_on_file(system, flush_failure(flushed), entry, FileStep::flushing, flushed);
+  }
+}
+
+void flush_directory_or_fail(platform::Platform& system) {
+  const IoError flushed = system.flush_directory();
+  if (flushed != IoError::none) {
+    // The directory is named as the user sees it: the one the tool runs in.
+    fail_on_file(system, flush_failure(flushed), "the current directory", FileStep::flushing,
+                 flushed);
+  }
+}
+
+}  // namespace brenthusk

@@ -1,0 +1,36 @@
+// The file operations of the undo journal and the undo, each ending the run through fail_run
+// when the system refuses it, with the failure the file channels give that refusal and the
+// file named in the help line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "services/channels.h"
+#include "services/run_failure.h"
+
+namespace brenthusk {
+
+[[noreturn]] void fail_on_file(platform::Platform& system, Failure failure, const std::string& name,
+                               FileStep step, platform::IoError refusal, std::uint64_t offset = 0);
+
+// Creates the file exclusively, as an open in `mode` would before opening it.
+void create_or_fail(platform::Platform& system, const std::string& name, ChannelMode mode);
+// Removes the entry; one that is gone already is no failure.
+void remove_or_fail(platform::Platform& system, const std::string& name);
+// All the bytes at the offset; fewer stored is a full disk.
+void write_or_fail(platform::Platform& system, platform::FileHandle file, const std::string& name,
+                   std::uint64_t offset, std::string_view bytes);
+void resize_or_fail(platform::Platform& system, platform::FileHandle file, const std::string& name,
+                    std::uint64_t length);
+std::uint64_t length_or_fail(platform::Platform& system, platform::FileHandle file,
+                             const std::string& name);
+// The bytes [offset, offset + size), fewer at the file's end.
+std::string read_or_fail(platform::Platform& system, platform::FileHandle file,
+                         const std::string& name, std::uint64_t offset, std::size_t size);
+void flush_or_fail(platform::Platform& system, const std::string& entry);
+void flush_directory_or_fail(platform::Platform& system);
+
+}  // namespace brenthusk

@@ -1,0 +1,78 @@
+// The undo journal's bytes: a file header, then one entry per run, oldest first. Every number
+// is little-endian and every text a count of bytes followed by the bytes, so that a journal
+// written on one system is read the same on any other.
+//
+//   file header, 24 bytes:  "BRENTHUSK UNDO\r\n", layout version (u32), CRC-32 of the 20
+//                           bytes before it (u32)
+//   entry header, 24 bytes: "UNDO-RUN", entry version (u32), the entry's whole length (u64),
+//                           CRC-32 of the 20 bytes before it (u32)
+//   entry body:             the JournalEntry, as encode_entry lays it out
+//   entry trailer, 24 bytes: the entry's whole length (u64), CRC-32 of the header and the
+//                           body (u32), CRC-32 of the 12 bytes before it (u32), "UNDO-END"
+//
+// The trailer lets a reader find the newest entry from the file's end with one small read,
+// and an entry cut short by a stopped run shows as one whose end is missing. The layout
+// version covers this framing; the entry version covers the body, so that a later format of
+// the body can be appended behind entries of this one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "run/journal_entry.h"
+
+namespace brenthusk::journal_format {
+
+inline constexpr std::string_view file_magic = "BRENTHUSK UNDO\r\n";
+inline constexpr std::string_view entry_magic = "UNDO-RUN";
+inline constexpr std::string_view trailer_magic = "UNDO-END";
+inline constexpr std::uint32_t layout_version = 1;
+inline constexpr std::uint32_t entry_version = 1;
+inline constexpr std::size_t file_header_size = 24;
+inline constexpr std::size_t entry_header_size = 24;
+inline constexpr std::size_t trailer_size = 24;
+
+// The file header of this layout.
+std::string file_header();
+
+enum class FileHeader : std::uint8_t {
+  ours,          // this layout
+  newer_layout,  // a whole header, of a layout this tool does not know
+  unfinished,    // shorter than a header: a beginning of ours, or zero bytes
+  foreign,       // anything else: not a journal, or its header damaged
+};
+// What the file's first bytes (its whole header, or all of it when shorter) show it to be.
+FileHeader file_header_kind(std::string_view first_bytes);
+
+// The entry's header, body and trailer, in one piece to write.
+std::string encode_entry(const JournalEntry& entry);
+
+struct EntryFrame {
+  std::uint32_t version = 0;
+  std::uint64_t length = 0;  // header, body and trailer
+};
+// The frame an entry's 24 header bytes give; none when they are not a whole, sound header.
+std::optional<EntryFrame> entry_frame(std::string_view header);
+// The entry length a trailer's 24 bytes give; none when they are not a sound trailer.
+std::optional<std::uint64_t> trailer_entry_length(std::string_view trailer);
+
+enum class EntryReading : std::uint8_t { sound, damaged, newer_version };
+struct DecodedEntry {
+  EntryReading reading = EntryReading::damaged;
+  std::uint32_t version = 0;
+  JournalEntry entry;  // filled when sound
+};
+// One whole entry, header to trailer: checked against its checksum, then read. An entry
+// whose checksum holds but whose body is not a consistent entry is damaged too.
+DecodedEntry decode_entry(std::string_view whole);
+
+// Whether the entry describes what a run can have done: the tool's own file names, each once;
+// lengths that only grow; patches inside the new length, never sharing a position, with old
+// bytes exactly as far as the old length reaches; overridden writes where patches are. Nothing
+// else is written or read back.
+bool is_consistent(const JournalEntry& entry);
+
+}  // namespace brenthusk::journal_format

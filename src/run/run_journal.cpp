@@ -1,0 +1,110 @@
+#include "run/run_journal.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "run/undo_journal.h"
+
+namespace brenthusk {
+
+namespace {
+
+constexpr std::string_view list_name = "VOXLIST.LST";
+
+// One place of a file as the run leaves it: the byte there before (none past the old end),
+// and the byte the last write to it leaves.
+struct Place {
+  std::optional<char> old_byte;
+  char new_byte = 0;
+};
+
+JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileFacts& found,
+                            const std::vector<std::string>& before) {
+  JournalFile journal;
+  journal.entry = found.entry;
+  journal.existed = found.exists;
+  journal.old_length = found.exists ? found.length : 0;
+  journal.new_length = journal.old_length;
+  std::map<std::uint64_t, Place> places;
+  std::map<std::uint64_t, std::size_t> last_write_at;  // the plan's write that last wrote there
+  for (std::size_t index = 0; index < plan.writes.size(); ++index) {
+    const PlannedWrite& write = plan.writes[index];
+    if (write.file != file) continue;
+    for (std::size_t at = 0; at < write.bytes.size(); ++at) {
+      const std::uint64_t offset = write.offset() + at;
+      Place& place = places[offset];
+      if (at < before[index].size()) place.old_byte = before[index][at];
+      place.new_byte = write.bytes[at];
+      last_write_at[offset] = index;
+    }
+    journal.new_length = std::max(journal.new_length, write.offset() + write.bytes.size());
+  }
+  // A write some later write replaces, in part or whole, is kept as it was written.
+  for (std::size_t index = 0; index < plan.writes.size(); ++index) {
+    const PlannedWrite& write = plan.writes[index];
+    if (write.file != file) continue;
+    for (std::size_t at = 0; at < write.bytes.size(); ++at) {
+      if (last_write_at[write.offset() + at] != index) {
+        journal.overridden.push_back({write.offset(), write.bytes});
+        break;
+      }
+    }
+  }
+  // Neighbouring places make one patch, whose old bytes are those below the old end.
+  for (const auto& [offset, place] : places) {
+    const bool follows =
+        !journal.patches.empty() &&
+        journal.patches.back().offset + journal.patches.back().new_bytes.size() == offset;
+    if (!follows) journal.patches.push_back({offset, "", ""});
+    JournalPatch& patch = journal.patches.back();
+    if (place.old_byte) patch.old_bytes += *place.old_byte;
+    patch.new_bytes += place.new_byte;
+  }
+  return journal;
+}
+
+// The whole of a file, read through a reading channel.
+std::string whole_file(ChannelTable& channels, const std::string& name, int channel) {
+  open_channel(channels, name, channel, ChannelMode::reading);
+  std::string bytes;
+  for (std::string_view block; !(block = unread_bytes(channels, channel)).empty();) {
+    bytes.append(block);
+    consume_bytes(channels, channel, block.size());
+  }
+  close_channels(channels, {channel});
+  return bytes;
+}
+
+}  // namespace
+
+JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
+                              const std::vector<std::string>& before, std::string old_report,
+                              std::string list_entry, std::string list_bytes) {
+  JournalEntry entry;
+  for (std::size_t file = 0; file < plan.files.size(); ++file) {
+    entry.files.push_back(journal_file_of(plan, file, facts.files[file], before));
+  }
+  entry.report_entry = facts.report.entry;
+  entry.report_existed = facts.report.exists;
+  entry.old_report = std::move(old_report);
+  entry.list_entry = list_entry.empty() ? std::string(list_name) : std::move(list_entry);
+  entry.list_bytes = std::move(list_bytes);
+  return entry;
+}
+
+void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts& facts,
+                  const std::vector<std::string>& before, const std::string& list_entry,
+                  int channel) {
+  std::string old_report;
+  if (facts.report.exists) old_report = whole_file(channels, facts.report.entry, channel);
+  const std::string list = list_entry.empty() ? std::string(list_name) : list_entry;
+  std::string list_bytes = whole_file(channels, list, channel);
+  append_journal_entry(channels.system(),
+                       journal_entry_of(plan, facts, before, std::move(old_report), list_entry,
+                                        std::move(list_bytes)));
+}
+
+}  // namespace brenthusk

@@ -1,0 +1,45 @@
+// The undo's look at the directory before it changes anything: whether every file still
+// holds what the run can have left, and what putting it back takes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "run/journal_entry.h"
+
+namespace brenthusk {
+
+// One file the run wrote, as the check found it, and what its undo must do.
+struct FileRestore {
+  const JournalFile* file = nullptr;
+  std::string found;  // as the directory stores it; the journal's spelling where it does not say
+  bool present = false;
+  std::vector<const JournalPatch*> put_back;  // patches whose old bytes are not all there
+  bool cut = false;                           // longer than it was before the run
+};
+
+struct UndoPlan {
+  std::vector<FileRestore> files;  // in the entry's order
+  std::string report_found;
+  bool report_present = false;
+  bool report_put_back = false;  // the old report is to be written again
+  bool report_remove = false;    // the run made the report: it goes
+  std::string list_found;
+  bool list_present = false;
+  bool list_put_back = false;  // missing, or only its beginning there
+};
+
+// Reads every file the entry names, changing nothing, and fills the plan. The run can have
+// stopped anywhere: a file passes when at each written place it holds its old bytes, the new
+// ones, or those of a write that a later one replaced (a place at or past the old length may
+// also still hold a zero byte, or lie past the end), when every byte past its old length that
+// the run did not write is zero, and when its length lies between the old and the new one. A list
+// in the list's place must be the list the run applied, or its beginning. Gives why the run cannot
+// be undone, naming the first file and offset that differ, or none. Files that cannot be opened to
+// be put back end it through fail_run.
+std::optional<std::string> check_undo(platform::Platform& system, const JournalEntry& entry,
+                                      UndoPlan& plan);
+
+}  // namespace brenthusk

@@ -1,0 +1,209 @@
+#include "run/undo_journal.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "run/file_steps.h"
+#include "run/journal_file.h"
+#include "run/journal_format.h"
+#include "services/channel_errors.h"
+#include "services/channels.h"
+
+namespace brenthusk {
+
+namespace {
+
+using journal_format::FileHeader;
+using platform::IoError;
+using platform::Platform;
+
+// How much of the journal shortening copies at a time.
+constexpr std::size_t copy_block = 256 * 1024;
+
+// Runs its action when it goes without having been told that the work is done: an append
+// that stops half-way puts back what it changed. A failure there is passed over; the one that
+// stopped the append is the one reported.
+class UnlessDone {
+ public:
+  explicit UnlessDone(std::function<void()> put_back) : put_back_(std::move(put_back)) {}
+  ~UnlessDone() {
+    if (!put_back_) return;
+    try {
+      put_back_();
+    } catch (...) {
+    }
+  }
+  UnlessDone(const UnlessDone&) = delete;
+  UnlessDone& operator=(const UnlessDone&) = delete;
+  void done() { put_back_ = nullptr; }
+
+ private:
+  std::function<void()> put_back_;
+};
+
+// Cuts the journal back to `length` through a handle of its own, for putting it back after a
+// failure, whether or not the append's handle is still open. What fails is passed over.
+void cut_back_quietly(Platform& system, const std::string& entry, std::uint64_t length) {
+  const platform::OpenResult opened = system.open_file(entry, platform::FileAccess::read_write);
+  if (opened.error != IoError::none) return;
+  system.resize_file(opened.handle, length);
+  system.close_file(opened.handle);
+}
+
+// A journal that is not one of ours, or of a layout this tool does not know, is not added to.
+void refuse_unknown_journal(const JournalTail& tail, const OpenJournal& journal) {
+  if (tail.header != FileHeader::foreign && tail.header != FileHeader::newer_layout) return;
+  FailureContext context;
+  context.scene = FailureScene::file;
+  context.name = journal.entry();
+  context.journal = JournalTrouble::not_understood;
+  context.system_text = tail.header == FileHeader::newer_layout
+                            ? "was written by a newer brenthusk"
+                            : "is not an undo journal of brenthusk, or its beginning is damaged";
+  fail_run(Failure::path_file_access_error, std::move(context));
+}
+
+// Where the entry goes: behind the newest whole entry, the beginning of one that a stopped run
+// left there cut off; behind damaged bytes, which are kept for whoever looks into them; at
+// the start of a journal that a stopped run left without a whole header.
+std::uint64_t append_position(const JournalTail& tail) {
+  if (tail.header == FileHeader::unfinished) return 0;
+  return tail.rest == JournalRest::damaged ? tail.length : tail.end;
+}
+
+// The start of the oldest entry kept when the journal is shortened: the newest whole entries
+// that fit in `room`, walked back from `end`.
+std::uint64_t kept_start(const OpenJournal& journal, std::uint64_t end, std::uint64_t room) {
+  std::uint64_t start = end;
+  while (start > journal_format::file_header_size) {
+    const std::optional<std::uint64_t> earlier = entry_ending_at(journal, start);
+    if (!earlier || end - *earlier > room) break;
+    start = *earlier;
+  }
+  return start;
+}
+
+// The journal written anew under the work name, its oldest entries dropped and the new entry
+// behind the rest, then put in the journal's place. The journal itself is untouched until the
+// rename, which either happens whole or not at all.
+void append_shortening(Platform& system, OpenJournal& journal, const JournalTail& tail,
+                       const std::string& entry_bytes, std::uint64_t shortened_size) {
+  const std::uint64_t fixed = journal_format::file_header_size + entry_bytes.size();
+  const std::uint64_t room = shortened_size > fixed ? shortened_size - fixed : 0;
+  const std::uint64_t first_kept = kept_start(journal, tail.end, room);
+
+  const std::string work_name(journal_work_name);
+  // What a run stopped while shortening left behind.
+  remove_or_fail(system, work_name);
+  create_or_fail(system, work_name, ChannelMode::positioned_update);
+  bool renamed = false;
+  UnlessDone remove_work([&] {
+    if (!renamed) system.remove_file(work_name);
+  });
+  std::optional<OpenJournal> work = open_journal(system, work_name);
+  if (!work) {
+    fail_on_file(system, Failure::file_not_found, work_name, FileStep::opening,
+                 IoError::file_missing);
+  }
+  write_or_fail(system, work->handle(), work->entry(), 0, journal_format::file_header());
+  std::uint64_t written = journal_format::file_header_size;
+  for (std::uint64_t from = first_kept; from < tail.end;) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(copy_block, tail.end - from));
+    const std::string block = read_journal_bytes(journal, from, size);
+    if (block.size() != size) {
+      fail_on_file(system, Failure::device_io_error, journal.entry(), FileStep::reading,
+                   IoError::none, from);
+    }
+    write_or_fail(system, work->handle(), work->entry(), written, block);
+    written += size;
+    from += size;
+  }
+  write_or_fail(system, work->handle(), work->entry(), written, entry_bytes);
+  flush_or_fail(system, work->entry());
+  // Windows renames only closed files.
+  const std::string work_entry = work->entry();
+  work->close();
+  journal.close();
+  const IoError moved = system.rename_file(work_entry, journal.entry());
+  if (moved != IoError::none) {
+    fail_on_file(system, write_failure(moved), work_entry, FileStep::renaming, moved);
+  }
+  renamed = true;
+  // Until the directory is on the disk, a power cut could still bring the old journal back;
+  // should that fail, the new entry goes again, so that the journal holds no run that did
+  // not happen.
+  UnlessDone cut_entry([&] { cut_back_quietly(system, journal.entry(), written); });
+  flush_directory_or_fail(system);
+  cut_entry.done();
+  remove_work.done();
+}
+
+void append_entry(Platform& system, const JournalEntry& entry, const JournalBounds& bounds) {
+  // The entry comes from the run's own plan: one that is not consistent is a fault of the tool.
+  if (!journal_format::is_consistent(entry)) fail_run(Failure::internal_error);
+  const std::string entry_bytes = journal_format::encode_entry(entry);
+  const std::string name(journal_name);
+
+  std::optional<OpenJournal> journal = open_journal(system, name);
+  const bool created = !journal;
+  if (created) create_or_fail(system, name, ChannelMode::positioned_update);
+  // What the append changed goes again if it stops: a journal it made, or what it added.
+  bool changing = created;
+  std::uint64_t put_back_length = 0;
+  UnlessDone put_back([&] {
+    if (!changing) return;
+    if (journal) journal->close_quietly();
+    if (created) {
+      system.remove_file(journal ? journal->entry() : name);
+    } else {
+      cut_back_quietly(system, journal->entry(), put_back_length);
+    }
+  });
+  if (created) {
+    journal = open_journal(system, name);
+    if (!journal) {
+      // Gone again right after it was created, as the channels' open reports it.
+      fail_on_file(system, Failure::file_not_found, name, FileStep::opening, IoError::file_missing);
+    }
+  }
+
+  const JournalTail tail = read_journal_tail(*journal);
+  refuse_unknown_journal(tail, *journal);
+  const std::uint64_t at = append_position(tail);
+  const std::string bytes = at == 0 ? journal_format::file_header() + entry_bytes : entry_bytes;
+  if (at > 0 && at + bytes.size() > bounds.limit) {
+    append_shortening(system, *journal, tail, entry_bytes, bounds.shortened_size);
+    return;
+  }
+  put_back_length = at;
+  changing = true;
+  if (tail.length > at) resize_or_fail(system, journal->handle(), journal->entry(), at);
+  write_or_fail(system, journal->handle(), journal->entry(), at, bytes);
+  flush_or_fail(system, journal->entry());
+  if (created) flush_directory_or_fail(system);
+  journal->close();
+  changing = false;
+  put_back.done();
+}
+
+}  // namespace
+
+void append_journal_entry(Platform& system, const JournalEntry& entry,
+                          const JournalBounds& bounds) {
+  try {
+    append_entry(system, entry, bounds);
+  } catch (RunFailure& failure) {
+    // Whatever stopped it, the help line says first that it was the journal.
+    if (failure.context.scene == FailureScene::file &&
+        failure.context.journal == JournalTrouble::none) {
+      failure.context.journal = JournalTrouble::not_written;
+    }
+    throw;
+  }
+}
+
+}  // namespace brenthusk

@@ -1,0 +1,43 @@
+// The undo journal every run keeps in the game directory, !UNDO.DAT: before its first write,
+// the run adds one entry that holds everything needed to put the directory back as it was
+// (`brenthusk --undo`, undo_run.h). Its format is in journal_format.h.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "run/journal_entry.h"
+
+namespace brenthusk {
+
+// The journal keeps the newest runs within 16 MiB. An entry that would take it past that has
+// the oldest entries dropped, until the rest and the new one take at most 8 MiB, so that it is
+// shortened once in a while rather than at every run; the newest entry is kept whatever its
+// size.
+struct JournalBounds {
+  std::uint64_t limit = 16u << 20;
+  std::uint64_t shortened_size = 8u << 20;
+};
+
+// The shortened journal is written under this name first, then takes the journal's place in
+// one rename, so that a run stopped meanwhile leaves the journal whole. A run stopped there
+// may leave this file behind; the next shortening replaces it.
+inline constexpr std::string_view journal_work_name = "!UNDO.NEW";
+
+// Adds the entry to the journal and brings it to the disk, and the directory too when the
+// journal is new, before it returns: one append and one flush, behind three small reads of
+// the journal's header and newest entry. Call it after the checks and before the first
+// patch, with the run at step 0004 and record 0.
+//
+// A journal that cannot be written ends the run through fail_run with the number the
+// failing operation gives (61, 67, 70, 75 ...), its help line saying that the run keeps an
+// undo journal and why it could not; the journal is then left as it was (the entry's bytes
+// cut off again, a journal the append created removed). So is a journal this tool cannot
+// add to (not one of its journals, or written by a newer version): 75. The beginning of an
+// entry that a stopped run left at the end is cut off first: nothing was patched behind it.
+// `bounds` are for tests, which shorten a journal without making one of 16 MiB first.
+void append_journal_entry(platform::Platform& system, const JournalEntry& entry,
+                          const JournalBounds& bounds = {});
+
+}  // namespace brenthusk

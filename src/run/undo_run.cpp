@@ -1,0 +1,320 @@
+#include "run/undo_run.h"
+
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run/file_steps.h"
+#include "run/help_line.h"
+#include "run/journal_file.h"
+#include "run/journal_format.h"
+#include "run/run_settings.h"
+#include "run/undo_check.h"
+#include "services/channel_errors.h"
+#include "services/channels.h"
+
+namespace brenthusk {
+
+namespace {
+
+using journal_format::EntryReading;
+using journal_format::FileHeader;
+using platform::FileAccess;
+using platform::IoError;
+using platform::Platform;
+
+constexpr std::string_view prefix = "brenthusk: ";
+constexpr std::string_view nothing_changed = "; nothing was changed\n";
+
+// The names shown on a line where several are listed; the rest are counted.
+constexpr std::size_t names_shown = 6;
+
+struct Outcome {
+  int status = 0;
+  std::string line;            // for standard error; "" for none
+  bool terminal_only = false;  // a line that only a person at a terminal is told
+};
+
+Outcome refused(const std::string& why) {
+  return Outcome{
+      1, std::string(prefix) + "cannot undo the last run: " + why + std::string(nothing_changed)};
+}
+
+Outcome told(const std::string& what) {
+  return Outcome{0, std::string(prefix) + what + "\n", true};
+}
+
+// What the undo has changed so far, for its line at the end and for a failure half-way.
+struct Restored {
+  bool changing = false;  // the files are being put back, and the entry is still in the journal
+  std::vector<std::string> put_back;
+  std::vector<std::string> removed;
+  std::vector<std::string> to_flush;
+  bool entries_changed = false;  // an entry made or removed: the directory is flushed too
+};
+
+// Keeps runs out of the directory while the undo works, so that an undo and a run never
+// interleave. It stands in for the directory's run lock, which belongs here: until that is in
+// place it takes the list's lock when a list is there, as a run does, so that an undo refuses
+// while a run applies a list (70) and a run started meanwhile refuses to begin.
+void hold_run_lock(Platform& system) {
+  const platform::OpenResult opened = system.open_file("VOXLIST.LST", FileAccess::read_only);
+  // No list, or one the check refuses in its own words.
+  if (opened.error != IoError::none) return;
+  const IoError locked = system.lock_file(opened.handle);
+  system.close_file(opened.handle);
+  if (locked == IoError::sharing_conflict) {
+    const std::string found = opened.entry.empty() ? std::string("VOXLIST.LST") : opened.entry;
+    fail_on_file(system, lock_failure(locked), found, FileStep::locking, locked);
+  }
+}
+
+// Files opened to be changed, closed when done; a failing close ends the undo.
+class ChangedFile {
+ public:
+  ChangedFile(Platform& system, const std::string& name, FileAccess access)
+      : system_(system), name_(name) {
+    const platform::OpenResult opened = system.open_file(name, access);
+    if (opened.error != IoError::none) {
+      fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update, false), name,
+                   FileStep::opening, opened.error);
+    }
+    handle_ = opened.handle;
+  }
+  ~ChangedFile() {
+    if (open_) system_.close_file(handle_);
+  }
+  ChangedFile(const ChangedFile&) = delete;
+  ChangedFile& operator=(const ChangedFile&) = delete;
+
+  void write_at(std::uint64_t offset, std::string_view bytes) {
+    write_or_fail(system_, handle_, name_, offset, bytes);
+  }
+  void resize(std::uint64_t length) { resize_or_fail(system_, handle_, name_, length); }
+  void close() {
+    open_ = false;
+    const IoError closed = system_.close_file(handle_);
+    if (closed != IoError::none) {
+      fail_on_file(system_, close_failure(closed), name_, FileStep::closing, closed);
+    }
+  }
+
+ private:
+  Platform& system_;
+  std::string name_;
+  platform::FileHandle handle_ = -1;
+  bool open_ = true;
+};
+
+void create_entry(Platform& system, const std::string& name, Restored& restored) {
+  create_or_fail(system, name, ChannelMode::writing_anew);
+  restored.entries_changed = true;
+}
+
+// Gone already is no failure: an undo that stopped half-way removed it.
+void remove_entry(Platform& system, const std::string& name, Restored& restored) {
+  remove_or_fail(system, name);
+  restored.entries_changed = true;
+  restored.removed.push_back(name);
+}
+
+// A whole file written anew with `bytes`, created under `name` when it is missing.
+void write_anew(Platform& system, const std::string& name, bool present, const std::string& bytes,
+                Restored& restored) {
+  if (!present) create_entry(system, name, restored);
+  ChangedFile file(system, name, FileAccess::write_only);
+  file.resize(0);
+  if (!bytes.empty()) file.write_at(0, bytes);
+  file.close();
+  restored.to_flush.push_back(name);
+  restored.put_back.push_back(name);
+}
+
+void put_back_files(Platform& system, const UndoPlan& plan, Restored& restored) {
+  for (const FileRestore& restore : plan.files) {
+    const JournalFile& file = *restore.file;
+    if (!file.existed) {
+      if (restore.present) remove_entry(system, restore.found, restored);
+      continue;
+    }
+    if (restore.put_back.empty() && !restore.cut) continue;
+    ChangedFile changed(system, restore.found, FileAccess::read_write);
+    for (const JournalPatch* patch : restore.put_back) {
+      changed.write_at(patch->offset, patch->old_bytes);
+    }
+    if (restore.cut) changed.resize(file.old_length);
+    changed.close();
+    restored.to_flush.push_back(restore.found);
+    restored.put_back.push_back(restore.found);
+  }
+}
+
+void put_back_report_and_list(Platform& system, const JournalEntry& entry, const UndoPlan& plan,
+                              Restored& restored) {
+  if (plan.report_remove) remove_entry(system, plan.report_found, restored);
+  if (plan.report_put_back) {
+    write_anew(system, plan.report_found, plan.report_present, entry.old_report, restored);
+  }
+  if (plan.list_put_back) {
+    write_anew(system, plan.list_found, plan.list_present, entry.list_bytes, restored);
+  }
+}
+
+void flush_restored(Platform& system, const Restored& restored) {
+  for (const std::string& entry : restored.to_flush) flush_or_fail(system, entry);
+  if (restored.entries_changed) flush_directory_or_fail(system);
+}
+
+// Takes the entries from `start` on off the journal; the journal goes when none is left.
+// `held` is cleared once they are gone, before what remains is brought to the disk.
+void drop_entries_from(OpenJournal& journal, std::uint64_t start, bool& held) {
+  Platform& system = journal.system();
+  if (start <= journal_format::file_header_size) {
+    journal.close();  // Windows removes only closed files
+    remove_or_fail(system, journal.entry());
+    held = false;
+    flush_directory_or_fail(system);
+    return;
+  }
+  resize_or_fail(system, journal.handle(), journal.entry(), start);
+  held = false;
+  journal.close();
+  flush_or_fail(system, journal.entry());
+}
+
+// "A", "A and B", "A, B and C", the names shown, the rest counted.
+std::string names_text(const std::vector<std::string>& names) {
+  std::vector<std::string> shown;
+  for (std::size_t index = 0; index < names.size() && index < names_shown; ++index) {
+    shown.push_back(shown_item_text(names[index]));
+  }
+  if (names.size() > names_shown) {
+    shown.push_back(std::to_string(names.size() - names_shown) + " more");
+  }
+  std::string text;
+  for (std::size_t index = 0; index < shown.size(); ++index) {
+    if (index > 0) text += index + 1 == shown.size() ? " and " : ", ";
+    text += shown[index];
+  }
+  return text;
+}
+
+std::string undone_text(const Restored& restored) {
+  std::string text = "the last run is undone";
+  if (restored.put_back.empty() && restored.removed.empty()) {
+    return text + "; it had changed nothing that needed putting back";
+  }
+  if (!restored.put_back.empty()) text += ": put back " + names_text(restored.put_back);
+  if (!restored.removed.empty()) {
+    text += restored.put_back.empty() ? ": " : "; ";
+    text += "removed " + names_text(restored.removed);
+  }
+  return text;
+}
+
+Outcome discard_unfinished(OpenJournal& journal, std::uint64_t end) {
+  bool held = true;
+  drop_entries_from(journal, end, held);
+  return told(
+      "the last run was stopped while it began its undo journal entry, before it changed "
+      "anything; that unfinished entry is removed");
+}
+
+Outcome undo_newest(Platform& system, Restored& restored) {
+  std::optional<OpenJournal> journal = open_journal(system, std::string(journal_name));
+  if (!journal)
+    return Outcome{1, std::string(prefix) +
+                          "nothing to undo: there is no undo journal "
+                          "(" +
+                          std::string(journal_name) + ") here\n"};
+  const JournalTail tail = read_journal_tail(*journal);
+  const std::string shown_journal = shown_item_text(journal->entry());
+  switch (tail.header) {
+    case FileHeader::ours:
+      break;
+    case FileHeader::unfinished:
+      return discard_unfinished(*journal, 0);
+    case FileHeader::newer_layout:
+      return refused(shown_journal + " was written by a newer brenthusk; undo it with that one");
+    case FileHeader::foreign:
+      return refused(shown_journal +
+                     " is not an undo journal of brenthusk, or its beginning is damaged");
+  }
+  if (tail.rest == JournalRest::torn) return discard_unfinished(*journal, tail.end);
+  if (tail.rest == JournalRest::damaged) {
+    return refused("the undo journal " + shown_journal + " is damaged at offset " +
+                   std::to_string(tail.end));
+  }
+  if (tail.newest_start == tail.end) {
+    return Outcome{1, std::string(prefix) + "nothing to undo: the undo journal holds no run\n"};
+  }
+  const std::string whole = read_journal_bytes(
+      *journal, tail.newest_start, static_cast<std::size_t>(tail.end - tail.newest_start));
+  const journal_format::DecodedEntry decoded = journal_format::decode_entry(whole);
+  if (decoded.reading == EntryReading::newer_version) {
+    return refused("it was recorded by a newer brenthusk (journal entry version " +
+                   std::to_string(decoded.version) + "); undo it with that one");
+  }
+  if (decoded.reading == EntryReading::damaged) {
+    return refused("the undo journal " + shown_journal + " is damaged at offset " +
+                   std::to_string(tail.newest_start));
+  }
+  const JournalEntry& entry = decoded.entry;
+  UndoPlan plan;
+  if (auto refusal = check_undo(system, entry, plan)) return refused(*refusal);
+
+  restored.changing = true;
+  put_back_files(system, plan, restored);
+  put_back_report_and_list(system, entry, plan, restored);
+  // What was put back is on the disk before the entry that could put it back again goes.
+  flush_restored(system, restored);
+  drop_entries_from(*journal, tail.newest_start, restored.changing);
+  return told(undone_text(restored));
+}
+
+void tell(Platform& system, const Outcome& outcome) {
+  if (outcome.line.empty()) return;
+  if (outcome.terminal_only && !system.standard_error_is_terminal()) return;
+  system.write_standard_error(outcome.line);
+}
+
+// The failure's help line, then what became of the undo: its words of what to do speak of a
+// run, which is not what to start again.
+int failed(Platform& system, const RunFailure& failure, const Restored& restored) noexcept {
+  try {
+    system.write_standard_error(help_line(failure));
+    system.write_standard_error(
+        std::string(prefix) +
+        (restored.changing
+             ? "the undo stopped before it was finished; the journal still holds the run, so "
+               "brenthusk --undo finishes it once that is put right\n"
+             : "the undo changed nothing; run brenthusk --undo again once that is put right\n"));
+  } catch (...) {
+  }
+  return failure_number(failure.failure);
+}
+
+}  // namespace
+
+int run_undo(Platform& system) {
+  const RunSettings settings(system);
+  Restored restored;
+  try {
+    try {
+      hold_run_lock(system);
+      const Outcome outcome = undo_newest(system, restored);
+      tell(system, outcome);
+      return outcome.status;
+    } catch (const std::bad_alloc&) {
+      fail_run(Failure::out_of_string_space);
+    }
+  } catch (const RunFailure& failure) {
+    return failed(system, failure, restored);
+  } catch (...) {
+    // A fault of the tool itself, reported as every failure is.
+    return failed(system, RunFailure{Failure::internal_error, {}}, restored);
+  }
+}
+
+}  // namespace brenthusk

@@ -1,0 +1,200 @@
+// The journal's bytes: the layout pinned byte for byte, so that a journal written on one
+// system reads the same on another, and every way an entry's bytes can be cut short, damaged
+// or newer refused rather than read as something else.
+#include "run/journal_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/journal_bytes.h"
+
+namespace brenthusk::journal_format {
+namespace {
+
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
+    text += digits[static_cast<unsigned char>(c) >> 4];
+    text += digits[static_cast<unsigned char>(c) & 15];
+  }
+  return text;
+}
+
+JournalEntry small_entry() {
+  JournalEntry entry;
+  entry.files.push_back({"SURFACE.DAT", true, 4, 6, {{3, "\x01", "\x07\x08\x09"}}, {{4, "\x02"}}});
+  entry.report_entry = "!SUMMARY.TXT";
+  entry.list_entry = "VOXLIST.LST";
+  entry.list_bytes = "A,1,0,3,7\r\n";
+  return entry;
+}
+
+// Every kind of field: files found in lower case and created, patches below, across and past
+// the old end, NUL bytes, an old report and a list with binary bytes.
+JournalEntry rich_entry() {
+  JournalEntry entry;
+  entry.files.push_back(
+      {"surface.dat",
+       true,
+       10,
+       12,
+       {{0, std::string("\0", 1), "\x03"}, {9, "z", std::string("\x05\0\x07", 3)}},
+       {}});
+  entry.files.push_back({"VOXEL.DAT",
+                         false,
+                         0,
+                         902,
+                         {{900, "", "\x05"}, {901, "", "\x01"}},
+                         {{900, std::string("\x07\0", 2)}, {900, "\x08"}}});
+  entry.files.push_back({"TILES001.ART", true, 1820, 1820, {{1819, "p", "`"}}, {}});
+  entry.report_entry = "!summary.txt";
+  entry.report_existed = true;
+  entry.old_report = std::string("an old report\r\n\0\x1a", 17);
+  entry.list_entry = "voxlist.lst";
+  entry.list_bytes = std::string("BARREL.KVX,5,0,450,3\r\n\xff\0", 24);
+  return entry;
+}
+
+TEST(JournalFormat, LaysOutTheFileHeaderAndAnEntryByteForByte) {
+  EXPECT_EQ(hex(file_header()), "4252454E544855534B20554E444F0D0A010000005A71FC49");
+  EXPECT_EQ(hex(encode_entry(small_entry())),
+            "554E444F2D52554E01000000DC0000000000000008304B140100000000000000"
+            "0B00000000000000535552464143452E44415401040000000000000006000000"
+            "0000000001000000000000000300000000000000010000000000000001030000"
+            "0000000000070809010000000000000004000000000000000100000000000000"
+            "020C000000000000002153554D4D4152592E5458540000000000000000000B00"
+            "000000000000564F584C4953542E4C53540B00000000000000412C312C302C33"
+            "2C370D0ADC00000000000000688BFD71D54B81B7554E444F2D454E44");
+}
+
+TEST(JournalFormat, ReadsBackWhatItWrote) {
+  for (const JournalEntry& entry : {small_entry(), rich_entry()}) {
+    const DecodedEntry decoded = decode_entry(encode_entry(entry));
+    ASSERT_EQ(decoded.reading, EntryReading::sound);
+    EXPECT_EQ(decoded.version, entry_version);
+    EXPECT_EQ(decoded.entry, entry);
+  }
+}
+
+TEST(JournalFormat, ReadsBackAnEntryOfSeveralMegabytes) {
+  JournalEntry entry = rich_entry();
+  entry.list_bytes.assign(5u << 20, 'L');
+  entry.old_report.assign(3u << 20, '\0');
+  const std::string bytes = encode_entry(entry);
+  EXPECT_EQ(entry_frame(bytes.substr(0, entry_header_size))->length, bytes.size());
+  const DecodedEntry decoded = decode_entry(bytes);
+  ASSERT_EQ(decoded.reading, EntryReading::sound);
+  EXPECT_EQ(decoded.entry, entry);
+}
+
+TEST(JournalFormat, RefusesAnEntryCutShortAnywhere) {
+  const std::string bytes = encode_entry(rich_entry());
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    EXPECT_EQ(decode_entry(bytes.substr(0, length)).reading, EntryReading::damaged) << length;
+  }
+}
+
+TEST(JournalFormat, RefusesAnEntryWithAnyByteChanged) {
+  const std::string bytes = encode_entry(rich_entry());
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    for (const unsigned char flip : {0x01, 0x80}) {
+      std::string changed = bytes;
+      changed[at] = static_cast<char>(changed[at] ^ flip);
+      EXPECT_EQ(decode_entry(changed).reading, EntryReading::damaged) << at;
+    }
+  }
+}
+
+TEST(JournalFormat, TellsAnEntryOfANewerVersionFromADamagedOne) {
+  const std::string bytes = encode_entry(small_entry());
+  EXPECT_EQ(decode_entry(testing::entry_of_version(bytes, 1)).reading, EntryReading::sound);
+  const DecodedEntry newer = decode_entry(testing::entry_of_version(bytes, 2));
+  EXPECT_EQ(newer.reading, EntryReading::newer_version);
+  EXPECT_EQ(newer.version, 2u);
+  EXPECT_EQ(entry_frame(testing::entry_of_version(bytes, 0).substr(0, entry_header_size)),
+            std::nullopt);
+}
+
+TEST(JournalFormat, RefusesAnEntryWhoseChecksumHoldsButWhoseRecordsDoNot) {
+  JournalEntry entry = small_entry();
+  entry.files[0].patches[0].old_bytes = "\x01\x02";  // reaches past the old length of 4
+  EXPECT_EQ(decode_entry(encode_entry(entry)).reading, EntryReading::damaged);
+}
+
+struct ConsistencyCase {
+  const char* name;
+  void (*change)(JournalEntry&);
+};
+
+void PrintTo(const ConsistencyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class JournalConsistency : public ::testing::TestWithParam<ConsistencyCase> {};
+
+TEST_P(JournalConsistency, RefusesWhatNoRunDoes) {
+  JournalEntry entry = rich_entry();
+  ASSERT_TRUE(is_consistent(entry));
+  GetParam().change(entry);
+  EXPECT_FALSE(is_consistent(entry));
+}
+
+const ConsistencyCase inconsistencies[] = {
+    {"FileNotTheTools", [](JournalEntry& e) { e.files[0].entry = "../GAME.EXE"; }},
+    {"ArtFileWithoutDigits", [](JournalEntry& e) { e.files[2].entry = "TILESABC.ART"; }},
+    {"OneFileTwice", [](JournalEntry& e) { e.files[1].entry = "Surface.Dat"; }},
+    {"ReportNotTheTools", [](JournalEntry& e) { e.report_entry = "REPORT.TXT"; }},
+    {"ListNotTheTools", [](JournalEntry& e) { e.list_entry = "OTHER.LST"; }},
+    {"LengthShrinks", [](JournalEntry& e) { e.files[2].new_length = 1819; }},
+    {"NewLengthNotTheHighestEnd", [](JournalEntry& e) { e.files[0].new_length = 13; }},
+    {"CreatedFileWithAnOldLength", [](JournalEntry& e) { e.files[1].old_length = 1; }},
+    {"OldBytesShort", [](JournalEntry& e) { e.files[0].patches[1].old_bytes.clear(); }},
+    {"OldBytesPastTheOldEnd", [](JournalEntry& e) { e.files[1].patches[0].old_bytes = "x"; }},
+    {"EmptyPatch",
+     [](JournalEntry& e) {
+       e.files[2].patches[0] = {100, "", ""};
+     }},
+    {"PatchesOverlap",
+     [](JournalEntry& e) {
+       e.files[1].patches[1] = {900, "", "\x01\x02"};
+     }},
+    {"OffsetWraps", [](JournalEntry& e) { e.files[1].patches[0].offset = ~std::uint64_t{0}; }},
+    {"OverriddenWhereNoPatchIs",
+     [](JournalEntry& e) {
+       e.files[1].overridden.push_back({899, "\x01\x02"});
+     }},
+    {"OverriddenPastThePatches",
+     [](JournalEntry& e) {
+       e.files[1].overridden.push_back({901, "\x01\x02"});
+     }},
+    {"OverriddenEmpty",
+     [](JournalEntry& e) {
+       e.files[1].overridden.push_back({900, ""});
+     }},
+    {"OldReportOfNoReport", [](JournalEntry& e) { e.report_existed = false; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalConsistency, ::testing::ValuesIn(inconsistencies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JournalFormat, TellsWhatAFilesFirstBytesAre) {
+  const std::string ours = file_header();
+  EXPECT_EQ(file_header_kind(ours), FileHeader::ours);
+  EXPECT_EQ(file_header_kind(ours + "more"), FileHeader::ours);
+  for (std::size_t length = 0; length < ours.size(); ++length) {
+    EXPECT_EQ(file_header_kind(ours.substr(0, length)), FileHeader::unfinished) << length;
+  }
+  EXPECT_EQ(file_header_kind(std::string(10, '\0')), FileHeader::unfinished);
+  EXPECT_EQ(file_header_kind("my notes"), FileHeader::foreign);
+  EXPECT_EQ(file_header_kind(std::string(40, 'x')), FileHeader::foreign);
+  std::string changed = ours;
+  changed[17] = 1;  // the version, its checksum left as it was
+  EXPECT_EQ(file_header_kind(changed), FileHeader::foreign);
+  EXPECT_EQ(file_header_kind(testing::header_of_layout(2)), FileHeader::newer_layout);
+  EXPECT_EQ(file_header_kind(testing::header_of_layout(0)), FileHeader::foreign);
+}
+
+}  // namespace
+}  // namespace brenthusk::journal_format
