@@ -16,6 +16,19 @@ std::string_view help_of(Failure failure) {
   return row != nullptr ? row->help : std::string_view();
 }
 
+// A byte written as \xHH: a control byte would act on the terminal, and a byte above 126 may
+// be one too, on a terminal that reads 8-bit controls.
+bool shown_escaped(unsigned char byte) {
+  return byte < 32 || byte >= 127;
+}
+
+void append_escaped(std::string& shown, unsigned char byte) {
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
+  shown += escaped;
+}
+
+
 // What the help of these failures says reads only behind a list item.
 bool speaks_of_an_item(Failure failure) {
   return failure == Failure::illegal_function_call || failure == Failure::overflow ||
@@ -131,17 +144,26 @@ std::string file_help(Failure failure, const FailureContext& context) {
   line += context.system_text.empty() ? " failed" : ": " + context.system_text;
   // Writing is no cure for a file that is only read.
   const bool unreadable = context.only_read && failure == Failure::path_file_access_error;
-  const std::string_view help = unreadable ? help_text::unreadable : help_of(failure);
+  std::string_view help = unreadable ? help_text::unreadable : help_of(failure);
+  if (!context.help.empty()) help = context.help;
   if (!help.empty()) line += "; " + std::string(help);
   return line;
 }
 
 std::string interpreter_help(Failure failure, const FailureContext& context) {
-  if (context.name.empty()) return std::string(help_text::no_interpreter);
-  std::string line = "could not start the command interpreter " + context.name;
+  std::string_view help =
+      failure == Failure::out_of_memory ? help_text::interpreter_memory : help_text::interpreter;
+  if (!context.help.empty()) help = context.help;
+  const bool memory_short = failure == Failure::out_of_memory;
+  if (context.name.empty() && context.help.empty() && !memory_short) {
+    return std::string(help_text::no_interpreter);
+  }
+  // Memory may run short before the interpreter is even known; it is there all the same.
+  std::string line = context.name.empty() && !memory_short
+                         ? "found no command interpreter to start"
+                         : "could not start the command interpreter";
+  if (!context.name.empty()) line += " " + context.name;
   if (!context.system_text.empty()) line += ": " + context.system_text;
-  const std::string_view help =
-      failure == Failure::out_of_memory ? help_of(failure) : help_text::interpreter;
   return line + "; " + std::string(help);
 }
 
@@ -161,10 +183,8 @@ std::string shown_item_text(std::string_view text) {
     if (byte == '"' || byte == '\\') {
       shown += '\\';
       shown += static_cast<char>(byte);
-    } else if (byte < 32 || byte >= 127) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
-      shown += escaped;
+    } else if (shown_escaped(byte)) {
+      append_escaped(shown, byte);
     } else {
       shown += static_cast<char>(byte);
     }

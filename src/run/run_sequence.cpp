@@ -37,6 +37,8 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   channels.system().clear_screen();
 
   location.step = run_step::intake;
+  // One run at a time in a directory, whatever is done to its list meanwhile.
+  lock_run_directory(channels);
   load_assignments(channels, table, location);
 
   location.step = run_step::surface_bytes;
@@ -53,8 +55,9 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   location.step = run_step::list_disposal;
   // Deleting the list commits the run, so what it wrote must outlast a power cut first.
   flush_written_files(channels);
-  check_list_in_place(channels, table.list_entry);
-  run_command(channels.system(), disposal_command_for(table.list_entry));
+  check_list_in_place(channels);
+  run_command(channels.system(), disposal_command_for(table.list_entry),
+              list_environment(channels));
 
   location.step = run_step::normal_end;
   end_run(channels);

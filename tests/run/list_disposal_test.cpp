@@ -32,13 +32,13 @@ TEST(DisposalCommand, NamesTheListAsItIsStoredAndKeepsItsLength) {
 
 TEST(FindInterpreter, TakesComspecThenTheRootInterpreterThenTheStandIn) {
   platform::MemoryPlatform system;
-  EXPECT_EQ(find_interpreter(system), "/opt/brenthusk/brenthusk-cmd");
+  EXPECT_EQ(find_interpreter(system).path, "/opt/brenthusk/brenthusk-cmd");
 
   system.add_program("/COMMAND.COM");
-  EXPECT_EQ(find_interpreter(system), "/COMMAND.COM");
+  EXPECT_EQ(find_interpreter(system).path, "/COMMAND.COM");
 
   system.set_environment({"comspec=/lower", "HOME=/root", "COMSPEC=/bin/first", "COMSPEC=/x"});
-  EXPECT_EQ(find_interpreter(system), "/bin/first");
+  EXPECT_EQ(find_interpreter(system).path, "/bin/first");
 }
 
 TEST(FindInterpreter, NeverNamesAProgramOfTheCurrentDirectory) {
@@ -46,7 +46,7 @@ TEST(FindInterpreter, NeverNamesAProgramOfTheCurrentDirectory) {
   system.set_own_directory("");
   system.add_program("brenthusk-cmd");
 
-  EXPECT_EQ(find_interpreter(system), "");
+  EXPECT_EQ(find_interpreter(system).path, "");
   EXPECT_EQ(failure_of([&] { run_command(system, disposal_command); }),
             Failure::illegal_function_call);
   EXPECT_TRUE(system.programs_run().empty());

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "platform/posix/posix_directory.h"
 
 namespace brenthusk::platform {
+
+// Ignored while the tool runs: a closed standard output must become a failure of the run,
+// not a silent death.
+inline constexpr int run_ignored_signals[] = {SIGPIPE};
 
 class PosixPlatform final : public Platform {
  public:
@@ -31,8 +36,11 @@ class PosixPlatform final : public Platform {
   IoError truncate_file(FileHandle file) override;
   IoError close_file(FileHandle file) override;
   IoError remove_file(const std::string& name) override;
-  IoError lock_file(FileHandle file) override;
-  IoError check_locked_entry(const std::string& entry) override;
+  FileState file_state(FileHandle file) override;
+  FileState entry_state(const std::string& name) override;
+  RemoveResult remove_file_if_unchanged(const std::string& name,
+                                        const FileState& expected) override;
+  IoError lock_directory() override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
 
@@ -46,24 +54,22 @@ class PosixPlatform final : public Platform {
   ClockReading read_clock() override;
   std::vector<std::string> environment() override;
   bool program_exists(const std::string& path) override;
-  std::string own_directory() override;
-  StartResult run_program(const std::string& path,
-                          const std::vector<std::string>& arguments) override;
+  OwnDirectory own_directory() override;
+  StartResult run_program(const std::string& path, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& added) override;
 
   void install_run_settings() override;
   void restore_settings() override;
 
  private:
   posix::DirectoryCache directories_;
-  // A lock taken: the descriptor that holds it, closed at the end, and the file it is on.
-  struct HeldLock {
-    int descriptor = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
+  int directory_lock_ = -1;  // the current directory, open and locked; closed at the end
+  // The actions of the signals that the run ignores, as they were before.
+  struct SavedAction {
+    struct sigaction action {};
+    bool saved = false;
   };
-  std::vector<HeldLock> locks_;
-  struct sigaction saved_broken_pipe_action_ {};
-  bool broken_pipe_action_saved_ = false;
+  SavedAction saved_actions_[std::size(run_ignored_signals)];
 };
 
 }  // namespace brenthusk::platform
