@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,9 +56,7 @@ struct ChildSetup {
   if (ready && setup.file_size_limit > 0) {
     const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
                        static_cast<rlim_t>(setup.file_size_limit)};
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ready = setrlimit(RLIMIT_FSIZE, &limit) == 0 && sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+    ready = setrlimit(RLIMIT_FSIZE, &limit) == 0;
   }
   if (ready) execve(setup.program, setup.argv, setup.envp);
   const int error = errno;

@@ -14,9 +14,9 @@
 
 namespace brenthusk::platform {
 
-// Ignored while the tool runs: a closed standard output must become a failure of the run,
-// not a silent death.
-inline constexpr int run_ignored_signals[] = {SIGPIPE};
+// Ignored while the tool runs: a closed standard output, or a write past the limit of a file's
+// size, must become a failure of the run with its report, not a silent death.
+inline constexpr int run_ignored_signals[] = {SIGPIPE, SIGXFSZ};
 
 class PosixPlatform final : public Platform {
  public:
