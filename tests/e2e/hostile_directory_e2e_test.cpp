@@ -389,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(Races, ListSwappedAtTheClaim, ::testing::Bool(), [](con
 });
 
 // With a standard stream closed, the first file opened would take its number: the report
-// and a failure's text must still each go where they belong.
+// and a failure's text must still each go where they belong, also where /dev/null cannot be
+// opened (made so in a trace).
 TEST(HostileDirectoryEndToEnd, ClosedStandardStreamsLendTheirNumbersToNoFile) {
   std::string thirty_records;
   for (int record = 1; record <= 30; ++record) {
@@ -401,24 +402,41 @@ TEST(HostileDirectoryEndToEnd, ClosedStandardStreamsLendTheirNumbersToNoFile) {
   const struct {
     const char* redirections;
     bool art_file_blocked;
+    bool null_device_missing;
     int status;
-  } cases[] = {
-      {">&-", false, 0}, {">&-", true, 75}, {"<&- >&- 2>&-", false, 0}, {"<&- >&- 2>&-", true, 75}};
+  } cases[] = {{">&-", false, false, 0},          {">&-", true, false, 75},
+               {"<&- >&- 2>&-", false, false, 0}, {"<&- >&- 2>&-", true, false, 75},
+               {"<&- >&- 2>&-", false, true, 0},  {"<&- >&- 2>&-", true, true, 75}};
   for (const auto& example : cases) {
-    SCOPED_TRACE(std::string(example.redirections) + (example.art_file_blocked ? ", failing" : ""));
+    SCOPED_TRACE(std::string(example.redirections) + (example.art_file_blocked ? ", failing" : "") +
+                 (example.null_device_missing ? ", without /dev/null" : ""));
+    if (example.null_device_missing && access(strace_path, X_OK) != 0) continue;
     ScratchDirectory here;
     here.write("VOXLIST.LST", thirty_records);
     if (example.art_file_blocked) fs::create_directory(fs::path(here.path()) / "TILES001.ART");
     RunOptions options;
     options.program = "/bin/sh";
-    options.arguments = {"-c", "exec \"$0\" " + std::string(example.redirections), tool_path()};
+    const std::string run = "exec \"$0\" " + std::string(example.redirections);
+    if (example.null_device_missing) {
+      options.program = strace_path;
+      options.arguments = {"-qq",          "-o",        "/dev/null",
+                           "-P",           "/dev/null", "-e",
+                           "trace=openat", "-e",        "inject=openat:error=ENOENT",
+                           "/bin/sh",      "-c",        run,
+                           tool_path()};
+      options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    } else {
+      options.arguments = {"-c", run, tool_path()};
+    }
 
-    const ToolRun run = run_tool(here.path(), options);
+    const ToolRun run_ended = run_tool(here.path(), options);
+    if (run_ended.output.starts_with("strace:")) continue;  // strace cannot trace here
 
-    EXPECT_EQ(run.exit_status, example.status) << run.output;
+    EXPECT_EQ(run_ended.exit_status, example.status) << run_ended.output;
     const std::string report = here.read("!SUMMARY.TXT");
     EXPECT_EQ(report.find('\0'), std::string::npos);
     EXPECT_EQ(report.find("QUILTERN"), std::string::npos) << report;
+    EXPECT_EQ(report.find("brenthusk:"), std::string::npos) << report;
     const auto rows = std::count(report.begin(), report.end(), '\n');
     // Seven header lines, then a row for each record up to the failing one.
     EXPECT_EQ(rows, 7 + (example.art_file_blocked ? 27 : 30)) << report;

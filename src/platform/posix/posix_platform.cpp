@@ -105,12 +105,14 @@ int open_regular_file(const std::string& spelling, int flags, int& descriptor) {
 }
 
 // A closed standard stream would lend its number to the next file opened, and the report or
-// a failure's text would be written into that file.
+// a failure's text would be written into that file. It is put on the null device, or where
+// there is none on the root directory, which can be neither read as a file nor written.
 void open_closed_standard_streams() {
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
     if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free number is this stream's, as every lower one is open by now.
-    const int holder = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    int holder = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (holder < 0) holder = ::open("/", O_RDONLY | O_DIRECTORY);
     if (holder >= 0 && holder != stream) {
       ::dup2(holder, stream);
       ::close(holder);
