@@ -21,6 +21,7 @@ enum class IoError : std::uint8_t {
   sharing_conflict,    // another holder's share mode or lock
   write_protected,     // the medium itself refuses writes
   directory_full,      // the directory (or the system) can take no further entry
+  too_many_open,       // the tool, or the system, has as many files open as it may
   disk_full,           // no room for the bytes
   not_ready,           // the drive is not ready
   medium_unknown,      // a medium of a type the drive does not recognise

@@ -38,7 +38,8 @@ FailureContext file_context(Platform& system, const std::string& name, FileStep 
   context.step = step;
   context.offset = offset;
   if (refusal != IoError::none) context.system_text = system.error_text(refusal);
-  // This says nothing of the file itself; its help says what to do about the cause.
+  // These say nothing of the file itself; their help says what to do about the cause.
+  if (refusal == IoError::too_many_open) context.help = help_text::open_file_limit;
   if (refusal == IoError::locks_unavailable) context.help = help_text::no_locks;
   return context;
 }

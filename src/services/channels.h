@@ -127,7 +127,7 @@ void close_all_channels(ChannelTable& channels, const CloseFailed& failed);
 
 // Takes the lock that keeps every other run, and every undo, out of the current directory
 // until this run ends; it stays whatever is done to the list meanwhile. Fails with 70 when
-// another run holds it, 75 where the system cannot lock.
+// another run holds it, 75 where the system cannot lock, 67 at the limit of open files.
 void lock_run_directory(ChannelTable& channels);
 
 // Notes the file of an open channel as the list the run reads, as it is now, for the check

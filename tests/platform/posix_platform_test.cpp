@@ -227,8 +227,9 @@ TEST(PosixErrors, TheSameErrorMeansDifferentThingsForDifferentRequests) {
   const Case cases[] = {
       {ENOSPC, Operation::write, IoError::disk_full},
       {ENOSPC, Operation::create, IoError::directory_full},
-      {EMFILE, Operation::create, IoError::directory_full},
-      {EMFILE, Operation::open, IoError::other},
+      {EMFILE, Operation::create, IoError::too_many_open},
+      {EMFILE, Operation::open, IoError::too_many_open},
+      {ENFILE, Operation::lock, IoError::too_many_open},
       {EWOULDBLOCK, Operation::lock, IoError::sharing_conflict},
       {ENOLCK, Operation::lock, IoError::locks_unavailable},
       {EBADF, Operation::lock, IoError::locks_unavailable},

@@ -478,7 +478,8 @@ TEST_F(Channels, ADirectoryLockThatCannotBeHadFailsByItsCause) {
     IoError refusal;
     Failure failure;
   } cases[] = {{IoError::sharing_conflict, Failure::permission_denied},
-               {IoError::locks_unavailable, Failure::path_file_access_error}};
+               {IoError::locks_unavailable, Failure::path_file_access_error},
+               {IoError::too_many_open, Failure::too_many_files}};
   int occurrence = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(failure_number(c.failure));

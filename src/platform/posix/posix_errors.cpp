@@ -48,6 +48,8 @@ constexpr CodeRefusal fixed_refusals[] = {
     {EIO, IoError::device_failure},
     {ENXIO, IoError::device_unavailable},
     {ENODEV, IoError::device_unavailable},
+    {EMFILE, IoError::too_many_open},
+    {ENFILE, IoError::too_many_open},
 };
 
 // The numbers that mean a refusal for one kind of request alone (ENOSPC is a full disk on a
@@ -57,8 +59,6 @@ constexpr RequestRefusal<Operation> request_refusals[] = {
     {ENOSPC, Operation::create, IoError::directory_full},
     {EDQUOT, Operation::write, IoError::disk_full},
     {EFBIG, Operation::write, IoError::disk_full},
-    {EMFILE, Operation::create, IoError::directory_full},
-    {ENFILE, Operation::create, IoError::directory_full},
     {EBADF, Operation::write, IoError::not_writable},
     // A lock the system keeps no room for, or a file system that cannot lock at all: NFS
     // refuses flock on a descriptor that is not open for writing, as a directory's never is.
