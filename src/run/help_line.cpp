@@ -28,6 +28,21 @@ void append_escaped(std::string& shown, unsigned char byte) {
   shown += escaped;
 }
 
+// Texts from outside (names as stored, interpreter paths, the system's words) with every byte
+// a terminal would not show escaped; all else is left, as these texts are not quoted.
+std::string shown_outside_text(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (shown_escaped(byte)) {
+      append_escaped(shown, byte);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
 
 // What the help of these failures says reads only behind a list item.
 bool speaks_of_an_item(Failure failure) {
@@ -211,8 +226,9 @@ std::string help_line(const RunFailure& failure) {
       line += plain_help(failure.failure);
       break;
   }
-  line += '\n';
-  return line;
+  // Item texts are escaped already and leave this unchanged; everything else from outside is
+  // escaped here, wherever in the line it stands.
+  return shown_outside_text(line) + '\n';
 }
 
 }  // namespace brenthusk
