@@ -51,8 +51,11 @@ struct ChildSetup {
 // Sets up the child and execs the program; when that fails, the errno goes to `report`.
 [[noreturn]] void become_child(const ChildSetup& setup, int report) {
   const int input = open(setup.input, O_RDONLY | O_CLOEXEC);
+  // The child starts with its three standard streams alone, whatever the test runner left
+  // open: the tests of the limit of open files count on it.
   bool ready = input >= 0 && dup2(input, 0) == 0 && dup2(setup.output, 1) == 1 &&
-               dup2(setup.error_output, 2) == 2 && chdir(setup.directory) == 0;
+               dup2(setup.error_output, 2) == 2 && chdir(setup.directory) == 0 &&
+               close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
   if (ready && setup.file_size_limit > 0) {
     const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
                        static_cast<rlim_t>(setup.file_size_limit)};
