@@ -25,6 +25,9 @@ struct LimitCase {
   std::string report;
   std::vector<std::string> named;      // what the help line must say
   std::vector<std::string> not_named;  // the words of another cause
+  // The sanitizers' runtime needs descriptors of its own: with fewer than five it cannot load,
+  // or reports faults that are not there.
+  bool too_few_for_the_sanitizers = false;
 };
 
 void PrintTo(const LimitCase& limit, std::ostream* out) {
@@ -38,6 +41,9 @@ TEST_P(Limits, EndWithTheReportAndTheTrueCause) {
   if (!limit.injection.empty() && access(strace_path, X_OK) != 0) {
     GTEST_SKIP() << "strace is missing, so no fault can be injected";
   }
+#ifdef BRENTHUSK_SANITIZED
+  if (limit.too_few_for_the_sanitizers) GTEST_SKIP() << "the sanitizers cannot run so";
+#endif
   ScratchDirectory here;
   here.write("VOXLIST.LST", one_record);
   RunOptions options;
@@ -58,7 +64,8 @@ TEST_P(Limits, EndWithTheReportAndTheTrueCause) {
   EXPECT_EQ(run.exit_status, limit.status) << run.error_output;
   EXPECT_EQ(run.output, limit.report);
   EXPECT_EQ(here.read("VOXLIST.LST"), one_record);
-  EXPECT_TRUE(run.error_output.starts_with("brenthusk: ")) << run.error_output;
+  // The sanitizers' runtime may warn ahead of it.
+  EXPECT_NE(run.error_output.find("brenthusk: "), std::string::npos) << run.error_output;
   for (const std::string& part : limit.named) {
     EXPECT_NE(run.error_output.find(part), std::string::npos)
         << "missing \"" << part << "\" in: " << run.error_output;
@@ -88,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                   67,
                   failure_report_bytes("Too many files", "0003:0000"),
                   {"locking the current directory", "Too many open files", "ulimit -n"},
-                  {"no further file"}},
+                  {"no further file"},
+                  true},
         LimitCase{"FourOpenFiles",
                   "ulimit -n 4;",
                   "",
@@ -96,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                   67,
                   failure_report_bytes("Too many files", "0003:0000"),
                   {"opening VOXLIST.LST", "Too many open files", "ulimit -n"},
-                  {"not in the current directory"}},
+                  {"not in the current directory"},
+                  true},
         // The report and an art file are open at once.
         LimitCase{"FiveOpenFiles",
                   "ulimit -n 5;",
