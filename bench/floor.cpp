@@ -1,10 +1,12 @@
 // brenthusk-floor: the benchmark's baseline. It does a run's job on a well-formed list with
 // the fewest system calls we know of: every file opened by its exact name (the caller says
 // how the directory spells them, or that the files are not there yet), one pwrite per value,
-// the report in 512-byte blocks and one spawn of a deleter that only unlinks. What the job
-// needs for safety it does as cheaply as it can: the list locked, each file opened without
-// waiting and taken only when it is a regular file, and every written file flushed once
-// after its last write (the directory too, when the run made entries in it). It reports no
+// the report in 512-byte blocks and one spawn of a deleter. What the job needs for safety it
+// does as cheaply as it can: the directory locked, each file opened without waiting and taken
+// only when it is a regular file, every written file flushed once after its last write (the
+// directory too, when the run made entries in it), the list looked at once more before the
+// hand-over, and the deleter told which file was read, which it claims under a read lease
+// and unlinks only when it is that file, unchanged. It reports no
 // failure beyond its exit status, and it uses the C library alone, so that its start-up
 // costs what a program's must. The tool's figures are read against it.
 //
@@ -76,14 +78,19 @@ void finish_file(int file) {
   close(file);
 }
 
+struct stat list_read {};
+
 int read_records() {
+  // The lock goes with the process: the descriptor stays open for the run.
+  const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0 || flock(directory, LOCK_EX | LOCK_NB) != 0) return -1;
   const int file = open_regular("VOXLIST.LST", O_RDONLY);
-  if (file < 0 || flock(file, LOCK_EX | LOCK_NB) != 0) return -1;
+  if (file < 0 || fstat(file, &list_read) != 0) return -1;
   std::size_t fill = 0;
   for (ssize_t got; (got = read(file, list + fill, sizeof list - 1 - fill)) > 0;) {
     fill += static_cast<std::size_t>(got);
   }
-  // The lock goes with the process: the descriptor stays open for the run.
+  close(file);
   list[fill] = '\0';
   int count = 0;
   for (char* line = list; *line != '\0' && count < most_records;) {
@@ -180,7 +187,16 @@ void write_report_and_art(int count) {
 }
 
 void delete_list(const char* deleter) {
-  char* arguments[] = {const_cast<char*>(deleter), const_cast<char*>("VOXLIST.LST"), nullptr};
+  struct stat now {};
+  if (stat("VOXLIST.LST", &now) != 0 || now.st_ino != list_read.st_ino ||
+      now.st_size != list_read.st_size || now.st_ctim.tv_nsec != list_read.st_ctim.tv_nsec) {
+    return;
+  }
+  char state[64];
+  std::snprintf(state, sizeof state, "%llu:%lld:%ld", static_cast<unsigned long long>(now.st_ino),
+                static_cast<long long>(now.st_size), static_cast<long>(now.st_ctim.tv_nsec));
+  char* arguments[] = {const_cast<char*>(deleter), const_cast<char*>("VOXLIST.LST"), state,
+                       nullptr};
   pid_t child = 0;
   if (posix_spawn(&child, deleter, nullptr, nullptr, arguments, environ) != 0) return;
   int status = 0;

@@ -111,12 +111,11 @@ void read_records(ListInput& list, AssignmentTable& table, RunLocation& location
 
 }  // namespace
 
-int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation& location,
-                     ListLock lock) {
+int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation& location) {
   location.record = 0;
   open_channel(channels, "VOXLIST.LST", list_channel, ChannelMode::reading);
-  // One run at a time applies a list: the lock is held until this run ends.
-  if (lock == ListLock::taken) lock_channel(channels, list_channel);
+  // The list as it is now, so that only this very list is disposed of.
+  hold_list(channels, list_channel);
   const FileChannel& opened = *channels.find(list_channel);
   table.list_entry = opened.entry;
   const std::string list_name = name_found(opened);

@@ -14,15 +14,11 @@ namespace brenthusk {
 inline constexpr int list_channel = 1;
 inline constexpr int items_per_record = 5;
 
-// Whether intake takes the lock that keeps other runs away: a run does, a preview does not.
-enum class ListLock : bool { none, taken };
-
-// Opens VOXLIST.LST on channel 1 (locking it for the rest of the run when asked), fills the
-// table record by record, closes the channel and returns record_count. On a failure,
-// table.record_count tells how many records were done, and location.record is the record
-// being read while the list was open (0 otherwise).
-int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation& location,
-                     ListLock lock = ListLock::taken);
+// Opens VOXLIST.LST on channel 1 and holds it for the disposal's check, fills the table record
+// by record, closes the channel and returns record_count. On a failure, table.record_count
+// tells how many records were done, and location.record is the record being read while the
+// list was open (0 otherwise).
+int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation& location);
 
 // Fills one slot from a record's five items, field by field, so that the first failing
 // field decides the failure; `item_in_hand` is the index of the item being converted.

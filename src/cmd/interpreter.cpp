@@ -1,6 +1,7 @@
 #include "cmd/interpreter.h"
 
 #include "cmd/delete_entry.h"
+#include "platform/file_state.h"
 #include "platform/name_match.h"
 
 namespace brenthusk::cmd {
@@ -10,6 +11,7 @@ namespace {
 constexpr const char* bad_command = "Bad command or file name";
 constexpr const char* file_not_found = "File not found";
 constexpr const char* access_denied = "Access denied";
+constexpr const char* file_changed = "File changed since it was read, not deleted";
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
@@ -34,27 +36,61 @@ std::vector<std::string> words_of(const std::vector<std::string>& arguments) {
   return words;
 }
 
+// The text of the tool's list entry in the environment, if the tool started this interpreter.
+std::optional<std::string> list_state_of(platform::Platform& system) {
+  const std::string prefix = std::string(platform::list_state_variable) + "=";
+  for (const std::string& entry : system.environment()) {
+    if (entry.starts_with(prefix)) return entry.substr(prefix.size());
+  }
+  return std::nullopt;
+}
+
+DeleteOutcome outcome_of(platform::IoError error) {
+  switch (error) {
+    case platform::IoError::none:
+      return DeleteOutcome::deleted;
+    case platform::IoError::file_missing:
+    case platform::IoError::directory_missing:
+      return DeleteOutcome::missing;
+    case platform::IoError::file_changed:
+      return DeleteOutcome::changed;
+    default:
+      return DeleteOutcome::refused;
+  }
+}
+
 int delete_file(platform::Platform& system, const std::string& name, std::string& output) {
-  const DeleteOutcome outcome = delete_entry(system, name);
-  if (outcome == DeleteOutcome::deleted) return 0;
-  output += outcome == DeleteOutcome::missing ? file_not_found : access_denied;
+  const std::optional<std::string> list_state = list_state_of(system);
+  const Deletion deletion = delete_entry(system, name, list_state);
+  switch (deletion.outcome) {
+    case DeleteOutcome::deleted:
+      return 0;
+    case DeleteOutcome::missing:
+      output += file_not_found;
+      break;
+    case DeleteOutcome::changed:
+      output += file_changed;
+      if (!deletion.kept_as.empty()) output += "; it is kept as " + deletion.kept_as;
+      break;
+    case DeleteOutcome::refused:
+      output += access_denied;
+      break;
+  }
   output += "\r\n";
   return 1;
 }
 
 }  // namespace
 
-DeleteOutcome delete_entry(platform::Platform& system, const std::string& name) {
-  if (!is_plain_name(name)) return DeleteOutcome::refused;
-  switch (system.remove_file(name)) {
-    case platform::IoError::none:
-      return DeleteOutcome::deleted;
-    case platform::IoError::file_missing:
-    case platform::IoError::directory_missing:
-      return DeleteOutcome::missing;
-    default:
-      return DeleteOutcome::refused;
-  }
+Deletion delete_entry(platform::Platform& system, const std::string& name,
+                      std::optional<std::string_view> list_state) {
+  if (!is_plain_name(name)) return {};
+  if (!list_state) return {outcome_of(system.remove_file(name)), ""};
+  // A state that no run wrote is no file that may be deleted.
+  const std::optional<platform::FileState> read = platform::file_state_of_text(*list_state);
+  if (!read) return {};
+  platform::RemoveResult removed = system.remove_file_if_unchanged(name, *read);
+  return {outcome_of(removed.error), std::move(removed.kept_as)};
 }
 
 int run_interpreter(platform::Platform& system, const std::vector<std::string>& arguments,

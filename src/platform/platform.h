@@ -21,6 +21,7 @@ enum class IoError : std::uint8_t {
   sharing_conflict,    // another holder's share mode or lock
   write_protected,     // the medium itself refuses writes
   directory_full,      // the directory (or the system) can take no further entry
+  too_many_open,       // the tool, or the system, has as many files open as it may
   disk_full,           // no room for the bytes
   not_ready,           // the drive is not ready
   medium_unknown,      // a medium of a type the drive does not recognise
@@ -33,6 +34,8 @@ enum class IoError : std::uint8_t {
   not_regular_file,    // a FIFO, socket or device where a file was meant
   listing_refused,     // the name is not there as spelled, nor in upper or lower case, and
                        // the directory may not be read to look for its other spellings
+  locks_unavailable,   // the system or the file system cannot lock
+  file_changed,        // the entry names another file, or the file changed, since it was seen
   other,
 };
 
@@ -76,6 +79,33 @@ struct EntryStatus {
   std::uint64_t length = 0;
   std::uint32_t links = 1;  // names the file has, this one included
   bool writable = true;     // as far as its permissions or attributes tell
+};
+
+// What identifies a file and what shows that it changed (see file_state.h): the same volume and
+// index are the same file; a write, a cut or a new name moves its change time.
+struct FileState {
+  IoError error = IoError::none;  // why the file could not be looked at; the rest is then 0
+  std::uint64_t volume = 0;       // the device (POSIX) or volume serial number (Windows)
+  std::uint64_t index = 0;        // the inode, or the file index on the volume
+  std::uint64_t size = 0;
+  // POSIX: st_ctim in nanoseconds. Windows: the last-write time in 100-nanosecond units, since
+  // the system keeps no change time of its own that a rename moves.
+  std::int64_t change_time = 0;
+  std::uint64_t links = 0;  // the entries that name the file; 0 once it is deleted
+};
+
+struct RemoveResult {
+  IoError error = IoError::none;
+  // Where the file now lies when it had to be put back and its name had been taken meanwhile;
+  // "" otherwise.
+  std::string kept_as;
+};
+
+// The directory of the running program's own executable, or "" and the system's words for why
+// it is not known.
+struct OwnDirectory {
+  std::string path;
+  std::string system_text;
 };
 
 struct ClockReading {
@@ -155,18 +185,26 @@ class Platform {
   // caller names entries it has made or found. file_missing when there is no `from`; neither
   // may be open (Windows refuses to rename an open file).
   virtual IoError rename_file(const std::string& from, const std::string& to) = 0;
-  // Takes an exclusive lock on the open file without waiting, and keeps it after the handle
-  // is closed, until the platform is destroyed. Others may still delete the file meanwhile.
-  // sharing_conflict when another holds it; file_missing when the file has left the
-  // directory since it was opened.
-  virtual IoError lock_file(FileHandle file) = 0;
-  // Whether the entry still names the file that lock_file locked: none, sharing_conflict when
-  // another file has taken its place, file_missing when it is gone. Where the system keeps an
-  // open file's entry from being replaced, or cannot tell, none.
-  virtual IoError check_locked_entry(const std::string& entry) {
-    static_cast<void>(entry);
-    return IoError::none;
-  }
+  // The state of an open file.
+  virtual FileState file_state(FileHandle file) = 0;
+  // The state of the file that the entry names, the name exactly as spelled and followed
+  // through a link: file_missing when there is no entry of that name.
+  virtual FileState entry_state(const std::string& name) = 0;
+  // Removes the entry, its name exactly as spelled, only when it still names the file of
+  // `expected`, unchanged (see unchanged() in file_state.h); a link is removed itself, never its
+  // target. No other file can take the entry's place between the check and the removal: on
+  // POSIX the entry is first renamed to a name of its own, on Windows the file is held open
+  // against writers and renamers until it is gone. file_changed when it is another file or it
+  // changed, and the entry is left as it was found; file_missing when there is none.
+  virtual RemoveResult remove_file_if_unchanged(const std::string& name,
+                                                const FileState& expected) = 0;
+  // Takes the lock that keeps every other run out of the current directory, without waiting,
+  // and holds it until the platform is destroyed; it stays whatever is done to the files in
+  // the directory. sharing_conflict when another run holds it; locks_unavailable when the
+  // system cannot lock there. POSIX: flock on the directory itself; Windows: a named
+  // semaphore of the system, named after the directory's volume and file index; memory: a
+  // flag.
+  virtual IoError lock_directory() = 0;
   // Brings the file of this entry (as open_file reported it, else as the file was opened) to
   // stable storage. The run flushes each file it wrote once, after its last write.
   virtual IoError flush_file(const std::string& entry) = 0;
@@ -205,13 +243,15 @@ class Platform {
   // file_missing when it is not there or the path is not absolute; access_refused when it is
   // no ordinary file that may be run.
   virtual IoError check_program(const std::string& path) = 0;
-  // The directory that holds the running tool's own executable ("" when unknown).
-  virtual std::string own_directory() = 0;
-  // Starts the program with these arguments and the environment unchanged, and waits for it
-  // to end. Its exit status and output are not looked at. A path that is not absolute is
+  // The directory that holds the running tool's own executable.
+  virtual OwnDirectory own_directory() = 0;
+  // Starts the program with these arguments and the environment unchanged but for the
+  // "NAME=value" entries of `added`, each in the place of any entry of its name, and waits for
+  // it to end. Its exit status and output are not looked at. A path that is not absolute is
   // refused (file_missing): no program is ever found in the current directory.
   virtual StartResult run_program(const std::string& path,
-                                  const std::vector<std::string>& arguments) = 0;
+                                  const std::vector<std::string>& arguments,
+                                  const std::vector<std::string>& added) = 0;
 
   // --- Settings changed while the tool runs -------------------------------------------------
   virtual void install_run_settings() = 0;

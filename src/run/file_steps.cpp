@@ -10,13 +10,7 @@ using platform::IoError;
 
 void fail_on_file(platform::Platform& system, Failure failure, const std::string& name,
                   FileStep step, IoError refusal, std::uint64_t offset) {
-  FailureContext context;
-  context.scene = FailureScene::file;
-  context.name = name;
-  context.step = step;
-  context.offset = offset;
-  if (refusal != IoError::none) context.system_text = system.error_text(refusal);
-  fail_run(failure, std::move(context));
+  fail_run(failure, file_context(system, name, step, refusal, offset));
 }
 
 void create_or_fail(platform::Platform& system, const std::string& name, ChannelMode mode) {

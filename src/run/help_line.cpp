@@ -16,6 +16,36 @@ std::string_view help_of(Failure failure) {
   return row != nullptr ? row->help : std::string_view();
 }
 
+// A byte written as \xHH: a control byte would act on the terminal, and a byte above 126 may
+// be one too, on a terminal that reads 8-bit controls.
+bool shown_escaped(unsigned char byte) {
+  return byte < 32 || byte >= 127;
+}
+
+void append_escaped(std::string& shown, unsigned char byte) {
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(byte));
+  shown += escaped;
+}
+
+// Control and non-ASCII bytes as \xHH; in a quoted text also its quotes and backslashes, so
+// that the quotes around it still tell where it ends.
+std::string escaped(std::string_view text, bool quoted) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (quoted && (byte == '"' || byte == '\\')) {
+      shown += '\\';
+      shown += c;
+    } else if (shown_escaped(byte)) {
+      append_escaped(shown, byte);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 // What the help of these failures says reads only behind a list item.
 bool speaks_of_an_item(Failure failure) {
   return failure == Failure::illegal_function_call || failure == Failure::overflow ||
@@ -185,16 +215,25 @@ std::string file_help(Failure failure, const FailureContext& context) {
   const bool unreadable = context.only_read && failure == Failure::path_file_access_error;
   std::string_view help = unreadable ? help_text::unreadable : help_of(failure);
   if (context.step == FileStep::listing) help = help_text::unlisted;
+  if (!context.help.empty()) help = context.help;
   if (!help.empty()) line += "; " + std::string(help);
   return line;
 }
 
 std::string interpreter_help(Failure failure, const FailureContext& context) {
-  if (context.name.empty()) return std::string(help_text::no_interpreter);
-  std::string line = "could not start the command interpreter " + context.name;
+  std::string_view help =
+      failure == Failure::out_of_memory ? help_text::interpreter_memory : help_text::interpreter;
+  if (!context.help.empty()) help = context.help;
+  const bool memory_short = failure == Failure::out_of_memory;
+  if (context.name.empty() && context.help.empty() && !memory_short) {
+    return std::string(help_text::no_interpreter);
+  }
+  // Memory may run short before the interpreter is even known; it is there all the same.
+  std::string line = context.name.empty() && !memory_short
+                         ? "found no command interpreter to start"
+                         : "could not start the command interpreter";
+  if (!context.name.empty()) line += " " + context.name;
   if (!context.system_text.empty()) line += ": " + context.system_text;
-  const std::string_view help =
-      failure == Failure::out_of_memory ? help_of(failure) : help_text::interpreter;
   return line + "; " + std::string(help);
 }
 
@@ -203,30 +242,6 @@ std::string plain_help(Failure failure) {
   const std::string_view help = help_of(failure);
   if (!help.empty() && !speaks_of_an_item(failure)) line += "; " + std::string(help);
   return line;
-}
-
-}  // namespace
-
-namespace {
-
-// Control and non-ASCII bytes as \xHH; in a quoted text also its quotes and backslashes, so
-// that the quotes around it still tell where it ends.
-std::string escaped(std::string_view text, bool quoted) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (quoted && (byte == '"' || byte == '\\')) {
-      shown += '\\';
-      shown += c;
-    } else if (byte < 32 || byte >= 127) {
-      char code[5];
-      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
-      shown += code;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
 }
 
 }  // namespace
@@ -258,8 +273,9 @@ std::string help_line(const RunFailure& failure) {
       line += plain_help(failure.failure);
       break;
   }
-  line += '\n';
-  return line;
+  // Item texts are escaped already and leave this unchanged; everything else from outside is
+  // escaped here, wherever in the line it stands.
+  return escaped(line, false) + '\n';
 }
 
 }  // namespace brenthusk

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/file_state.h"
 #include "run/run_settings.h"
 #include "services/failures.h"
 #include "services/run_failure.h"
@@ -16,19 +17,29 @@ constexpr std::string_view stand_in_interpreter = "brenthusk-cmd";
 
 }  // namespace
 
-std::string find_interpreter(platform::Platform& system) {
+InterpreterChoice find_interpreter(platform::Platform& system) {
   for (const std::string& entry : system.environment()) {
     // Exactly as written: a "comspec=" entry is some other variable.
-    if (entry.starts_with(comspec_entry)) return entry.substr(comspec_entry.size());
+    if (!entry.starts_with(comspec_entry)) continue;
+    std::string path = entry.substr(comspec_entry.size());
+    const std::string_view help = path.empty() ? help_text::empty_comspec : std::string_view();
+    return {std::move(path), help, ""};
   }
   if (system.check_program(std::string(root_interpreter)) == platform::IoError::none) {
-    return std::string(root_interpreter);
+    return {std::string(root_interpreter), {}, ""};
   }
-  const std::string own = system.own_directory();
+  platform::OwnDirectory own = system.own_directory();
   // Without the tool's own directory there is no stand-in to name: a bare name would start
   // whatever program of that name the game directory holds.
-  if (own.empty()) return "";
-  return own + "/" + std::string(stand_in_interpreter);
+  if (own.path.empty()) return {"", help_text::own_directory_unknown, std::move(own.system_text)};
+  return {own.path + "/" + std::string(stand_in_interpreter), {}, ""};
+}
+
+std::vector<std::string> list_environment(const ChannelTable& channels) {
+  const std::optional<HeldList>& held = channels.held_list();
+  if (!held) return {};
+  return {std::string(platform::list_state_variable) + "=" +
+          platform::file_state_text(held->state)};
 }
 
 std::string disposal_command_for(const std::string& list_entry) {
@@ -52,28 +63,32 @@ std::vector<std::string> interpreter_arguments(std::string_view command) {
 
 namespace {
 
-// The interpreter could not be started: 7 when memory ran short, 5 otherwise, with the path
+// The interpreter cannot be started: 7 when memory ran short, 5 otherwise, with the path
 // tried and the system's words for it.
-[[noreturn]] void fail_to_start(platform::Platform& system, const std::string& interpreter,
+[[noreturn]] void fail_to_start(platform::Platform& system, const InterpreterChoice& interpreter,
                                 platform::IoError refusal) {
+  const bool memory_short = refusal == platform::IoError::out_of_memory;
   FailureContext context;
   context.scene = FailureScene::interpreter;
-  context.name = interpreter;
-  // With no interpreter to name, nothing was asked of the system.
-  if (!interpreter.empty()) context.system_text = system.error_text(refusal);
-  fail_run(refusal == platform::IoError::out_of_memory ? Failure::out_of_memory
-                                                       : Failure::illegal_function_call,
+  context.name = interpreter.path;
+  // With no interpreter to name, nothing was asked of the system; memory that ran short is
+  // the cause whatever else was known by then.
+  context.system_text =
+      interpreter.path.empty() ? interpreter.system_text : system.error_text(refusal);
+  if (!memory_short) context.help = interpreter.help;
+  fail_run(memory_short ? Failure::out_of_memory : Failure::illegal_function_call,
            std::move(context));
 }
 
 platform::StartResult start_interpreter(platform::Platform& system, std::string_view command,
-                                        const std::string& interpreter) {
+                                        const std::vector<std::string>& added,
+                                        const InterpreterChoice& interpreter) {
   try {
     const std::vector<std::string> arguments = interpreter_arguments(command);
     // The interpreter runs with the system's own settings; the tool's come back afterwards,
     // before any failure to start is reported.
     const SystemSettings settings(system);
-    return system.run_program(interpreter, arguments);
+    return system.run_program(interpreter.path, arguments, added);
   } catch (const std::bad_alloc&) {
     return {false, platform::IoError::out_of_memory};
   }
@@ -81,12 +96,12 @@ platform::StartResult start_interpreter(platform::Platform& system, std::string_
 
 }  // namespace
 
-std::string checked_interpreter(platform::Platform& system) {
-  std::string interpreter;
+InterpreterChoice checked_interpreter(platform::Platform& system) {
+  InterpreterChoice interpreter;
   platform::IoError refusal = platform::IoError::file_missing;
   try {
     interpreter = find_interpreter(system);
-    if (!interpreter.empty()) refusal = system.check_program(interpreter);
+    if (!interpreter.path.empty()) refusal = system.check_program(interpreter.path);
   } catch (const std::bad_alloc&) {
     refusal = platform::IoError::out_of_memory;
   }
@@ -94,10 +109,10 @@ std::string checked_interpreter(platform::Platform& system) {
   return interpreter;
 }
 
-void run_command(platform::Platform& system, const std::string& interpreter,
-                 std::string_view command) {
+void run_command(platform::Platform& system, const InterpreterChoice& interpreter,
+                 std::string_view command, const std::vector<std::string>& added) {
   if (command.size() > max_command_length) fail_run(Failure::illegal_function_call);
-  const platform::StartResult started = start_interpreter(system, command, interpreter);
+  const platform::StartResult started = start_interpreter(system, command, added, interpreter);
   if (!started.started) fail_to_start(system, interpreter, started.error);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assign/write_plan.h"
+#include "run/list_disposal.h"
 #include "services/channels.h"
 #include "services/file_checks.h"
 #include "services/run_failure.h"
@@ -18,7 +19,7 @@ namespace brenthusk {
 struct PlanFacts {
   std::vector<FileFacts> files;  // by the plan's file index
   FileFacts report;
-  std::string interpreter;  // the absolute path the disposal will start
+  InterpreterChoice interpreter;  // the disposal's, with the absolute path it will start
 };
 
 PlanFacts check_plan(ChannelTable& channels, const WritePlan& plan, RunLocation& location);

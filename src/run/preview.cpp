@@ -89,7 +89,7 @@ std::string preview_text(const AssignmentTable& table, const WritePlan& plan,
   } else {
     text += "writes the report " + facts.report.entry + ", a new file\n";
   }
-  text += "hands " + disposal_command + " to " + escaped_text(facts.interpreter) + '\n';
+  text += "hands " + disposal_command + " to " + escaped_text(facts.interpreter.path) + '\n';
   return text;
 }
 

@@ -6,7 +6,10 @@
 #include <optional>
 #include <utility>
 
+#include "platform/file_state.h"
 #include "run/undo_journal.h"
+#include "services/channel_errors.h"
+#include "services/failures.h"
 
 namespace brenthusk {
 
@@ -66,9 +69,27 @@ JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileF
   return journal;
 }
 
-// The whole of a file, read through a reading channel.
-std::string whole_file(ChannelTable& channels, const std::string& name, int channel) {
+// The whole of a file, read through a reading channel. When `held` is given, the file must
+// still be that one as it was then: the journal keeps the list the run read, no other.
+std::string whole_file(ChannelTable& channels, const std::string& name, int channel,
+                       const HeldList* held = nullptr) {
   open_channel(channels, name, channel, ChannelMode::reading);
+  if (held != nullptr) {
+    platform::Platform& system = channels.system();
+    const platform::FileState now = system.file_state(channels.find(channel)->file);
+    // A list that cannot be looked at cannot be shown to be the one read.
+    if (now.error != platform::IoError::none) {
+      fail_run(read_failure(now.error),
+               file_context(system, held->name, FileStep::reading, now.error));
+    }
+    if (!platform::unchanged(held->state, now)) {
+      FailureContext context =
+          file_context(system, held->name, FileStep::reading, platform::IoError::none);
+      context.system_text = "it was changed since it was read, so nothing was written";
+      context.help = help_text::list_changed_before_writing;
+      fail_run(Failure::permission_denied, std::move(context));
+    }
+  }
   std::string bytes;
   for (std::string_view block; !(block = unread_bytes(channels, channel)).empty();) {
     bytes.append(block);
@@ -100,8 +121,11 @@ void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts
                   int channel) {
   std::string old_report;
   if (facts.report.exists) old_report = whole_file(channels, facts.report.entry, channel);
-  const std::string list = list_entry.empty() ? std::string(list_name) : list_entry;
-  std::string list_bytes = whole_file(channels, list, channel);
+  const std::optional<HeldList>& held = channels.held_list();
+  const std::string list = held                 ? held->name
+                           : list_entry.empty() ? std::string(list_name)
+                                                : list_entry;
+  std::string list_bytes = whole_file(channels, list, channel, held ? &*held : nullptr);
   append_journal_entry(channels.system(),
                        journal_entry_of(plan, facts, before, std::move(old_report), list_entry,
                                         std::move(list_bytes)));

@@ -61,8 +61,10 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   }
 
   location.step = run_step::intake;
-  load_assignments(channels, table, location,
-                   mode == RunMode::apply ? ListLock::taken : ListLock::none);
+  // One run at a time in a directory, whatever is done to its list meanwhile; a preview
+  // changes nothing, so it keeps no other run out.
+  if (mode == RunMode::apply) lock_run_directory(system);
+  load_assignments(channels, table, location);
 
   // Every write is worked out, and every file it reaches looked at, before the first one.
   const WritePlan plan = make_write_plan(table, location);
@@ -92,8 +94,8 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   location.step = run_step::list_disposal;
   // Deleting the list commits the run, so what it wrote must outlast a power cut first.
   flush_written_files(channels);
-  check_list_in_place(channels, table.list_entry);
-  run_command(system, facts.interpreter, command);
+  check_list_in_place(channels);
+  run_command(system, facts.interpreter, command, list_environment(channels));
 
   location.step = run_step::normal_end;
   end_run(channels);

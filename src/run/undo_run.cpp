@@ -54,22 +54,6 @@ struct Restored {
   bool entries_changed = false;  // an entry made or removed: the directory is flushed too
 };
 
-// Keeps runs out of the directory while the undo works, so that an undo and a run never
-// interleave. It stands in for the directory's run lock, which belongs here: until that is in
-// place it takes the list's lock when a list is there, as a run does, so that an undo refuses
-// while a run applies a list (70) and a run started meanwhile refuses to begin.
-void hold_run_lock(Platform& system) {
-  const platform::OpenResult opened = system.open_file("VOXLIST.LST", FileAccess::read_only);
-  // No list, or one the check refuses in its own words.
-  if (opened.error != IoError::none) return;
-  const IoError locked = system.lock_file(opened.handle);
-  system.close_file(opened.handle);
-  if (locked == IoError::sharing_conflict) {
-    const std::string found = opened.entry.empty() ? std::string("VOXLIST.LST") : opened.entry;
-    fail_on_file(system, lock_failure(locked), found, FileStep::locking, locked);
-  }
-}
-
 // Files opened to be changed, closed when done; a failing close ends the undo.
 class ChangedFile {
  public:
@@ -302,7 +286,8 @@ int run_undo(Platform& system) {
   Restored restored;
   try {
     try {
-      hold_run_lock(system);
+      // The lock a run takes: an undo and a run never interleave.
+      lock_run_directory(system);
       const Outcome outcome = undo_newest(system, restored);
       tell(system, outcome);
       return outcome.status;

@@ -25,6 +25,8 @@ constexpr SharedRefusal shared_refusals[] = {
     {IoError::write_fault, Failure::device_fault, true},
     {IoError::device_failure, Failure::device_io_error, true},
     {IoError::write_protected, Failure::permission_denied, true},
+    // The limit of open files, met by whatever asked for one more.
+    {IoError::too_many_open, Failure::too_many_files, true},
     {IoError::directory_missing, Failure::path_not_found, false},
     {IoError::access_refused, Failure::path_file_access_error, false},
     {IoError::sharing_conflict, Failure::permission_denied, false},
@@ -67,6 +69,9 @@ FailureContext file_context(platform::Platform& system, const std::string& name,
   context.step = refusal == IoError::listing_refused ? FileStep::listing : step;
   context.offset = offset;
   if (refusal != IoError::none) context.system_text = system.error_text(refusal);
+  // These say nothing of the file itself; their help says what to do about the cause.
+  if (refusal == IoError::too_many_open) context.help = help_text::open_file_limit;
+  if (refusal == IoError::locks_unavailable) context.help = help_text::no_locks;
   return context;
 }
 
@@ -117,6 +122,7 @@ Failure lock_failure(IoError error) {
 }
 
 Failure flush_failure(IoError error) {
+  if (error == IoError::too_many_open) return Failure::too_many_files;
   return error == IoError::disk_full ? Failure::disk_full : Failure::device_io_error;
 }
 

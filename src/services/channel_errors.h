@@ -23,9 +23,11 @@ Failure read_failure(platform::IoError error);
 Failure write_failure(platform::IoError error);
 Failure seek_failure(platform::IoError error);
 Failure close_failure(platform::IoError error);
-// Taking the list's lock: another run holds it (70), or that run has disposed of it (53).
+// Taking the directory's lock, or holding the list: another run holds the directory (70), or
+// that run has disposed of the list (53); a system that cannot lock there gives 75.
 Failure lock_failure(platform::IoError error);
-// Bringing a written file or the directory to stable storage: 61 for no room, else 57.
+// Bringing a written file or the directory to stable storage: 61 for no room, 67 at the limit
+// of open files, else 57.
 Failure flush_failure(platform::IoError error);
 
 }  // namespace brenthusk

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/file_state.h"
 #include "platform/name_match.h"
 #include "services/channel_errors.h"
 #include "services/failures.h"
@@ -380,28 +381,54 @@ void close_all_channels(ChannelTable& channels, const CloseFailed& failed) {
   }
 }
 
-void lock_channel(ChannelTable& channels, int number) {
-  FileChannel& channel = open_channel_of(channels, number);
-  const IoError refused = channels.system().lock_file(channel.file);
-  // Nothing was read yet: the failure belongs to the open, and the channel goes with it.
-  if (refused != IoError::none) {
-    drop_channel(channels, channel, lock_failure(refused),
-                 channel_context(channels, channel, FileStep::locking, refused));
+void lock_run_directory(Platform& system) {
+  const IoError refused = system.lock_directory();
+  if (refused == IoError::none) return;
+  // The directory is named as the user sees it: the one the tool runs in.
+  FailureContext context =
+      file_context(system, "the current directory", FileStep::locking, refused);
+  if (refused == IoError::sharing_conflict) {
+    context.system_text = "another run of brenthusk holds it";
+    context.help = help_text::directory_in_use;
   }
-  // A run that held the lock until just now has applied this file and deleted its entry; a
-  // hard link elsewhere keeps the file itself, so only its entry tells.
-  if (channels.system().check_locked_entry(name_found(channel)) != IoError::none) {
-    drop_channel(channels, channel, lock_failure(IoError::file_missing),
-                 channel_context(channels, channel, FileStep::locking, IoError::none));
-  }
+  // The lock is taken through the directory opened for reading.
+  if (refused == IoError::access_refused) context.help = help_text::unreadable_directory;
+  fail_run(lock_failure(refused), std::move(context));
 }
 
-void check_list_in_place(ChannelTable& channels, const std::string& list_entry) {
-  const IoError checked = channels.system().check_locked_entry(list_entry);
-  if (checked != IoError::sharing_conflict) return;
-  FailureContext context =
-      file_context(channels.system(), list_entry, FileStep::disposing, IoError::none);
-  context.system_text = "another file has taken its place since it was read, so it is kept";
+void hold_list(ChannelTable& channels, int number) {
+  FileChannel& channel = open_channel_of(channels, number);
+  Platform& system = channels.system();
+  const platform::FileState state = system.file_state(channel.file);
+  // Nothing was read yet: a failure belongs to the open, and the channel goes with it.
+  if (state.error != IoError::none) {
+    drop_channel(channels, channel, read_failure(state.error),
+                 channel_context(channels, channel, FileStep::reading, state.error));
+  }
+  // A run that held the directory until just now has applied this file and deleted its
+  // entry; a hard link elsewhere keeps the file itself, so only its entry tells.
+  const platform::FileState entry = system.entry_state(name_found(channel));
+  const bool entry_gone = entry.error == IoError::file_missing ||
+                          (entry.error == IoError::none && !platform::same_file(entry, state));
+  if (state.links == 0 || entry_gone) {
+    drop_channel(channels, channel, lock_failure(IoError::file_missing),
+                 channel_context(channels, channel, FileStep::opening, IoError::none));
+  }
+  channels.hold_list(HeldList{name_found(channel), state});
+}
+
+void check_list_in_place(ChannelTable& channels) {
+  const std::optional<HeldList>& held = channels.held_list();
+  if (!held) return;
+  Platform& system = channels.system();
+  const platform::FileState now = system.entry_state(held->name);
+  // Gone, the interpreter says so itself; a state that cannot be had proves nothing.
+  if (now.error != IoError::none || platform::unchanged(held->state, now)) return;
+  FailureContext context = file_context(system, held->name, FileStep::disposing, IoError::none);
+  context.system_text = platform::same_file(held->state, now)
+                            ? "it was changed since it was read, so it is kept"
+                            : "another file has taken its place since it was read, so it is kept";
+  context.help = help_text::list_saved_meanwhile;
   fail_run(Failure::permission_denied, std::move(context));
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,12 @@ struct FileChannel {
   std::uint64_t written_out = 0;
 };
 
+// The list a run reads, by the name it was found under, as it was when it was opened.
+struct HeldList {
+  std::string name;
+  platform::FileState state;
+};
+
 // The set of open channels, looked up by number, and the platform they reach files through.
 class ChannelTable {
  public:
@@ -65,6 +72,9 @@ class ChannelTable {
   void note_written(const FileChannel& channel);
   void note_created() { entry_created_ = true; }
 
+  const std::optional<HeldList>& held_list() const { return held_list_; }
+  void hold_list(HeldList list) { held_list_ = std::move(list); }
+
  private:
   platform::Platform& system_;
   // A channel takes its room when it is opened: the run has two open at most, and a table
@@ -73,6 +83,7 @@ class ChannelTable {
   std::vector<std::string> written_entries_;
   std::vector<std::string> written_full_names_;
   bool entry_created_ = false;
+  std::optional<HeldList> held_list_;
 };
 
 // A text written as exactly `width` bytes, padded with blanks.
@@ -129,15 +140,22 @@ void close_channels(ChannelTable& channels, std::initializer_list<int> numbers);
 using CloseFailed = std::function<void(const RunFailure&)>;
 void close_all_channels(ChannelTable& channels, const CloseFailed& failed);
 
-// Takes an exclusive lock on the file of an open channel, held to the end of the run. When
-// it cannot be had (70), or the file no longer holds the entry it was opened by because a
-// run that held the lock has deleted it (53), the channel is closed before the failure.
-void lock_channel(ChannelTable& channels, int number);
+// Takes the lock that keeps every other run, and every undo, out of the current directory
+// until this run ends; it stays whatever is done to the list meanwhile. Fails with 70 when
+// another run holds it, 75 where the system cannot lock, 67 at the limit of open files.
+void lock_run_directory(platform::Platform& system);
 
-// Makes sure the list's entry still names the file that was locked and read, so that the
-// disposal deletes the list applied and not one put in its place meanwhile (failure 70). A
-// list that is gone is no failure: the interpreter says so in its own words.
-void check_list_in_place(ChannelTable& channels, const std::string& list_entry);
+// Notes the file of an open channel as the list the run reads, as it is now, for the check
+// before the disposal. When the file no longer holds the entry it was opened by, because a
+// run that held the directory has applied and deleted it (53), or it cannot be looked at,
+// the channel is closed before the failure.
+void hold_list(ChannelTable& channels, int number);
+
+// Makes sure the list's entry still names the file that was held and read, unchanged: the
+// same file, of the same length and change time, so that the disposal deletes the list
+// applied and not one saved in its place or over it meanwhile (failure 70). A list that is
+// gone is no failure: the interpreter says so in its own words.
+void check_list_in_place(ChannelTable& channels);
 
 // Brings every file written through a channel to stable storage, each once, and the
 // directory too when a file was created.

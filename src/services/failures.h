@@ -152,6 +152,29 @@ inline constexpr std::string_view journal_not_written =
 inline constexpr std::string_view journal_not_understood =
     "the run keeps an undo journal and cannot add to this one, so nothing was changed; move it "
     "away, or use the brenthusk that wrote it";
+inline constexpr std::string_view interpreter_memory =
+    "memory ran short while the command interpreter was started, so VOXLIST.LST was not "
+    "deleted; close other programs and run brenthusk again";
+inline constexpr std::string_view empty_comspec =
+    "COMSPEC is set but empty; set it to the absolute path of an interpreter, or remove it so "
+    "that brenthusk-cmd serves";
+inline constexpr std::string_view own_directory_unknown =
+    "brenthusk could not find the directory it was started from, where brenthusk-cmd stands; "
+    "set COMSPEC to the absolute path of an interpreter";
+inline constexpr std::string_view open_file_limit =
+    "too many files are open at once; close other programs or raise the limit of open files "
+    "(ulimit -n), and run brenthusk again";
+inline constexpr std::string_view no_locks =
+    "the file system cannot lock, and brenthusk runs only where it can keep a second run out of "
+    "the directory; run it on a local disk";
+inline constexpr std::string_view directory_in_use = "let that run end, then run brenthusk again";
+inline constexpr std::string_view unreadable_directory =
+    "brenthusk reads the current directory to keep a second run out of it; allow reading it "
+    "(for example: chmod u+r .)";
+inline constexpr std::string_view list_changed_before_writing =
+    "run brenthusk again to apply the list as it is now";
+inline constexpr std::string_view list_saved_meanwhile =
+    "the list read was applied in full; run brenthusk again to apply the one there now";
 }  // namespace help_text
 
 // The five items of a record: what each one is, and what it may hold.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "services/failures.h"
 
@@ -43,6 +44,8 @@ struct FailureContext {
   FailureScene scene = FailureScene::none;
   std::string name;         // the file as found in the directory, or the interpreter's path
   std::string system_text;  // the system's own words for the refusal, "" when it gave none
+  // What to do, where the cause calls for other help than the failure's own ("" for that).
+  std::string_view help;
   // A file: what was being done, and for a write the byte offset it was at.
   FileStep step = FileStep::opening;
   std::uint64_t offset = 0;

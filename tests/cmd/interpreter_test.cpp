@@ -1,9 +1,12 @@
 #include "cmd/interpreter.h"
 
 #include "cmd/interpreter_cases.h"
+#include "platform/file_state.h"
 #include "platform/posix/posix_platform.h"
 
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <filesystem>
 #include <set>
@@ -56,6 +59,36 @@ TEST(Interpreter, CarriesOutDeleteAndRefusesEverythingElse) {
     platform::PosixPlatform system;
     std::string output;
     EXPECT_EQ(run_interpreter(system, test.arguments, output), test.status);
+    EXPECT_EQ(output, test.output);
+    EXPECT_EQ(scratch.names(), test.left);
+  }
+}
+
+// Where names tell case apart, the list read may be gone while a twin spelling stands beside
+// it: the twin is no list this run read, and stays.
+TEST(Interpreter, WithTheListsStateDeletesThatFileOrNothing) {
+  std::vector<ListStateCase> cases = list_state_cases();
+  cases.push_back({"a twin spelling beside the list that is gone",
+                   {"VOXLIST.LST", "voxlist.lst"},
+                   "VOXLIST.LST",
+                   [] { std::filesystem::remove("VOXLIST.LST"); },
+                   {"/C", "DEL", "VOXLIST.LST"},
+                   1,
+                   "File not found\r\n",
+                   {"voxlist.lst"}});
+  for (const ListStateCase& test : cases) {
+    SCOPED_TRACE(test.title);
+    const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+    for (const std::string& name : test.files) scratch.write(name, "list");
+    platform::PosixPlatform system;
+    const std::string state = test.state_text != nullptr
+                                  ? test.state_text
+                                  : platform::file_state_text(system.entry_state(test.list));
+    test.meanwhile();
+    ::setenv(std::string(platform::list_state_variable).c_str(), state.c_str(), 1);
+    std::string output;
+    EXPECT_EQ(run_interpreter(system, test.arguments, output), test.status);
+    ::unsetenv(std::string(platform::list_state_variable).c_str());
     EXPECT_EQ(output, test.output);
     EXPECT_EQ(scratch.names(), test.left);
   }

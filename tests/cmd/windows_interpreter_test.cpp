@@ -13,6 +13,7 @@
 
 #include "cmd/interpreter.h"
 #include "cmd/interpreter_cases.h"
+#include "platform/file_state.h"
 #include "platform/windows/windows_platform.h"
 #include "support/scratch_directory.h"
 
@@ -44,6 +45,26 @@ TEST(WindowsInterpreter, CarriesOutDeleteAndRefusesEverythingElse) {
     platform::WindowsPlatform system;
     std::string output;
     EXPECT_EQ(run_interpreter(system, test.arguments, output), test.status);
+    EXPECT_EQ(output, test.output);
+    EXPECT_EQ(scratch.names(), test.left);
+  }
+}
+
+TEST(WindowsInterpreter, WithTheListsStateDeletesThatFileOrNothing) {
+  const std::string variable(platform::list_state_variable);
+  for (const ListStateCase& test : list_state_cases()) {
+    SCOPED_TRACE(test.title);
+    const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+    for (const std::string& name : test.files) scratch.write(name, "list");
+    platform::WindowsPlatform system;
+    const std::string state = test.state_text != nullptr
+                                  ? test.state_text
+                                  : platform::file_state_text(system.entry_state(test.list));
+    test.meanwhile();
+    ::SetEnvironmentVariableA(variable.c_str(), state.c_str());
+    std::string output;
+    EXPECT_EQ(run_interpreter(system, test.arguments, output), test.status);
+    ::SetEnvironmentVariableA(variable.c_str(), nullptr);
     EXPECT_EQ(output, test.output);
     EXPECT_EQ(scratch.names(), test.left);
   }

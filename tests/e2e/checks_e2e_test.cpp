@@ -166,14 +166,18 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   75, "Path/File access error", "0073:0002",
                   "opening TILES001.ART: Permission denied", true},
-        CheckCase{"OtherCaseInAnUnlistedDirectory",
+        // A run needs to read the directory before all else, for the lock that keeps other
+        // runs out: so no other spelling of a file is ever created beside it.
+        CheckCase{"OtherCaseInAnUnreadableDirectory",
                   [](Layout& at) {
                     at.here.write("Surface.Dat", "mixed case");
                     ASSERT_EQ(chmod((at.here.path() + "/Surface.Dat").c_str(), 0666), 0);
                     ASSERT_EQ(chmod(at.here.path().c_str(), 0333), 0);
                   },
-                  75, "Path/File access error", "0004:0000",
-                  "listing the current directory to find SURFACE.dat: Permission denied", true},
+                  75, "Path/File access error", "0003:0000",
+                  "locking the current directory: Permission denied; brenthusk reads the current "
+                  "directory",
+                  true},
         CheckCase{"InterpreterMissing",
                   [](Layout& at) {
                     at.options.environment.push_back("COMSPEC=" + at.beside.path() + "/none");

@@ -51,9 +51,10 @@ TEST(ConcurrentRunsEndToEnd, OnlyOneOfTwoRunsAppliesTheList) {
   }
 }
 
-// The second run opens the list, and only takes the lock once the first has applied and
-// deleted it. A hard link elsewhere keeps the file alive, but its entry is gone: the second
-// run must not apply it again. Its lock is slowed in a trace to hold that order.
+// The second run asks for the directory's lock first, and only gets it once the first has
+// applied the list and deleted it. A hard link elsewhere keeps the file alive, but its entry
+// is gone: the second run must not apply it again. Its lock is slowed in a trace to hold that
+// order.
 TEST(ConcurrentRunsEndToEnd, AListDeletedBeforeTheSecondRunLocksItIsNotReapplied) {
   if (access(strace_path, X_OK) != 0) {
     GTEST_SKIP() << "strace is missing, so no lock can be slowed";
@@ -65,9 +66,11 @@ TEST(ConcurrentRunsEndToEnd, AListDeletedBeforeTheSecondRunLocksItIsNotReapplied
   const std::string script =
       "\"$0\" -qq -o /dev/null -e inject=flock:delay_enter=2000000 \"$1\" >\"$2/out2\" 2>&1 & "
       "second=$!; tries=0; "
-      // Until the second run holds the list open, has ended, or about ten seconds have passed.
+      // Until the second run holds the directory open, has ended, or about ten seconds have
+      // passed.
+      "here=$(pwd); "
       "until for run in $(cat /proc/$second/task/$second/children); do ls -l /proc/$run/fd; "
-      "done 2>/dev/null | grep -q VOXLIST.LST || ! kill -0 $second 2>/dev/null || "
+      "done 2>/dev/null | grep -q \" -> $here\\$\" || ! kill -0 $second 2>/dev/null || "
       "[ $tries -gt 5000 ]; do tries=$((tries+1)); "
       "done; "
       "\"$1\" >\"$2/out1\" 2>&1; echo $? >\"$2/status1\"; cp '!SUMMARY.TXT' \"$2/report1\"; "

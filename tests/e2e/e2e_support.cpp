@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,14 +52,15 @@ struct ChildSetup {
 // Sets up the child and execs the program; when that fails, the errno goes to `report`.
 [[noreturn]] void become_child(const ChildSetup& setup, int report) {
   const int input = open(setup.input, O_RDONLY | O_CLOEXEC);
+  // The child starts with its three standard streams alone, whatever the test runner left
+  // open: the tests of the limit of open files count on it.
   bool ready = input >= 0 && dup2(input, 0) == 0 && dup2(setup.output, 1) == 1 &&
-               dup2(setup.error_output, 2) == 2 && chdir(setup.directory) == 0;
+               dup2(setup.error_output, 2) == 2 && chdir(setup.directory) == 0 &&
+               close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
   if (ready && setup.file_size_limit > 0) {
     const rlimit limit{static_cast<rlim_t>(setup.file_size_limit),
                        static_cast<rlim_t>(setup.file_size_limit)};
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ready = setrlimit(RLIMIT_FSIZE, &limit) == 0 && sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+    ready = setrlimit(RLIMIT_FSIZE, &limit) == 0;
   }
   if (ready) execve(setup.program, setup.argv, setup.envp);
   const int error = errno;

@@ -26,8 +26,9 @@ struct RunOptions {
   // The program to run, the tool when empty, and its arguments.
   std::string program;
   std::vector<std::string> arguments;
-  // The largest file the child may write (RLIMIT_FSIZE), 0 for no limit. The child ignores
-  // SIGXFSZ, so a write past the limit stores what fits and then fails instead of killing it.
+  // The largest file the child may write (RLIMIT_FSIZE), 0 for no limit. SIGXFSZ keeps the
+  // action it has here: the tool itself ignores it, so that the write past the limit stores
+  // what fits and then fails.
   long file_size_limit = 0;
 };
 

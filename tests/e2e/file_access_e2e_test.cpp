@@ -142,9 +142,10 @@ std::vector<TracedCall> traced_calls(const std::string& log) {
   return calls;
 }
 
+// The tool's files, and the name under which the stand-in claims the list to delete it.
 bool is_own_file_name(const std::string& path) {
   static const std::regex own(
-      R"((VOXLIST\.LST|SURFACE\.DAT|VOXEL\.DAT|TILES\d{3}\.ART|!SUMMARY\.TXT|!UNDO\.(DAT|NEW)))",
+      R"((VOXLIST\.LST(\.brenthusk-\d+)?|SURFACE\.DAT|VOXEL\.DAT|TILES\d{3}\.ART|!SUMMARY\.TXT|!UNDO\.(DAT|NEW)))",
       std::regex::icase);
   return std::regex_match(path, own);
 }

@@ -410,6 +410,42 @@ TEST(TerminalEndToEnd, AnInterruptAtThePromptPutsTheTerminalBackFirst) {
   EXPECT_NE(after.c_lflag & ICANON, 0u);
 }
 
+struct EndingSignal {
+  const char* name;
+  int number;
+};
+
+void PrintTo(const EndingSignal& ending, std::ostream* out) {
+  *out << ending.name;
+}
+
+class SignalAtThePrompt : public ::testing::TestWithParam<EndingSignal> {};
+
+// Any signal that ends the tool at the prompt, not only those a keyboard sends, finds the
+// terminal put back first.
+TEST_P(SignalAtThePrompt, PutsTheTerminalBackBeforeTheToolEnds) {
+  ScratchDirectory directory;
+  TerminalRun run(directory.path(), Stream::terminal, Stream::terminal, true, "", true);
+  const termios before = run.terminal_mode();
+  ASSERT_TRUE(run.wait_for_screen(prompt)) << run.screen();
+  ASSERT_TRUE(run.wait_for_key_mode());
+
+  run.signal(GetParam().number);
+  const std::optional<int> status = run.wait_for_exit();
+
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 128 + GetParam().number);
+  EXPECT_EQ(run.terminal_mode().c_lflag, before.c_lflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ending, SignalAtThePrompt,
+    ::testing::Values(EndingSignal{"USR1", SIGUSR1}, EndingSignal{"USR2", SIGUSR2},
+                      EndingSignal{"ALRM", SIGALRM}, EndingSignal{"XCPU", SIGXCPU},
+                      EndingSignal{"PROF", SIGPROF}, EndingSignal{"VTALRM", SIGVTALRM},
+                      EndingSignal{"TERM", SIGTERM}, EndingSignal{"RTMIN", SIGRTMIN}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A stop at the prompt (Ctrl-Z) finds the terminal put back first; continued, the tool is in
 // single-key mode again and still waits for its key.
 TEST(TerminalEndToEnd, AStopAtThePromptPutsTheTerminalBackAndTheWaitResumes) {

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/faults/fault_injecting_platform.h"
+#include "platform/file_state.h"
 #include "platform/platform.h"
 #include "support/platform_directories.h"
 
@@ -28,6 +30,13 @@ class BehindFaults {
  public:
   Platform& platform() { return faults_; }
   void make(const std::string& name, const std::string& bytes) { directory_.make(name, bytes); }
+  void remove(const std::string& name) { directory_.remove(name); }
+  void rewrite(const std::string& name, const std::string& bytes) {
+    directory_.rewrite(name, bytes);
+  }
+  void replace(const std::string& name, const std::string& bytes) {
+    directory_.replace(name, bytes);
+  }
   Files contents() { return directory_.contents(); }
 
  private:
@@ -47,6 +56,8 @@ std::string text_of(IoError error) {
       return "access_refused";
     case IoError::not_writable:
       return "not_writable";
+    case IoError::file_changed:
+      return "file_changed";
     case IoError::other:
       return "other";
     default:
@@ -54,10 +65,18 @@ std::string text_of(IoError error) {
   }
 }
 
+// What other programs do to the directory between two steps, beside the platform.
+struct Meanwhile {
+  std::function<void(const std::string&, const std::string&)> rewrite;
+  std::function<void(const std::string&, const std::string&)> replace;
+  std::function<void(const std::string&)> remove;
+};
+
 // File operations one after another on one handle, each outcome written down in a line.
 class Script {
  public:
-  explicit Script(Platform& platform) : platform_(platform) {}
+  Script(Platform& platform, Meanwhile meanwhile)
+      : platform_(platform), meanwhile_(std::move(meanwhile)) {}
 
   Script& open(const std::string& name, FileAccess access) {
     const OpenResult opened = platform_.open_file(name, access);
@@ -120,6 +139,35 @@ class Script {
     for (const std::string& name : names) line += " " + name;
     return note(line);
   }
+  // The state of the open file, kept to compare later states with.
+  Script& hold() {
+    held_ = platform_.file_state(handle_);
+    return note("hold " + text_of(held_.error));
+  }
+  // The state of the entry, and whether it is the file held, unchanged.
+  Script& look(const std::string& name) {
+    const FileState now = platform_.entry_state(name);
+    if (now.error != IoError::none) return note("look " + text_of(now.error));
+    return note(std::string("look ") + (!same_file(held_, now)  ? "another file"
+                                        : unchanged(held_, now) ? "unchanged"
+                                                                : "changed"));
+  }
+  Script& remove_held(const std::string& name) {
+    const RemoveResult removed = platform_.remove_file_if_unchanged(name, held_);
+    return note("remove_held " + text_of(removed.error) + removed.kept_as);
+  }
+  Script& rewritten(const std::string& name, const std::string& bytes) {
+    meanwhile_.rewrite(name, bytes);
+    return *this;
+  }
+  Script& replaced(const std::string& name, const std::string& bytes) {
+    meanwhile_.replace(name, bytes);
+    return *this;
+  }
+  Script& removed(const std::string& name) {
+    meanwhile_.remove(name);
+    return *this;
+  }
 
   const std::string& transcript() const { return transcript_; }
 
@@ -130,7 +178,9 @@ class Script {
   }
 
   Platform& platform_;
+  Meanwhile meanwhile_;
   FileHandle handle_ = -1;
+  FileState held_;
   std::string transcript_;
 };
 
@@ -265,6 +315,38 @@ const ContractCase contract[] = {
      },
      "rename none\nrename file_missing\nrename none\nrename directory_missing\n",
      {{"!UNDO.DAT", "new"}, {"B.DAT", "a"}}},
+    {"a file left alone is removed by the state it was held in",
+     {{"VOXLIST.LST", "list"}, {"KEEP.DAT", "k"}},
+     [](Script& s) {
+       s.open("VOXLIST.LST", FileAccess::read_only).hold().close().look("VOXLIST.LST");
+       s.remove_held("VOXLIST.LST").look("VOXLIST.LST");
+     },
+     "open none\nhold none\nclose none\nlook unchanged\nremove_held none\nlook file_missing\n",
+     {{"KEEP.DAT", "k"}}},
+    {"a file written anew in place, to the same length, is changed and kept",
+     {{"VOXLIST.LST", "list"}},
+     [](Script& s) {
+       s.open("VOXLIST.LST", FileAccess::read_only).hold().close();
+       s.rewritten("VOXLIST.LST", "LIST").look("VOXLIST.LST").remove_held("VOXLIST.LST");
+     },
+     "open none\nhold none\nclose none\nlook changed\nremove_held file_changed\n",
+     {{"VOXLIST.LST", "LIST"}}},
+    {"another file saved under the name is another file and kept",
+     {{"VOXLIST.LST", "list"}},
+     [](Script& s) {
+       s.open("VOXLIST.LST", FileAccess::read_only).hold().close();
+       s.replaced("VOXLIST.LST", "list").look("VOXLIST.LST").remove_held("VOXLIST.LST");
+     },
+     "open none\nhold none\nclose none\nlook another file\nremove_held file_changed\n",
+     {{"VOXLIST.LST", "list"}}},
+    {"a file deleted since it was held is missing",
+     {{"VOXLIST.LST", "list"}},
+     [](Script& s) {
+       s.open("VOXLIST.LST", FileAccess::read_only).hold().close();
+       s.removed("VOXLIST.LST").look("VOXLIST.LST").remove_held("VOXLIST.LST");
+     },
+     "open none\nhold none\nclose none\nlook file_missing\nremove_held file_missing\n",
+     {}},
     {"a handle closes once",
      {{"A.DAT", ""}},
      [](Script& s) { s.open("A.DAT", FileAccess::read_only).close().close(); },
@@ -295,7 +377,12 @@ TYPED_TEST(FileContract, EveryOperationAndItsRefusals) {
     // A directory of its own for each case, left behind by nothing before it.
     auto directory = std::make_unique<TypeParam>();
     for (const auto& [name, bytes] : c.before) directory->make(name, bytes);
-    Script script(directory->platform());
+    TypeParam& files = *directory;
+    Script script(
+        directory->platform(),
+        {[&](const std::string& name, const std::string& bytes) { files.rewrite(name, bytes); },
+         [&](const std::string& name, const std::string& bytes) { files.replace(name, bytes); },
+         [&](const std::string& name) { files.remove(name); }});
     c.steps(script);
     EXPECT_EQ(script.transcript(), c.transcript);
     EXPECT_EQ(directory->contents(), c.after);

@@ -111,13 +111,16 @@ TEST(MemoryPlatform, RunsOnlyRegisteredProgramsAndRecordsThem) {
   system.add_program("/bin/interp");
   EXPECT_EQ(system.check_program("/bin/interp"), IoError::none);
   EXPECT_EQ(system.check_program("/bin/other"), IoError::file_missing);
-  EXPECT_EQ(system.run_program("/bin/other", {"x"}).error, IoError::file_missing);
-  const StartResult started = system.run_program("/bin/interp", {"/C", "DEL VOXLIST.lst"});
+  EXPECT_EQ(system.run_program("/bin/other", {"x"}, {}).error, IoError::file_missing);
+  const StartResult started =
+      system.run_program("/bin/interp", {"/C", "DEL VOXLIST.lst"}, {"BRENTHUSK_LIST=1:2:3:4"});
   EXPECT_TRUE(started.started);
   EXPECT_EQ(system.programs_run(),
             (std::vector<std::vector<std::string>>{{"/bin/interp", "/C", "DEL VOXLIST.lst"}}));
+  EXPECT_EQ(system.environments_added(),
+            (std::vector<std::vector<std::string>>{{"BRENTHUSK_LIST=1:2:3:4"}}));
   system.set_start_error(IoError::out_of_memory);
-  const StartResult refused = system.run_program("/bin/interp", {});
+  const StartResult refused = system.run_program("/bin/interp", {}, {});
   EXPECT_FALSE(refused.started);
   EXPECT_EQ(refused.error, IoError::out_of_memory);
   EXPECT_EQ(system.programs_run().size(), 1u);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -271,40 +272,43 @@ TEST_F(PosixPlatformTest, AnUnreadableDirectoryRefusesANameItWouldHaveToList) {
   });
 }
 
-// The list deleted must be the list read: an entry that another file has taken over since
-// the lock is told apart from one still in place, reached through a link or not.
-TEST_F(PosixPlatformTest, TellsWhetherTheLockedFileStillHoldsItsEntry) {
-  struct Case {
-    const char* title;
-    void (*meanwhile)();
-    IoError checked;
-  };
-  const Case cases[] = {
-      {"left alone", [] {}, IoError::none},
-      {"a link to it put in its place", [] { std::filesystem::rename("link", "VOXLIST.LST"); },
-       IoError::none},
-      {"another file renamed over it", [] { std::filesystem::rename("other", "VOXLIST.LST"); },
-       IoError::sharing_conflict},
-      {"deleted", [] { std::filesystem::remove("VOXLIST.LST"); }, IoError::file_missing},
-  };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.title);
-    for (const char* name : {"VOXLIST.LST", "held", "link"}) std::filesystem::remove(name);
-    store("VOXLIST.LST", "list");
-    store("other", "another list");
-    PosixPlatform platform;
-    const OpenResult opened = platform.open_file("VOXLIST.LST", FileAccess::read_only);
-    ASSERT_EQ(opened.error, IoError::none);
-    ASSERT_EQ(platform.lock_file(opened.handle), IoError::none);
-    platform.close_file(opened.handle);
-    // Made after the lock: it must not be the name that keeps the file in the directory.
-    std::filesystem::create_hard_link("VOXLIST.LST", "held");
-    std::filesystem::create_symlink("held", "link");
+// Where names differ in case, only the entry spelled exactly so is looked at and removed: a
+// twin spelling beside the list is never taken for it. A link is followed to see the file,
+// and removed itself.
+TEST_F(PosixPlatformTest, LooksAtAndRemovesTheEntrySpelledExactlySoAndALinkItself) {
+  const testing::ScratchDirectory outside;
+  outside.write("list", "the list");
+  std::filesystem::create_symlink(outside.path() + "/list", "VOXLIST.LST");
+  store("voxlist.lst", "a twin");
+  const OpenResult opened = platform_.open_file("VOXLIST.LST", FileAccess::read_only);
+  ASSERT_EQ(opened.error, IoError::none);
+  const FileState held = platform_.file_state(opened.handle);
+  platform_.close_file(opened.handle);
 
-    test.meanwhile();
+  EXPECT_EQ(platform_.entry_state("Voxlist.lst").error, IoError::file_missing);
+  EXPECT_EQ(platform_.remove_file_if_unchanged("Voxlist.lst", held).error, IoError::file_missing);
+  EXPECT_EQ(platform_.remove_file_if_unchanged("voxlist.lst", held).error, IoError::file_changed);
+  EXPECT_EQ(platform_.remove_file_if_unchanged("VOXLIST.LST", held).error, IoError::none);
 
-    EXPECT_EQ(platform.check_locked_entry("VOXLIST.LST"), test.checked);
+  EXPECT_EQ(scratch_.names(), (std::set<std::string>{"voxlist.lst"}));
+  EXPECT_EQ(outside.read("list"), "the list");
+}
+
+// One run per directory: a second platform in the same directory cannot take the lock until
+// the first has gone, whatever becomes of the files meanwhile.
+TEST_F(PosixPlatformTest, TheDirectoryLockHoldsOffASecondRunUntilTheFirstHasGone) {
+  store("VOXLIST.LST", "list");
+  {
+    PosixPlatform first;
+    ASSERT_EQ(first.lock_directory(), IoError::none);
+    EXPECT_EQ(first.lock_directory(), IoError::none) << "taken once, kept";
+    std::filesystem::remove("VOXLIST.LST");
+    store("VOXLIST.LST", "a list saved anew");
+    PosixPlatform second;
+    EXPECT_EQ(second.lock_directory(), IoError::sharing_conflict);
   }
+  PosixPlatform later;
+  EXPECT_EQ(later.lock_directory(), IoError::none);
 }
 
 TEST(PosixErrors, TheSameErrorMeansDifferentThingsForDifferentRequests) {
@@ -318,8 +322,12 @@ TEST(PosixErrors, TheSameErrorMeansDifferentThingsForDifferentRequests) {
   const Case cases[] = {
       {ENOSPC, Operation::write, IoError::disk_full},
       {ENOSPC, Operation::create, IoError::directory_full},
-      {EMFILE, Operation::create, IoError::directory_full},
-      {EMFILE, Operation::open, IoError::other},
+      {EMFILE, Operation::create, IoError::too_many_open},
+      {EMFILE, Operation::open, IoError::too_many_open},
+      {ENFILE, Operation::lock, IoError::too_many_open},
+      {EWOULDBLOCK, Operation::lock, IoError::sharing_conflict},
+      {ENOLCK, Operation::lock, IoError::locks_unavailable},
+      {EBADF, Operation::lock, IoError::locks_unavailable},
       {EFBIG, Operation::write, IoError::disk_full},
       {EBADF, Operation::write, IoError::not_writable},
       {EBADF, Operation::close, IoError::other},
@@ -345,14 +353,27 @@ TEST_F(PosixPlatformTest, EnvironmentIsEveryEntryInOrder) {
 }
 
 TEST_F(PosixPlatformTest, RunsAProgramByItsPathWithTheArgumentsAsGiven) {
-  const StartResult started = platform_.run_program("/bin/touch", {"a b*", "$HOME"});
+  const StartResult started = platform_.run_program("/bin/touch", {"a b*", "$HOME"}, {});
   EXPECT_TRUE(started.started);
   EXPECT_EQ(started.error, IoError::none);
   // Nothing was split, expanded or searched for.
   EXPECT_TRUE(std::filesystem::exists("a b*"));
   EXPECT_TRUE(std::filesystem::exists("$HOME"));
   // A program that runs and fails has still been started.
-  EXPECT_TRUE(platform_.run_program("/bin/false", {}).started);
+  EXPECT_TRUE(platform_.run_program("/bin/false", {}, {}).started);
+}
+
+// The entries added take the place of those of their name; the rest goes as it is.
+TEST_F(PosixPlatformTest, RunsAProgramWithTheEntriesAddedToTheEnvironment) {
+  ::setenv("BRENTHUSK_TEST_KEPT", "kept", 1);
+  ::setenv("BRENTHUSK_TEST_REPLACED", "old", 1);
+  const std::string script = "echo \"$BRENTHUSK_TEST_KEPT $BRENTHUSK_TEST_REPLACED\" > seen";
+  const StartResult started = platform_.run_program(
+      "/bin/sh", {"-c", script}, {"BRENTHUSK_TEST_REPLACED=new", "BRENTHUSK_TEST_EXTRA=x"});
+  ::unsetenv("BRENTHUSK_TEST_KEPT");
+  ::unsetenv("BRENTHUSK_TEST_REPLACED");
+  ASSERT_TRUE(started.started);
+  EXPECT_EQ(scratch_.read("seen"), "kept new\n");
 }
 
 TEST_F(PosixPlatformTest, AProgramThatCannotStartIsReportedAsNotStarted) {
@@ -376,7 +397,7 @@ TEST_F(PosixPlatformTest, AProgramThatCannotStartIsReportedAsNotStarted) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.path);
-    const StartResult started = platform_.run_program(test.path, {"/C", "DEL", "VOXLIST.lst"});
+    const StartResult started = platform_.run_program(test.path, {"/C", "DEL", "VOXLIST.lst"}, {});
     EXPECT_FALSE(started.started);
     EXPECT_EQ(started.error, test.error);
   }
@@ -393,7 +414,7 @@ TEST_F(PosixPlatformTest, OnlyAnExecutableFileByAnAbsolutePathCanBeStarted) {
 }
 
 TEST_F(PosixPlatformTest, OwnDirectoryHoldsTheRunningProgram) {
-  const std::string own = platform_.own_directory();
+  const std::string own = platform_.own_directory().path;
   ASSERT_FALSE(own.empty());
   EXPECT_TRUE(std::filesystem::is_directory(own));
   EXPECT_TRUE(

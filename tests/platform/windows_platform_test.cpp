@@ -166,27 +166,46 @@ TEST(WindowsPlatform, AWriteIntoAnotherHoldersLockIsAConflict) {
   ::UnlockFile(holder.get(), 0, 0, 10, 0);
 }
 
-// The list's lock outlives the handle it was taken through, stops a second run's lock, and
-// leaves the list to the interpreter's delete.
-TEST(WindowsPlatform, ALockHoldsOffASecondLockButNotTheDelete) {
+// One run per directory: a second platform in the same directory cannot take the lock until
+// the first has gone, whatever becomes of the list meanwhile, and another directory has a
+// lock of its own.
+TEST(WindowsPlatform, TheDirectoryLockHoldsOffASecondRunUntilTheFirstHasGone) {
+  const ScratchDirectory elsewhere;
   const ScratchDirectory scratch(ScratchDirectory::Current::entered);
   scratch.write("VOXLIST.LST", "list");
-  WindowsPlatform first;
-  const OpenResult held = first.open_file("voxlist.lst", FileAccess::read_only);
-  ASSERT_EQ(held.error, IoError::none);
-  ASSERT_EQ(first.lock_file(held.handle), IoError::none);
-  ASSERT_EQ(first.close_file(held.handle), IoError::none);
-
   {
+    WindowsPlatform first;
+    ASSERT_EQ(first.lock_directory(), IoError::none);
+    ASSERT_NE(::DeleteFileA("VOXLIST.LST"), 0);
+    scratch.write("VOXLIST.LST", "a list saved anew");
     WindowsPlatform second;
-    const OpenResult opened = second.open_file("VOXLIST.LST", FileAccess::read_only);
-    ASSERT_EQ(opened.error, IoError::none);
-    EXPECT_EQ(second.lock_file(opened.handle), IoError::sharing_conflict);
-    char bytes[8] = {};
-    EXPECT_EQ(second.read_file(opened.handle, bytes, sizeof bytes).count, 4U) << "still readable";
-    second.close_file(opened.handle);
+    EXPECT_EQ(second.lock_directory(), IoError::sharing_conflict);
+    std::filesystem::current_path(elsewhere.path());
+    WindowsPlatform beside;
+    EXPECT_EQ(beside.lock_directory(), IoError::none);
+    std::filesystem::current_path(scratch.path());
   }
-  EXPECT_NE(::DeleteFileA("VOXLIST.LST"), 0) << ::GetLastError();
+  WindowsPlatform later;
+  EXPECT_EQ(later.lock_directory(), IoError::none);
+}
+
+// The file opened for the run is held against others while it is deleted, so nothing can be
+// saved in its place between the look and the removal; one that another program holds open
+// for writing is kept.
+TEST(WindowsPlatform, RemovesAFileUnchangedAndKeepsOneHeldForWriting) {
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+  scratch.write("VOXLIST.LST", "list");
+  WindowsPlatform system;
+  const FileState held = system.entry_state("voxlist.lst");
+  ASSERT_EQ(held.error, IoError::none);
+  {
+    const ForeignHandle editor("VOXLIST.LST",
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    EXPECT_EQ(system.remove_file_if_unchanged("VOXLIST.LST", held).error,
+              IoError::sharing_conflict);
+  }
+  EXPECT_EQ(system.remove_file_if_unchanged("VOXLIST.lst", held).error, IoError::none);
+  EXPECT_TRUE(scratch.names().empty());
 }
 
 TEST(WindowsPlatform, FlushesAFileByItsNameAndFailsForOneThatIsGone) {
@@ -202,13 +221,13 @@ TEST(WindowsPlatform, FlushesAFileByItsNameAndFailsForOneThatIsGone) {
 TEST(WindowsPlatform, ARelativeProgramPathIsNeverStarted) {
   const ScratchDirectory scratch(ScratchDirectory::Current::entered);
   WindowsPlatform system;
-  const std::string stand_in = system.own_directory() + "\\brenthusk-cmd.exe";
+  const std::string stand_in = system.own_directory().path + "\\brenthusk-cmd.exe";
   std::filesystem::copy_file(stand_in, "COMMAND.COM");
   std::filesystem::copy_file(stand_in, "CMD.EXE");
   scratch.write("voxlist.lst");
   for (const char* path : {"COMMAND.COM", ".\\CMD.EXE", "C:CMD.EXE"}) {
     SCOPED_TRACE(path);
-    const StartResult started = system.run_program(path, {"/C", "DEL", "VOXLIST.lst"});
+    const StartResult started = system.run_program(path, {"/C", "DEL", "VOXLIST.lst"}, {});
     EXPECT_FALSE(started.started);
     EXPECT_EQ(started.error, IoError::file_missing);
   }
@@ -231,8 +250,8 @@ TEST(WindowsPlatform, ErrorCodesMeanWhatTheRequestMakesOfThem) {
       {ERROR_HANDLE_DISK_FULL, Operation::write, IoError::disk_full},
       {ERROR_DISK_FULL, Operation::create, IoError::directory_full},
       {ERROR_CANNOT_MAKE, Operation::create, IoError::directory_full},
-      {ERROR_TOO_MANY_OPEN_FILES, Operation::create, IoError::directory_full},
-      {ERROR_TOO_MANY_OPEN_FILES, Operation::open, IoError::other},
+      {ERROR_TOO_MANY_OPEN_FILES, Operation::create, IoError::too_many_open},
+      {ERROR_TOO_MANY_OPEN_FILES, Operation::open, IoError::too_many_open},
       {ERROR_ACCESS_DENIED, Operation::open, IoError::access_refused},
       {ERROR_ACCESS_DENIED, Operation::write, IoError::not_writable},
       {ERROR_LOCK_VIOLATION, Operation::close, IoError::sharing_conflict},
@@ -286,16 +305,16 @@ TEST(WindowsPlatform, TheCommandLineQuotesThePathAndJoinsTheArguments) {
 
 TEST(WindowsPlatform, StartsTheStandInByItsNameWithoutExtensionAndWaitsForIt) {
   WindowsPlatform system;
-  const std::string stand_in = system.own_directory() + "/brenthusk-cmd";
+  const std::string stand_in = system.own_directory().path + "/brenthusk-cmd";
   ASSERT_EQ(system.check_program(stand_in + ".exe"), IoError::none);
   EXPECT_EQ(system.check_program(stand_in), IoError::none) << "found as the stand-in is started";
-  EXPECT_NE(system.check_program(system.own_directory()), IoError::none);
+  EXPECT_NE(system.check_program(system.own_directory().path), IoError::none);
   EXPECT_EQ(system.check_program("brenthusk-cmd.exe"), IoError::file_missing) << "relative";
 
   const ScratchDirectory scratch(ScratchDirectory::Current::entered);
   scratch.write("voxlist.lst");
   scratch.write("keep.dat");
-  const StartResult started = system.run_program(stand_in, {"/C", "DEL", "VOXLIST.lst"});
+  const StartResult started = system.run_program(stand_in, {"/C", "DEL", "VOXLIST.lst"}, {});
   EXPECT_TRUE(started.started);
   // Waited for: the file is gone as soon as the call returns.
   EXPECT_EQ(scratch.names(), std::set<std::string>{"keep.dat"});
@@ -318,7 +337,7 @@ TEST(WindowsPlatform, AProgramThatCannotBeStartedIsReportedAsSuch) {
   WindowsPlatform system;
   for (const Case& test : cases) {
     SCOPED_TRACE(test.title);
-    const StartResult started = system.run_program(test.path, {"/C", "DEL", "VOXLIST.lst"});
+    const StartResult started = system.run_program(test.path, {"/C", "DEL", "VOXLIST.lst"}, {});
     EXPECT_FALSE(started.started);
     EXPECT_NE(started.error, IoError::none);
     EXPECT_NE(started.error, IoError::out_of_memory);

@@ -91,7 +91,8 @@ const Injection injections[] = {
     {Kind::close, IoError::access_refused, Failure::path_file_access_error},
     {Kind::read, IoError::device_failure, Failure::device_io_error},
     {Kind::lock, IoError::sharing_conflict, Failure::permission_denied},
-    {Kind::lock, IoError::file_missing, Failure::file_not_found},
+    {Kind::lock, IoError::locks_unavailable, Failure::path_file_access_error},
+    {Kind::state, IoError::device_failure, Failure::device_io_error},
     {Kind::flush, IoError::disk_full, Failure::disk_full},
     {Kind::flush, IoError::device_failure, Failure::device_io_error},
     {Kind::flush, IoError::other, Failure::device_io_error},
@@ -117,6 +118,7 @@ bool keeps_journal(const std::vector<Operation>& operations, std::size_t index) 
 std::uint16_t step_of(const std::vector<Operation>& operations, std::size_t index) {
   const Operation& operation = operations[index];
   if (keeps_journal(operations, index)) return run_step::surface_bytes;
+  if (operation.kind == Kind::lock) return run_step::intake;  // the directory's
   if (operation.kind == Kind::flush) return run_step::list_disposal;
   // Whether the directory takes new entries is asked for the missing file looked at before.
   if (operation.kind == Kind::inspect && operation.name == "." && index > 0) {
@@ -208,9 +210,9 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
         }
       }
 
-      // Nothing was read when the lock is refused, and everything is complete when a flush
-      // fails: neither belongs to a record.
-      if (target.kind == Kind::lock || target.kind == Kind::flush) {
+      // Nothing was read when the lock is refused or the list cannot be held, and everything
+      // is complete when a flush fails: none belongs to a record.
+      if (target.kind == Kind::lock || target.kind == Kind::state || target.kind == Kind::flush) {
         EXPECT_EQ(output,
                   failure_report(injection.failure, {step_of(reference.operations, index), 0}));
       }

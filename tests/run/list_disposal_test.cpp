@@ -32,13 +32,13 @@ TEST(DisposalCommand, NamesTheListAsItIsStoredAndKeepsItsLength) {
 
 TEST(FindInterpreter, TakesComspecThenTheRootInterpreterThenTheStandIn) {
   platform::MemoryPlatform system;
-  EXPECT_EQ(find_interpreter(system), "/opt/brenthusk/brenthusk-cmd");
+  EXPECT_EQ(find_interpreter(system).path, "/opt/brenthusk/brenthusk-cmd");
 
   system.add_program("/COMMAND.COM");
-  EXPECT_EQ(find_interpreter(system), "/COMMAND.COM");
+  EXPECT_EQ(find_interpreter(system).path, "/COMMAND.COM");
 
   system.set_environment({"comspec=/lower", "HOME=/root", "COMSPEC=/bin/first", "COMSPEC=/x"});
-  EXPECT_EQ(find_interpreter(system), "/bin/first");
+  EXPECT_EQ(find_interpreter(system).path, "/bin/first");
 }
 
 TEST(FindInterpreter, NeverNamesAProgramOfTheCurrentDirectory) {
@@ -46,9 +46,9 @@ TEST(FindInterpreter, NeverNamesAProgramOfTheCurrentDirectory) {
   system.set_own_directory("");
   system.add_program("brenthusk-cmd");
 
-  EXPECT_EQ(find_interpreter(system), "");
+  EXPECT_EQ(find_interpreter(system).path, "");
   EXPECT_EQ(failure_of([&] { checked_interpreter(system); }), Failure::illegal_function_call);
-  EXPECT_EQ(failure_of([&] { run_command(system, "", disposal_command); }),
+  EXPECT_EQ(failure_of([&] { run_command(system, {}, disposal_command); }),
             Failure::illegal_function_call);
   EXPECT_TRUE(system.programs_run().empty());
 }
@@ -72,7 +72,7 @@ TEST(CheckedInterpreter, IsTheOneFoundWhenItCanBeStarted) {
   EXPECT_EQ(failure_of([&] { checked_interpreter(system); }), Failure::illegal_function_call)
       << "the stand-in is not there";
   system.add_program("/opt/brenthusk/brenthusk-cmd");
-  EXPECT_EQ(checked_interpreter(system), "/opt/brenthusk/brenthusk-cmd");
+  EXPECT_EQ(checked_interpreter(system).path, "/opt/brenthusk/brenthusk-cmd");
   EXPECT_TRUE(system.programs_run().empty()) << "looked at, not started";
 }
 
@@ -82,7 +82,7 @@ TEST(RunCommand, HandsTheCommandOverWithTheSystemsOwnSettings) {
   system.add_program("/bin/interpreter");
   system.install_run_settings();
 
-  run_command(system, "/bin/interpreter", disposal_command);
+  run_command(system, {"/bin/interpreter", {}, ""}, disposal_command);
 
   ASSERT_EQ(system.programs_run().size(), 1u);
   EXPECT_EQ(system.programs_run()[0],
@@ -95,9 +95,13 @@ TEST(RunCommand, ACommandOverTheLimitFailsBeforeAnythingStarts) {
   system.set_environment({"COMSPEC=/bin/interpreter"});
   system.add_program("/bin/interpreter");
 
-  EXPECT_EQ(failure_of([&] { run_command(system, "/bin/interpreter", std::string(124, 'A')); }),
+  EXPECT_EQ(failure_of([&] {
+              run_command(system, {"/bin/interpreter", {}, ""}, std::string(124, 'A'));
+            }),
             std::nullopt);
-  EXPECT_EQ(failure_of([&] { run_command(system, "/bin/interpreter", std::string(125, 'A')); }),
+  EXPECT_EQ(failure_of([&] {
+              run_command(system, {"/bin/interpreter", {}, ""}, std::string(125, 'A'));
+            }),
             Failure::illegal_function_call);
   EXPECT_EQ(system.programs_run().size(), 1u);
 }
@@ -115,7 +119,9 @@ TEST(RunCommand, AFailedStartIsReportedAfterTheSettingsAreBack) {
     system.set_start_error(example.error);
     system.install_run_settings();
     system.add_program("/bin/interpreter");
-    EXPECT_EQ(failure_of([&] { run_command(system, "/bin/interpreter", disposal_command); }),
+    EXPECT_EQ(failure_of([&] {
+                run_command(system, {"/bin/interpreter", {}, ""}, disposal_command);
+              }),
               example.failure);
     EXPECT_TRUE(system.settings_installed());
   }

@@ -105,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
             "opening !summary.txt: it may not be written"},
         CheckCase{"ReportWithOtherNames",
                   [](MemoryPlatform& system, auto&) {
-                    system.files()["!SUMMARY.TXT"] = {"report", false, false, false,
-                                                      false,    false, 2};
+                    system.files()["!SUMMARY.TXT"].bytes = "report";
+                    system.files()["!SUMMARY.TXT"].links = 2;
                   },
                   Failure::path_file_access_error,
                   {run_step::open_report, 0},
@@ -182,7 +182,7 @@ TEST(PlanChecks, FindEachFileAsStoredOrAsTheRunWillCreateIt) {
   table.record_count = 0;
   RunLocation location;
   system.files()["VOXLIST.LST"].bytes = three_records;
-  load_assignments(channels, table, location, ListLock::none);
+  load_assignments(channels, table, location);
   const WritePlan plan = make_write_plan(table, location);
 
   const PlanFacts facts = check_plan(channels, plan, location);
@@ -197,7 +197,7 @@ TEST(PlanChecks, FindEachFileAsStoredOrAsTheRunWillCreateIt) {
   EXPECT_EQ(facts.files[3].entry, "TILES001.ART");
   EXPECT_EQ(facts.report.entry, "!Summary.Txt");
   EXPECT_EQ(facts.report.length, 13u);
-  EXPECT_EQ(facts.interpreter, stand_in);
+  EXPECT_EQ(facts.interpreter.path, stand_in);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(Preview, ARefusalIsTheRunsOwnReportWithoutAKeyPrompt) {
 TEST(Preview, TakesNoLock) {
   MemoryPlatform system;
   add_game(system, "A,1,0,10,1\r\n");
-  system.files()["VOXLIST.LST"].locked = true;
+  system.set_directory_locked(true);
 
   EXPECT_EQ(preview_assignment(system), 0);
   EXPECT_TRUE(system.standard_output().starts_with(preview_header));

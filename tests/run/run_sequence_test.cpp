@@ -52,6 +52,10 @@ TEST(RunSequence, RunsThePhasesInOrderAndEndsNormally) {
   ASSERT_EQ(system.programs_run().size(), 1u);
   EXPECT_EQ(system.programs_run()[0],
             (std::vector<std::string>{"/opt/brenthusk/brenthusk-cmd", "/C", "DEL", "VOXLIST.LST"}));
+  // The interpreter is told which file the run read, so that it deletes that one or none.
+  ASSERT_EQ(system.environments_added()[0].size(), 1u);
+  EXPECT_TRUE(system.environments_added()[0][0].starts_with("BRENTHUSK_LIST=1:"));
+  EXPECT_TRUE(system.directory_lock_held());
   EXPECT_EQ(system.screen_clears(), 1);
   EXPECT_EQ(system.standard_output(), "");
   EXPECT_EQ(system.open_handles(), 0);
@@ -125,6 +129,11 @@ TEST_P(RunFaults, LeaveWhatTheFailureRulesPromise) {
 INSTANTIATE_TEST_SUITE_P(
     EachPhase, RunFaults,
     ::testing::Values(
+        FaultCase{"DirectoryHeldElsewhere",
+                  {Fault::Kind::lock, ".", 1, IoError::sharing_conflict},
+                  Failure::permission_denied,
+                  {0x0003, 0},
+                  {{"SURFACE.DAT", "<missing>"}}},
         FaultCase{"ListRefused",
                   {Fault::Kind::open, "VOXLIST.LST", 1, IoError::access_refused},
                   Failure::path_file_access_error,
@@ -212,8 +221,13 @@ TEST(RunSequence, FlushesEachWrittenFileOnceBeforeTheInterpreter) {
     const auto first_flush =
         std::find_if(last_write.base(), operations.end(),
                      [](const auto& operation) { return operation.kind == Fault::Kind::flush; });
+    // Nothing but flushes after the first, then the look at the list right before the
+    // hand-over.
+    ASSERT_FALSE(operations.empty());
+    EXPECT_EQ(operations.back(), (platform::FaultInjectingPlatform::Operation{
+                                     Fault::Kind::examine, "VOXLIST.LST", 0, ""}));
     std::vector<std::string> flushed;
-    for (auto operation = first_flush; operation != operations.end(); ++operation) {
+    for (auto operation = first_flush; operation + 1 < operations.end(); ++operation) {
       EXPECT_EQ(operation->kind, Fault::Kind::flush) << "nothing but flushes after the first";
       flushed.push_back(operation->name);
     }
@@ -252,6 +266,70 @@ TEST(RunSequence, AnInterpreterThatCannotStartFailsAtTheDisposalKeepingTheList) 
   }
 }
 
+// A list saved over or in place of the one read, while the run applied it, is what the user
+// wants applied next: the run applies the old list in full and keeps the new one, with 70.
+TEST(RunSequence, AListSavedDuringTheRunIsKeptAndNotHandedOver) {
+  const struct {
+    const char* title;
+    void (*save)(platform::MemoryPlatform&);
+  } cases[] = {
+      {"in place",
+       [](platform::MemoryPlatform& m) {
+         platform::MemoryPlatform::File& list = m.files()["VOXLIST.LST"];
+         list.bytes = "D,4,0,40,4\r\n";
+         ++list.change_time;
+       }},
+      {"by a rename over it",
+       [](platform::MemoryPlatform& m) {
+         m.files()["VOXLIST.LST"] = platform::MemoryPlatform::File{"D,4,0,40,4\r\n"};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    platform::MemoryPlatform system;
+    system.files()["VOXLIST.LST"].bytes = three_records;
+    system.add_program("/opt/brenthusk/brenthusk-cmd");
+    platform::FaultInjectingPlatform faults(system);
+    // The second look at the list is the one right before the hand-over.
+    Fault saved(Fault::Kind::examine, "VOXLIST.LST", 2);
+    saved.meanwhile = [&] { c.save(system); };
+    faults.add_fault(saved);
+
+    EXPECT_EQ(run_assignment(faults), 70);
+
+    EXPECT_EQ(system.standard_output(), failure_report(Failure::permission_denied, {0x0009, 0}));
+    EXPECT_TRUE(system.programs_run().empty());
+    EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), "D,4,0,40,4\r\n");
+    EXPECT_EQ(header_and_rows(file_bytes(system, "!SUMMARY.TXT")), row_1 + row_2 + row_3);
+  }
+}
+
+// A list saved in place after intake read it and before the journal keeps it: the journal
+// would keep a list the run did not apply, so the run stops there, with nothing written.
+TEST(RunSequence, AListSavedBeforeTheJournalStopsTheRunWithNothingWritten) {
+  platform::MemoryPlatform system;
+  system.files()["VOXLIST.LST"].bytes = three_records;
+  system.add_program("/opt/brenthusk/brenthusk-cmd");
+  platform::FaultInjectingPlatform faults(system);
+  // The second look at the open list is the journal's, as it reads the list again.
+  Fault saved(Fault::Kind::state, "VOXLIST.LST", 2);
+  saved.meanwhile = [&] {
+    platform::MemoryPlatform::File& list = system.files()["VOXLIST.LST"];
+    list.bytes = "D,4,0,40,4\r\n";
+    ++list.change_time;
+  };
+  faults.add_fault(saved);
+
+  EXPECT_EQ(run_assignment(faults), 70);
+
+  EXPECT_EQ(system.standard_output(), failure_report(Failure::permission_denied, {0x0004, 0}));
+  EXPECT_NE(system.standard_error().find("changed since it was read, so nothing was written"),
+            std::string::npos)
+      << system.standard_error();
+  EXPECT_EQ(system.files().size(), 1u) << "no journal, no file written";
+  EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), "D,4,0,40,4\r\n");
+}
+
 // A platform whose clock or interpreter start throws, as a fault of the tool or of the
 // system's library would.
 class ThrowingPlatform : public platform::MemoryPlatform {
@@ -264,9 +342,10 @@ class ThrowingPlatform : public platform::MemoryPlatform {
     return MemoryPlatform::read_clock();
   }
   platform::StartResult run_program(const std::string& path,
-                                    const std::vector<std::string>& arguments) override {
+                                    const std::vector<std::string>& arguments,
+                                    const std::vector<std::string>& added) override {
     if (start_throws) start_throws();
-    return MemoryPlatform::run_program(path, arguments);
+    return MemoryPlatform::run_program(path, arguments, added);
   }
 };
 

@@ -429,12 +429,12 @@ TEST(UndoRun, SaysOnATerminalWhatItPutBack) {
             "\"TILES001.ART\", \"!SUMMARY.TXT\" and \"VOXLIST.LST\"; removed \"TILES003.ART\"\n");
 }
 
-TEST(UndoRun, RefusesWhileARunHoldsTheList) {
+TEST(UndoRun, RefusesWhileARunHoldsTheDirectory) {
   MemoryPlatform system;
   lay_out(system, upper_case_game);
   complete_run(system, run_of(some_records));
   system.files()["VOXLIST.LST"].bytes = "a list another run applies";
-  system.files()["VOXLIST.LST"].locked = true;
+  system.set_directory_locked(true);
   const Directory held = files_of(system);
   EXPECT_EQ(run_undo(system), 70);
   EXPECT_EQ(testing::difference(files_of(system), held), "");

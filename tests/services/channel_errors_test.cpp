@@ -68,6 +68,9 @@ const Refusal refusals[] = {
     {IoError::listing_refused, path_file_access_error, path_file_access_error,
      path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error,
      path_file_access_error, bad_record_number},
+    // The limit of open files, wherever it is met.
+    {IoError::too_many_open, too_many_files, too_many_files, too_many_files, too_many_files,
+     too_many_files, too_many_files, too_many_files, too_many_files},
     {IoError::other, file_not_found, too_many_files, path_file_access_error, too_many_files,
      path_file_access_error, path_file_access_error, path_file_access_error, bad_record_number},
 };
@@ -87,8 +90,8 @@ TEST(ChannelErrors, EachRefusalGivesItsFailureInEachStep) {
   }
 }
 
-// The list's lock: held by another run, or the list gone with that run. Flushing: no room, or
-// the device failed in any other way.
+// The directory's lock: held by another run, the list gone with that run, or no lock to be
+// had there. Flushing: no room, or the device failed in any other way.
 TEST(ChannelErrors, LockAndFlushRefusals) {
   const struct {
     IoError error;
@@ -100,6 +103,8 @@ TEST(ChannelErrors, LockAndFlushRefusals) {
       {IoError::disk_full, path_file_access_error, disk_full},
       {IoError::device_failure, device_io_error, device_io_error},
       {IoError::other, path_file_access_error, device_io_error},
+      {IoError::locks_unavailable, path_file_access_error, device_io_error},
+      {IoError::too_many_open, too_many_files, too_many_files},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.error));

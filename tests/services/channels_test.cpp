@@ -506,12 +506,97 @@ TEST_F(Channels, ADirectoryOrASpecialFileIsRefusedAtItsOpenInEveryMode) {
   }
 }
 
-TEST_F(Channels, ALockHeldElsewhereFailsWith70AndClosesTheChannel) {
-  system.files()["VOXLIST.LST"].locked = true;
-  open_channel(channels, "voxlist.lst", 1, ChannelMode::reading);
-  EXPECT_EQ(failure_of([&] { lock_channel(channels, 1); }), Failure::permission_denied);
-  EXPECT_EQ(channels.find(1), nullptr);
-  EXPECT_EQ(system.open_handles(), 0);
+// The directory's lock: another run holds it, the system cannot lock there, or no further
+// file may be opened.
+TEST_F(Channels, ADirectoryLockThatCannotBeHadFailsByItsCause) {
+  const struct {
+    IoError refusal;
+    Failure failure;
+  } cases[] = {{IoError::sharing_conflict, Failure::permission_denied},
+               {IoError::locks_unavailable, Failure::path_file_access_error},
+               {IoError::too_many_open, Failure::too_many_files}};
+  int occurrence = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(failure_number(c.failure));
+    faults.add_fault({Fault::Kind::lock, ".", ++occurrence, c.refusal});
+    EXPECT_EQ(failure_of([&] { lock_run_directory(channels.system()); }), c.failure);
+  }
+  system.set_directory_locked(true);
+  EXPECT_EQ(failure_of([&] { lock_run_directory(channels.system()); }), Failure::permission_denied);
+  system.set_directory_locked(false);
+  EXPECT_EQ(failure_of([&] { lock_run_directory(channels.system()); }), std::nullopt);
+  EXPECT_TRUE(system.directory_lock_held());
+}
+
+// Between its open and its hold, the list's entry went with a run that held the directory:
+// the list is not held but closed, with 53, even when a hard link would keep the file alive.
+TEST_F(Channels, AListWhoseEntryWentBeforeItWasHeldIsNotApplied) {
+  const struct {
+    const char* title;
+    void (*meanwhile)(MemoryPlatform&);
+  } cases[] = {
+      {"deleted", [](MemoryPlatform& m) { m.files().erase("voxlist.lst"); }},
+      {"another file in its place",
+       [](MemoryPlatform& m) { m.files()["voxlist.lst"] = MemoryPlatform::File{"new"}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    MemoryPlatform fresh;
+    fresh.files()["voxlist.lst"].bytes = "list";
+    FaultInjectingPlatform fresh_faults(fresh);
+    ChannelTable table(fresh_faults);
+    open_channel(table, "VOXLIST.LST", 1, ChannelMode::reading);
+    Fault fault(Fault::Kind::examine, "voxlist.lst");
+    fault.meanwhile = [&] { c.meanwhile(fresh); };
+    fresh_faults.add_fault(fault);
+    EXPECT_EQ(failure_of([&] { hold_list(table, 1); }), Failure::file_not_found);
+    EXPECT_EQ(table.find(1), nullptr);
+    EXPECT_EQ(fresh.open_handles(), 0);
+    EXPECT_FALSE(table.held_list().has_value());
+  }
+}
+
+// Right before the hand-over: the list held must still be there as it was read, or be gone;
+// one changed or replaced is kept with 70.
+TEST_F(Channels, TheListIsInPlaceOnlyAsItWasRead) {
+  const struct {
+    const char* title;
+    void (*meanwhile)(MemoryPlatform&);
+    std::optional<Failure> failure;
+  } cases[] = {
+      {"left alone", [](MemoryPlatform&) {}, std::nullopt},
+      {"read again by another program",
+       [](MemoryPlatform& m) {
+         const auto opened = m.open_file("VOXLIST.LST", platform::FileAccess::read_only);
+         char bytes[8];
+         m.read_file(opened.handle, bytes, sizeof bytes);
+         m.close_file(opened.handle);
+       },
+       std::nullopt},
+      {"gone, which the interpreter reports", [](MemoryPlatform& m) { m.files().clear(); },
+       std::nullopt},
+      {"written anew in place to the same length",
+       [](MemoryPlatform& m) {
+         MemoryPlatform::File& list = m.files()["voxlist.lst"];
+         list.bytes = "LIST";
+         ++list.change_time;
+       },
+       Failure::permission_denied},
+      {"another file saved in its place",
+       [](MemoryPlatform& m) { m.files()["voxlist.lst"] = MemoryPlatform::File{"list"}; },
+       Failure::permission_denied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    MemoryPlatform fresh;
+    fresh.files()["voxlist.lst"].bytes = "list";
+    ChannelTable table(fresh);
+    open_channel(table, "VOXLIST.LST", 1, ChannelMode::reading);
+    hold_list(table, 1);
+    close_channels(table, {1});
+    c.meanwhile(fresh);
+    EXPECT_EQ(failure_of([&] { check_list_in_place(table); }), c.failure);
+  }
 }
 
 // Each file written is flushed once however often it was opened, by the entry it was found

@@ -38,7 +38,13 @@ class ClockOnlyPlatform : public platform::Platform {
   platform::IoError close_file(platform::FileHandle) override { return {}; }
   platform::IoError remove_file(const std::string&) override { return {}; }
   platform::IoError rename_file(const std::string&, const std::string&) override { return {}; }
-  platform::IoError lock_file(platform::FileHandle) override { return {}; }
+  platform::FileState file_state(platform::FileHandle) override { return {}; }
+  platform::FileState entry_state(const std::string&) override { return {}; }
+  platform::RemoveResult remove_file_if_unchanged(const std::string&,
+                                                  const platform::FileState&) override {
+    return {};
+  }
+  platform::IoError lock_directory() override { return {}; }
   platform::IoError flush_file(const std::string&) override { return {}; }
   platform::IoError flush_directory() override { return {}; }
   std::vector<std::string> directory_entries() override { return {}; }
@@ -51,8 +57,9 @@ class ClockOnlyPlatform : public platform::Platform {
   std::string error_text(platform::IoError) override { return ""; }
   std::vector<std::string> environment() override { return {}; }
   platform::IoError check_program(const std::string&) override { return {}; }
-  std::string own_directory() override { return {}; }
-  platform::StartResult run_program(const std::string&, const std::vector<std::string>&) override {
+  platform::OwnDirectory own_directory() override { return {}; }
+  platform::StartResult run_program(const std::string&, const std::vector<std::string>&,
+                                    const std::vector<std::string>&) override {
     return {};
   }
   void install_run_settings() override {}

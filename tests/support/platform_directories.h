@@ -37,6 +37,16 @@ class MemoryDirectory {
     }
   }
   void remove(const std::string& name) { platform_.files().erase(name); }
+  // Another program writes the file anew where it is: the same file, changed.
+  void rewrite(const std::string& name, const std::string& bytes) {
+    platform::MemoryPlatform::File& file = platform_.files()[name];
+    file.bytes = bytes;
+    ++file.change_time;
+  }
+  // Another program saves a new file under the name, as an editor renames its copy over it.
+  void replace(const std::string& name, const std::string& bytes) {
+    platform_.files()[name] = platform::MemoryPlatform::File{bytes};
+  }
   Files contents() {
     Files result;
     for (const auto& [name, file] : platform_.files()) {
@@ -60,6 +70,11 @@ class SystemDirectory {
     }
   }
   void remove(const std::string& name) { std::filesystem::remove(name); }
+  void rewrite(const std::string& name, const std::string& bytes) { scratch_.write(name, bytes); }
+  void replace(const std::string& name, const std::string& bytes) {
+    scratch_.write(name + ".new", bytes);
+    std::filesystem::rename(name + ".new", name);
+  }
   Files contents() { return scratch_.contents(); }
 
  private:

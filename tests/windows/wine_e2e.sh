@@ -282,7 +282,7 @@ expect_entries "VOXLIST.LST tiles001.art "
 end_case
 
 # --- The lock and the flush ---------------------------------------------------------------
-begin_case "the flush: each written file flushed once, under the list's lock, before cmd.exe starts"
+begin_case "the flush: each written file flushed once, under the directory's lock, before cmd.exe starts"
 printf 'A,1,0,10,1\r\nB,2,1,300,2\r\nC,3,0,20,3\r\n' >"$dir/VOXLIST.LST"
 status=0
 (cd "$dir" && WINEDEBUG=+relay timeout 120 wine "$tool" </dev/null >"$dir.out" 2>"$dir.relay") ||
@@ -290,8 +290,8 @@ status=0
 expect_status 0
 expect_entries "!SUMMARY.TXT SURFACE.DAT TILES000.ART TILES001.ART VOXEL.DAT "
 # The calls in order, one letter each: L the lock, F a flush, P the interpreter's start.
-calls=$(grep -oE 'Call KERNEL32\.(LockFileEx|FlushFileBuffers|CreateProcessA)\(' "$dir.relay" |
-  sed -e 's/.*LockFileEx.*/L/' -e 's/.*FlushFileBuffers.*/F/' -e 's/.*CreateProcessA.*/P/' |
+calls=$(grep -oE 'Call KERNEL32\.(CreateSemaphoreA|FlushFileBuffers|CreateProcessA)\(' "$dir.relay" |
+  sed -e 's/.*CreateSemaphoreA.*/L/' -e 's/.*FlushFileBuffers.*/F/' -e 's/.*CreateProcessA.*/P/' |
   tr -d '\n')
 # Five files written (the first art file by two records), then the one hand-over.
 [ "$calls" = "LFFFFFP" ] || complain "calls were '$calls', expected 'LFFFFFP'"

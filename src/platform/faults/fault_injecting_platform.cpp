@@ -29,6 +29,10 @@ std::optional<FaultInjectingPlatform::Fault> FaultInjectingPlatform::take_fault(
   if (found == faults_.end()) return std::nullopt;
   const Fault fault = *found;
   faults_.erase(found);
+  if (fault.meanwhile) {
+    fault.meanwhile();
+    return std::nullopt;
+  }
   return fault;
 }
 
@@ -181,15 +185,29 @@ IoError FaultInjectingPlatform::rename_file(const std::string& from, const std::
   return inner_.rename_file(from, to);
 }
 
-IoError FaultInjectingPlatform::lock_file(FileHandle file) {
+FileState FaultInjectingPlatform::file_state(FileHandle file) {
   const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return inner_.lock_file(file);
-  if (const auto fault = take_fault(Fault::Kind::lock, handle->second.name)) return fault->error;
-  return inner_.lock_file(file);
+  if (handle == handles_.end()) return inner_.file_state(file);
+  if (const auto fault = take_fault(Fault::Kind::state, handle->second.name)) {
+    return FileState{fault->error};
+  }
+  return inner_.file_state(file);
 }
 
-IoError FaultInjectingPlatform::check_locked_entry(const std::string& entry) {
-  return inner_.check_locked_entry(entry);
+FileState FaultInjectingPlatform::entry_state(const std::string& name) {
+  if (const auto fault = take_fault(Fault::Kind::examine, name)) return FileState{fault->error};
+  return inner_.entry_state(name);
+}
+
+RemoveResult FaultInjectingPlatform::remove_file_if_unchanged(const std::string& name,
+                                                              const FileState& expected) {
+  if (const auto fault = take_fault(Fault::Kind::remove, name)) return {fault->error, ""};
+  return inner_.remove_file_if_unchanged(name, expected);
+}
+
+IoError FaultInjectingPlatform::lock_directory() {
+  if (const auto fault = take_fault(Fault::Kind::lock, ".")) return fault->error;
+  return inner_.lock_directory();
 }
 
 IoError FaultInjectingPlatform::flush_file(const std::string& entry) {

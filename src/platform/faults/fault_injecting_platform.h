@@ -1,11 +1,13 @@
 // A wrapper that stands in front of any platform and makes chosen file operations fail: the
 // n-th write stores fewer bytes than asked or is refused, an open is refused for a given
 // reason, a close fails. Everything else goes through to the platform behind it, so the same
-// faults apply to the in-memory files and to real ones in a scratch directory. It also keeps
-// the log of the file operations that reached it, failed or not.
+// faults apply to the in-memory files and to real ones in a scratch directory. A fault may
+// instead stand for another program, which does something just before the operation goes
+// ahead. It also keeps the log of the file operations that reached it, failed or not.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,7 +30,9 @@ class FaultInjectingPlatform : public Platform {
       read,
       truncate,
       close,
-      lock,
+      lock,     // the directory's, named "."
+      state,    // of an open file
+      examine,  // the state of an entry
       flush,
       remove,
       inspect,
@@ -48,6 +52,9 @@ class FaultInjectingPlatform : public Platform {
     int occurrence = 1;  // the n-th operation of this kind (on that file), counting from 1
     IoError error = IoError::disk_full;
     std::size_t stored = 0;  // for a write with error disk_full: how many bytes are stored
+    // When set, the operation does not fail: this runs first, as another program would act
+    // just then, and the operation goes ahead.
+    std::function<void()> meanwhile;
   };
 
   // One call that reached a file, in order, failed or not: its upper-case file name and, for
@@ -85,8 +92,11 @@ class FaultInjectingPlatform : public Platform {
   IoError remove_file(const std::string& name) override;
   // Logged and matched by `from`, the entry that is renamed.
   IoError rename_file(const std::string& from, const std::string& to) override;
-  IoError lock_file(FileHandle file) override;
-  IoError check_locked_entry(const std::string& entry) override;
+  FileState file_state(FileHandle file) override;
+  FileState entry_state(const std::string& name) override;
+  RemoveResult remove_file_if_unchanged(const std::string& name,
+                                        const FileState& expected) override;
+  IoError lock_directory() override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
 
@@ -106,10 +116,10 @@ class FaultInjectingPlatform : public Platform {
   ClockReading read_clock() override { return inner_.read_clock(); }
   std::vector<std::string> environment() override { return inner_.environment(); }
   IoError check_program(const std::string& path) override { return inner_.check_program(path); }
-  std::string own_directory() override { return inner_.own_directory(); }
-  StartResult run_program(const std::string& path,
-                          const std::vector<std::string>& arguments) override {
-    return inner_.run_program(path, arguments);
+  OwnDirectory own_directory() override { return inner_.own_directory(); }
+  StartResult run_program(const std::string& path, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& added) override {
+    return inner_.run_program(path, arguments, added);
   }
   void install_run_settings() override { inner_.install_run_settings(); }
   void restore_settings() override { inner_.restore_settings(); }
@@ -119,7 +129,8 @@ class FaultInjectingPlatform : public Platform {
     std::string name;  // upper case, as the faults and the log name files
     std::uint64_t position = 0;
   };
-  // Logs the operation and gives the fault it triggers, if any; a fault fires once.
+  // Logs the operation and gives the fault it triggers, if any; a fault fires once. One that
+  // stands for another program has acted when this returns, and gives nothing.
   std::optional<Fault> take_fault(Fault::Kind kind, const std::string& name);
   // A write, plain or positioned, under the faults: all its bytes go through, some, or none.
   PositionedTransfer write_under_fault(FileHandle file, std::uint64_t offset, const char* data,

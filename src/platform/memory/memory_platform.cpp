@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/file_state.h"
 #include "platform/name_match.h"
 
 namespace brenthusk::platform {
@@ -17,13 +18,29 @@ bool has_directory_part(const std::string& name) {
 // Stores the bytes at the offset; the gap between the old end and them reads as zero bytes.
 void store(MemoryPlatform::File& file, std::uint64_t offset, const char* data, std::size_t size) {
   if (size == 0) return;  // a write of nothing leaves the file as it was, even past its end
+  ++file.change_time;
   std::string& bytes = file.bytes;
   const auto start = static_cast<std::size_t>(offset);
   if (bytes.size() < start + size) bytes.resize(start + size, '\0');
   std::copy_n(data, size, bytes.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
+FileState state_of(const MemoryPlatform::File& file) {
+  FileState state;
+  state.volume = 1;
+  state.index = file.index;
+  state.size = file.bytes.size();
+  state.change_time = file.change_time;
+  state.links = 1;
+  return state;
+}
+
 }  // namespace
+
+std::uint64_t next_file_index() {
+  static std::uint64_t next = 1;
+  return next++;
+}
 
 int MemoryPlatform::open_handles() const {
   return static_cast<int>(handles_.size());
@@ -164,7 +181,9 @@ IoError MemoryPlatform::truncate_file(FileHandle file) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return IoError::other;
   if (handle->second.access == FileAccess::read_only) return IoError::not_writable;
-  files_.at(handle->second.name).bytes.clear();
+  File& stored = files_.at(handle->second.name);
+  stored.bytes.clear();
+  ++stored.change_time;
   return IoError::none;
 }
 
@@ -233,10 +252,36 @@ IoError MemoryPlatform::check_program(const std::string& path) {
   return known ? IoError::none : IoError::file_missing;
 }
 
-IoError MemoryPlatform::lock_file(FileHandle file) {
+FileState MemoryPlatform::file_state(FileHandle file) {
   const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return IoError::other;
-  return files_.at(handle->second.name).locked ? IoError::sharing_conflict : IoError::none;
+  if (handle == handles_.end()) return FileState{IoError::other};
+  return state_of(files_.at(handle->second.name));
+}
+
+FileState MemoryPlatform::entry_state(const std::string& name) {
+  if (has_directory_part(name)) return FileState{IoError::directory_missing};
+  const auto found = files_.find(name);
+  if (found == files_.end()) return FileState{IoError::file_missing};
+  return state_of(found->second);
+}
+
+RemoveResult MemoryPlatform::remove_file_if_unchanged(const std::string& name,
+                                                      const FileState& expected) {
+  const FileState now = entry_state(name);
+  if (now.error != IoError::none) return {now.error, ""};
+  if (files_.at(name).directory) return {IoError::access_refused, ""};
+  if (!unchanged(expected, now)) return {IoError::file_changed, ""};
+  for (const auto& [handle, open] : handles_) {
+    if (open.name == name) return {IoError::sharing_conflict, ""};
+  }
+  files_.erase(name);
+  return {};
+}
+
+IoError MemoryPlatform::lock_directory() {
+  if (directory_locked_) return IoError::sharing_conflict;
+  directory_lock_held_ = true;
+  return IoError::none;
 }
 
 IoError MemoryPlatform::flush_file(const std::string& entry) {
@@ -254,7 +299,8 @@ std::vector<std::string> MemoryPlatform::directory_entries() {
 }
 
 StartResult MemoryPlatform::run_program(const std::string& path,
-                                        const std::vector<std::string>& arguments) {
+                                        const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& added) {
   if (start_error_ != IoError::none) return {false, start_error_};
   if (const IoError refusal = check_program(path); refusal != IoError::none) {
     return {false, refusal};
@@ -262,6 +308,7 @@ StartResult MemoryPlatform::run_program(const std::string& path,
   std::vector<std::string> run{path};
   run.insert(run.end(), arguments.begin(), arguments.end());
   programs_run_.push_back(std::move(run));
+  environments_added_.push_back(added);
   return {true, IoError::none};
 }
 

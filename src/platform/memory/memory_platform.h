@@ -15,6 +15,9 @@
 
 namespace brenthusk::platform {
 
+// A new number for each file made, as a file system gives each its inode.
+std::uint64_t next_file_index();
+
 class MemoryPlatform : public Platform {
  public:
   struct File {
@@ -23,8 +26,11 @@ class MemoryPlatform : public Platform {
     bool directory = false;      // an entry that is a directory
     bool special = false;        // a FIFO, socket or device
     bool symbolic_link = false;  // a link; `bytes` are what reading through it gives
-    bool locked = false;         // another holder has it locked
     std::uint32_t links = 1;     // names the file has elsewhere too, as hard links give it
+    std::uint64_t index = next_file_index();  // which file this is, whatever its name
+    // Moved by every write and cut through the platform; a test that changes `bytes` itself
+    // moves it too, as the system would.
+    std::int64_t change_time = 0;
   };
 
   // --- Set-up and inspection by tests -------------------------------------------------
@@ -39,14 +45,23 @@ class MemoryPlatform : public Platform {
   void set_creatable(bool creatable) { creatable_ = creatable; }
   void set_start_error(IoError error) { start_error_ = error; }  // run_program's refusal
   void add_program(const std::string& path) { programs_.push_back(path); }
-  void set_own_directory(std::string directory) { own_directory_ = std::move(directory); }
+  // The directory of the tool's executable; "" with the system's words for why it is unknown.
+  void set_own_directory(std::string directory, std::string why = "") {
+    own_directory_ = {std::move(directory), std::move(why)};
+  }
+  // As another run holding the current directory would.
+  void set_directory_locked(bool locked) { directory_locked_ = locked; }
 
   const std::string& standard_output() const { return standard_output_; }
   const std::string& standard_error() const { return standard_error_; }
   int screen_clears() const { return screen_clears_; }
   int keys_awaited() const { return keys_awaited_; }
-  // Every program run, with its arguments.
+  // Every program run, with its arguments, and the environment entries it was given beside.
   const std::vector<std::vector<std::string>>& programs_run() const { return programs_run_; }
+  const std::vector<std::vector<std::string>>& environments_added() const {
+    return environments_added_;
+  }
+  bool directory_lock_held() const { return directory_lock_held_; }
   int open_handles() const;
   bool settings_installed() const { return settings_installed_; }
 
@@ -60,13 +75,17 @@ class MemoryPlatform : public Platform {
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
   PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
                                    std::size_t size) override;
-  IoError truncate_file(FileHandle file) override;
   LengthResult file_length(FileHandle file) override;
   IoError resize_file(FileHandle file, std::uint64_t length) override;
+  IoError truncate_file(FileHandle file) override;
   IoError close_file(FileHandle file) override;
   IoError remove_file(const std::string& name) override;
   IoError rename_file(const std::string& from, const std::string& to) override;
-  IoError lock_file(FileHandle file) override;
+  FileState file_state(FileHandle file) override;
+  FileState entry_state(const std::string& name) override;
+  RemoveResult remove_file_if_unchanged(const std::string& name,
+                                        const FileState& expected) override;
+  IoError lock_directory() override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
   std::vector<std::string> directory_entries() override;
@@ -81,9 +100,9 @@ class MemoryPlatform : public Platform {
   ClockReading read_clock() override { return clock_; }
   std::vector<std::string> environment() override { return environment_; }
   IoError check_program(const std::string& path) override;
-  std::string own_directory() override { return own_directory_; }
-  StartResult run_program(const std::string& path,
-                          const std::vector<std::string>& arguments) override;
+  OwnDirectory own_directory() override { return own_directory_; }
+  StartResult run_program(const std::string& path, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& added) override;
   void install_run_settings() override { settings_installed_ = true; }
   void restore_settings() override { settings_installed_ = false; }
 
@@ -106,7 +125,9 @@ class MemoryPlatform : public Platform {
   ClockReading clock_{};
   std::vector<std::string> environment_;
   std::vector<std::string> programs_;
-  std::string own_directory_ = "/opt/brenthusk";
+  OwnDirectory own_directory_{"/opt/brenthusk", ""};
+  bool directory_locked_ = false;
+  bool directory_lock_held_ = false;
   IoError start_error_ = IoError::none;
   bool interactive_ = false;
   bool error_terminal_ = false;
@@ -118,6 +139,7 @@ class MemoryPlatform : public Platform {
   int screen_clears_ = 0;
   int keys_awaited_ = 0;
   std::vector<std::vector<std::string>> programs_run_;
+  std::vector<std::vector<std::string>> environments_added_;
 };
 
 }  // namespace brenthusk::platform

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <iterator>
 
 namespace brenthusk::platform::posix {
 
@@ -18,9 +17,18 @@ namespace {
 termios mode_before_wait{};
 termios mode_of_wait{};
 
-// Each of these ends the tool, but TSTP, which stops it.
-constexpr int wait_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
-constexpr int signal_count = static_cast<int>(std::size(wait_signals));
+// Every signal that a handler can catch and that would end the tool by its default action,
+// and TSTP, which stops it; the real-time signals, which end it too, come beside them.
+constexpr int wait_signals[] = {SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+#ifdef SIGSTKFLT
+                                SIGSTKFLT,
+#endif
+                                SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGPWR
+                                SIGPWR,
+#endif
+                                SIGTSTP};
 
 void set_action(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
@@ -52,31 +60,38 @@ extern "C" void on_stop_signal(int) {
   errno = saved_errno;
 }
 
-// Handlers for the wait; a signal the tool was started ignoring stays ignored.
+// Handlers for the wait; a signal ignored now (as the run ignores PIPE and XFSZ, or as the
+// tool was started) stays ignored.
 class WaitSignals {
  public:
   WaitSignals() {
-    for (int index = 0; index < signal_count; ++index) {
-      const int signal_number = wait_signals[index];
-      struct sigaction current {};
-      if (::sigaction(signal_number, nullptr, &current) != 0) continue;
-      if (current.sa_handler == SIG_IGN) continue;
-      saved_[index] = current;
-      saved_present_[index] = true;
-      set_action(signal_number, signal_number == SIGTSTP ? on_stop_signal : on_ending_signal);
+    for (const int signal_number : wait_signals) take(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+      take(signal_number);
     }
   }
   ~WaitSignals() {
-    for (int index = 0; index < signal_count; ++index) {
-      if (saved_present_[index]) ::sigaction(wait_signals[index], &saved_[index], nullptr);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+      if (saved_present_[signal_number])
+        ::sigaction(signal_number, &saved_[signal_number], nullptr);
     }
   }
   WaitSignals(const WaitSignals&) = delete;
   WaitSignals& operator=(const WaitSignals&) = delete;
 
  private:
-  struct sigaction saved_[signal_count] {};
-  bool saved_present_[signal_count] = {};
+  void take(int signal_number) {
+    if (signal_number <= 0 || signal_number >= NSIG) return;
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) != 0) return;
+    if (current.sa_handler == SIG_IGN) return;
+    saved_[signal_number] = current;
+    saved_present_[signal_number] = true;
+    set_action(signal_number, signal_number == SIGTSTP ? on_stop_signal : on_ending_signal);
+  }
+
+  struct sigaction saved_[NSIG] {};
+  bool saved_present_[NSIG] = {};
 };
 
 // The terminal in single-key mode without echo for as long as the object lives.

@@ -48,6 +48,8 @@ constexpr CodeRefusal fixed_refusals[] = {
     {EIO, IoError::device_failure},
     {ENXIO, IoError::device_unavailable},
     {ENODEV, IoError::device_unavailable},
+    {EMFILE, IoError::too_many_open},
+    {ENFILE, IoError::too_many_open},
 };
 
 // The numbers that mean a refusal for one kind of request alone (ENOSPC is a full disk on a
@@ -57,9 +59,13 @@ constexpr RequestRefusal<Operation> request_refusals[] = {
     {ENOSPC, Operation::create, IoError::directory_full},
     {EDQUOT, Operation::write, IoError::disk_full},
     {EFBIG, Operation::write, IoError::disk_full},
-    {EMFILE, Operation::create, IoError::directory_full},
-    {ENFILE, Operation::create, IoError::directory_full},
-    {EBADF, Operation::write, IoError::not_writable}};
+    {EBADF, Operation::write, IoError::not_writable},
+    // A lock the system keeps no room for, or a file system that cannot lock at all: NFS
+    // refuses flock on a descriptor that is not open for writing, as a directory's never is.
+    {ENOLCK, Operation::lock, IoError::locks_unavailable},
+    {EINVAL, Operation::lock, IoError::locks_unavailable},
+    {EOPNOTSUPP, Operation::lock, IoError::locks_unavailable},
+    {EBADF, Operation::lock, IoError::locks_unavailable}};
 
 IoError classified(int error_number, Operation operation, const std::string& name) {
   if (operation == Operation::start) {

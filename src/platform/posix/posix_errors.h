@@ -11,7 +11,7 @@ namespace brenthusk::platform::posix {
 
 // The request that failed: the same error number means different things for different
 // requests (ENOSPC is a full disk on a write but a full directory on a create).
-enum class Operation : std::uint8_t { open, create, read, write, seek, close, start };
+enum class Operation : std::uint8_t { open, create, read, write, seek, close, lock, start };
 
 // `name` is the file the request named; it is consulted only to tell a missing file from a
 // missing directory when the system reports ENOENT for either.

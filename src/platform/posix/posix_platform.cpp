@@ -13,9 +13,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <limits>
 
+#include "platform/file_state.h"
 #include "platform/posix/key_wait.h"
 #include "platform/posix/posix_errors.h"
 
@@ -114,18 +118,99 @@ int open_regular_file(const std::string& spelling, int flags, int& descriptor) {
 }
 
 // A closed standard stream would lend its number to the next file opened, and the report or
-// a failure's text would be written into that file.
+// a failure's text would be written into that file. It is put on the null device, or where
+// there is none on the root directory, which can be neither read as a file nor written.
 void open_closed_standard_streams() {
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
     if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free number is this stream's, as every lower one is open by now.
-    const int null_device = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (null_device >= 0 && null_device != stream) {
-      ::dup2(null_device, stream);
-      ::close(null_device);
+    int holder = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (holder < 0) holder = ::open("/", O_RDONLY | O_DIRECTORY);
+    if (holder >= 0 && holder != stream) {
+      ::dup2(holder, stream);
+      ::close(holder);
     }
   }
 }
+
+FileState state_of(const struct stat& status) {
+  FileState state;
+  state.volume = static_cast<std::uint64_t>(status.st_dev);
+  state.index = static_cast<std::uint64_t>(status.st_ino);
+  state.size = static_cast<std::uint64_t>(status.st_size);
+  state.change_time =
+      static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+  state.links = static_cast<std::uint64_t>(status.st_nlink);
+  return state;
+}
+
+FileState refused_state(IoError refusal) {
+  FileState state;
+  state.error = refusal;
+  return state;
+}
+
+// Renames without taking the place of an entry of the new name: 0, or the errno value.
+int renamed_exclusively(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // A file system that cannot refuse to replace: the new name is looked at first, which leaves
+  // a moment in which a file made under it would be replaced.
+  struct stat status {};
+  if (::lstat(to.c_str(), &status) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// The same file, of the same length, and not written since `before` (a rename moves the change
+// time, not the time of the last write).
+bool written_since(const struct stat& before, const struct stat& after) {
+  return before.st_dev != after.st_dev || before.st_ino != after.st_ino ||
+         before.st_size != after.st_size || before.st_mtim.tv_sec != after.st_mtim.tv_sec ||
+         before.st_mtim.tv_nsec != after.st_mtim.tv_nsec;
+}
+
+// A descriptor closed when the object goes.
+struct DescriptorHeld {
+  explicit DescriptorHeld(int opened) : descriptor(opened) {}
+  ~DescriptorHeld() {
+    if (descriptor >= 0) ::close(descriptor);
+  }
+  DescriptorHeld(const DescriptorHeld&) = delete;
+  DescriptorHeld& operator=(const DescriptorHeld&) = delete;
+  const int descriptor;
+};
+
+// A read lease on an open file for as long as the object lives. A program that opens the
+// file to write it, or cuts it, waits in its open until the lease is let go, and the lease
+// shows that it waits, however the file's times stand. The system tells of it by SIGIO, which
+// would end the process by default and is ignored meanwhile. Where no lease is granted (the
+// file is open for writing elsewhere, is not the user's, or its file system has none), there
+// is nothing to show.
+class ReadLease {
+ public:
+  explicit ReadLease(int file) : file_(file) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    action_saved_ = ::sigaction(SIGIO, &ignore, &previous_action_) == 0;
+    held_ = ::fcntl(file_, F_SETLEASE, F_RDLCK) == 0;
+  }
+  ~ReadLease() {
+    if (held_) ::fcntl(file_, F_SETLEASE, F_UNLCK);
+    if (action_saved_) ::sigaction(SIGIO, &previous_action_, nullptr);
+  }
+  ReadLease(const ReadLease&) = delete;
+  ReadLease& operator=(const ReadLease&) = delete;
+
+  // False once a program waits to write the file.
+  bool undisturbed() const { return !held_ || ::fcntl(file_, F_GETLEASE) == F_RDLCK; }
+
+ private:
+  int file_;
+  bool held_ = false;
+  struct sigaction previous_action_ {};
+  bool action_saved_ = false;
+};
 
 IoError sync_error_of(int error_number) {
   return io_error_of(error_number, Operation::write);
@@ -177,7 +262,7 @@ PosixPlatform::PosixPlatform() {
 }
 
 PosixPlatform::~PosixPlatform() {
-  for (const HeldLock& lock : locks_) ::close(lock.descriptor);
+  if (directory_lock_ >= 0) ::close(directory_lock_);
 }
 
 // --- Files -------------------------------------------------------------------------------
@@ -348,43 +433,70 @@ IoError PosixPlatform::rename_file(const std::string& from, const std::string& t
   return IoError::none;
 }
 
-IoError PosixPlatform::lock_file(FileHandle file) {
-  // A lock of its own on the open file, not of this descriptor: closing the channel keeps it.
-  // Close-on-exec, so that the interpreter does not hold it too.
-  const int lock = ::fcntl(file, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (lock < 0) return io_error_of(errno, Operation::open);
-  int refusal = 0;
-  while (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    refusal = errno;
-    break;
-  }
+FileState PosixPlatform::file_state(FileHandle file) {
   struct stat status {};
-  if (refusal == 0 && ::fstat(lock, &status) != 0) refusal = errno;
-  if (refusal != 0) {
-    ::close(lock);
-    return io_error_of(refusal, Operation::read);
-  }
-  if (status.st_nlink == 0) {
-    // Deleted while another run held it: that run has applied and disposed of it.
-    ::close(lock);
-    return IoError::file_missing;
-  }
-  locks_.push_back(HeldLock{lock, status.st_dev, status.st_ino});
-  return IoError::none;
+  if (::fstat(file, &status) != 0) return refused_state(io_error_of(errno, Operation::read));
+  return state_of(status);
 }
 
-IoError PosixPlatform::check_locked_entry(const std::string& entry) {
-  // Through a link, as the list was read. Only a file seen to differ counts: a stat that is
-  // refused proves nothing.
+FileState PosixPlatform::entry_state(const std::string& name) {
   struct stat status {};
-  if (::stat(entry.c_str(), &status) != 0) {
-    return errno == ENOENT ? IoError::file_missing : IoError::none;
+  if (::stat(name.c_str(), &status) != 0) {
+    return refused_state(io_error_of(errno, Operation::open, name));
   }
-  for (const HeldLock& lock : locks_) {
-    if (lock.device == status.st_dev && lock.inode == status.st_ino) return IoError::none;
+  return state_of(status);
+}
+
+RemoveResult PosixPlatform::remove_file_if_unchanged(const std::string& name,
+                                                     const FileState& expected) {
+  // The file itself, held open: whatever the name comes to hold, this is the file looked at.
+  const DescriptorHeld file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.descriptor < 0) return {io_error_of(errno, Operation::open, name), ""};
+  const ReadLease lease(file.descriptor);
+  struct stat before {};
+  if (::fstat(file.descriptor, &before) != 0 || !unchanged(expected, state_of(before))) {
+    return {IoError::file_changed, ""};
   }
-  return locks_.empty() ? IoError::none : IoError::sharing_conflict;
+  // Claimed first, under a name of its own: a file saved under the name from now on is a new
+  // entry, out of reach of the removal. The claim moves the change time, so from here on the
+  // time of the last write shows whether the file was written since it was looked at, and the
+  // lease whether a program opened it to write it meanwhile.
+  const std::string claimed = name + ".brenthusk-" + std::to_string(expected.index);
+  if (const int refusal = renamed_exclusively(name, claimed); refusal != 0) {
+    return {io_error_of(refusal, Operation::open, name), ""};
+  }
+  struct stat entry {};
+  struct stat after {};
+  const bool claimed_it = ::stat(claimed.c_str(), &entry) == 0 && entry.st_dev == before.st_dev &&
+                          entry.st_ino == before.st_ino && ::fstat(file.descriptor, &after) == 0 &&
+                          !written_since(before, after) && lease.undisturbed();
+  if (!claimed_it) {
+    // Put back as it was found, unless a file saved meanwhile has taken the name.
+    if (renamed_exclusively(claimed, name) != 0) return {IoError::file_changed, claimed};
+    return {IoError::file_changed, ""};
+  }
+  if (::unlink(claimed.c_str()) != 0) {
+    const IoError refusal = io_error_of(errno, Operation::open, claimed);
+    if (renamed_exclusively(claimed, name) != 0) return {refusal, claimed};
+    return {refusal, ""};
+  }
+  return {};
+}
+
+IoError PosixPlatform::lock_directory() {
+  if (directory_lock_ >= 0) return IoError::none;
+  // The directory itself stays while its files are replaced. Close-on-exec, so that the
+  // interpreter does not hold the lock too.
+  const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return io_error_of(errno, Operation::open);
+  while (::flock(directory, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const IoError refusal = io_error_of(errno, Operation::lock);
+    ::close(directory);
+    return refusal;
+  }
+  directory_lock_ = directory;
+  return IoError::none;
 }
 
 IoError PosixPlatform::flush_file(const std::string& entry) {
@@ -492,11 +604,12 @@ IoError PosixPlatform::check_program(const std::string& path) {
   return IoError::none;
 }
 
-std::string PosixPlatform::own_directory() {
+OwnDirectory PosixPlatform::own_directory() {
+  constexpr const char* own_link = "/proc/self/exe";
   std::string path(PATH_MAX, '\0');
   for (;;) {
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length < 0) return "";
+    const ssize_t length = ::readlink(own_link, path.data(), path.size());
+    if (length < 0) return {"", std::string(own_link) + ": " + std::strerror(errno)};
     if (static_cast<std::size_t>(length) < path.size()) {
       path.resize(static_cast<std::size_t>(length));
       break;
@@ -504,12 +617,13 @@ std::string PosixPlatform::own_directory() {
     path.resize(path.size() * 2);  // the link may have been cut; try with more room
   }
   const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  if (slash == std::string::npos) return {"", std::string(own_link) + " names no directory"};
+  return {slash == 0 ? "/" : path.substr(0, slash), ""};
 }
 
 StartResult PosixPlatform::run_program(const std::string& path,
-                                       const std::vector<std::string>& arguments) {
+                                       const std::vector<std::string>& arguments,
+                                       const std::vector<std::string>& added) {
   // The path as given, no search and no shell: nothing of the arguments is interpreted. A
   // relative path would start a program of the game directory, which is never wanted.
   if (!path.starts_with('/')) {
@@ -523,13 +637,25 @@ StartResult PosixPlatform::run_program(const std::string& path,
   argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<std::string> entries = environment();
+  for (const std::string& entry : added) {
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string_view name = std::string_view(entry).substr(0, equals + 1);
+    std::erase_if(entries, [&](const std::string& kept) { return kept.starts_with(name); });
+    entries.push_back(entry);
+  }
+  std::vector<char*> envp;
+  envp.reserve(entries.size() + 1);
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
-  // The tool ignores SIGPIPE; the child gets the system's default back.
+  // The signals the tool ignores go back to the system's default in the child.
   posix_spawnattr_t attributes;
   if (::posix_spawnattr_init(&attributes) != 0) return StartResult{false, IoError::out_of_memory};
   sigset_t defaults;
   sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
+  for (const int signal_number : run_ignored_signals) sigaddset(&defaults, signal_number);
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
@@ -537,7 +663,7 @@ StartResult PosixPlatform::run_program(const std::string& path,
   // posix_spawn reports a failed exec as its own result, so a program that could not be
   // started is never mistaken for one that ran and exited 127.
   const int refusal =
-      ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
+      ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), envp.data());
   ::posix_spawnattr_destroy(&attributes);
   if (refusal != 0) return StartResult{false, io_error_of(refusal, Operation::start, path)};
 
@@ -550,19 +676,24 @@ StartResult PosixPlatform::run_program(const std::string& path,
 // --- Settings ------------------------------------------------------------------------------
 
 void PosixPlatform::install_run_settings() {
-  // A closed standard output must become a failure of the run, not a silent death.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  if (::sigaction(SIGPIPE, &ignore, &saved_broken_pipe_action_) == 0) {
-    broken_pipe_action_saved_ = true;
+  for (std::size_t index = 0; index < std::size(run_ignored_signals); ++index) {
+    SavedAction& saved = saved_actions_[index];
+    if (!saved.saved && ::sigaction(run_ignored_signals[index], &ignore, &saved.action) == 0) {
+      saved.saved = true;
+    }
   }
 }
 
 void PosixPlatform::restore_settings() {
-  if (!broken_pipe_action_saved_) return;
-  ::sigaction(SIGPIPE, &saved_broken_pipe_action_, nullptr);
-  broken_pipe_action_saved_ = false;
+  for (std::size_t index = 0; index < std::size(run_ignored_signals); ++index) {
+    SavedAction& saved = saved_actions_[index];
+    if (!saved.saved) continue;
+    ::sigaction(run_ignored_signals[index], &saved.action, nullptr);
+    saved.saved = false;
+  }
 }
 
 }  // namespace brenthusk::platform

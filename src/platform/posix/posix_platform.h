@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 #include "platform/posix/posix_directory.h"
 
 namespace brenthusk::platform {
+
+// Ignored while the tool runs: a closed standard output, or a write past the limit of a file's
+// size, must become a failure of the run with its report, not a silent death.
+inline constexpr int run_ignored_signals[] = {SIGPIPE, SIGXFSZ};
 
 class PosixPlatform final : public Platform {
  public:
@@ -37,8 +42,11 @@ class PosixPlatform final : public Platform {
   IoError close_file(FileHandle file) override;
   IoError remove_file(const std::string& name) override;
   IoError rename_file(const std::string& from, const std::string& to) override;
-  IoError lock_file(FileHandle file) override;
-  IoError check_locked_entry(const std::string& entry) override;
+  FileState file_state(FileHandle file) override;
+  FileState entry_state(const std::string& name) override;
+  RemoveResult remove_file_if_unchanged(const std::string& name,
+                                        const FileState& expected) override;
+  IoError lock_directory() override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
   std::vector<std::string> directory_entries() override;
@@ -54,9 +62,9 @@ class PosixPlatform final : public Platform {
   ClockReading read_clock() override;
   std::vector<std::string> environment() override;
   IoError check_program(const std::string& path) override;
-  std::string own_directory() override;
-  StartResult run_program(const std::string& path,
-                          const std::vector<std::string>& arguments) override;
+  OwnDirectory own_directory() override;
+  StartResult run_program(const std::string& path, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& added) override;
 
   void install_run_settings() override;
   void restore_settings() override;
@@ -71,15 +79,13 @@ class PosixPlatform final : public Platform {
   uid_t user_ = 0;
   gid_t group_ = 0;
   std::vector<gid_t> groups_;
-  // A lock taken: the descriptor that holds it, closed at the end, and the file it is on.
-  struct HeldLock {
-    int descriptor = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
+  int directory_lock_ = -1;  // the current directory, open and locked; closed at the end
+  // The actions of the signals that the run ignores, as they were before.
+  struct SavedAction {
+    struct sigaction action {};
+    bool saved = false;
   };
-  std::vector<HeldLock> locks_;
-  struct sigaction saved_broken_pipe_action_ {};
-  bool broken_pipe_action_saved_ = false;
+  SavedAction saved_actions_[std::size(run_ignored_signals)];
 };
 
 }  // namespace brenthusk::platform

@@ -43,13 +43,13 @@ constexpr CodeRefusal fixed_refusals[] = {
     {ERROR_IO_DEVICE, IoError::device_failure},
     {ERROR_NOT_ENOUGH_MEMORY, IoError::out_of_memory},
     {ERROR_OUTOFMEMORY, IoError::out_of_memory},
+    {ERROR_TOO_MANY_OPEN_FILES, IoError::too_many_open},
 };
 
 // The codes that mean a refusal for one kind of request alone (no room on the disk is a full
 // disk on a write but a full directory on a create), and nothing of the kind for any other.
 constexpr RequestRefusal<Operation> request_refusals[] = {
     {ERROR_CANNOT_MAKE, Operation::create, IoError::directory_full},
-    {ERROR_TOO_MANY_OPEN_FILES, Operation::create, IoError::directory_full},
     {ERROR_DISK_FULL, Operation::write, IoError::disk_full},
     {ERROR_DISK_FULL, Operation::create, IoError::directory_full},
     {ERROR_HANDLE_DISK_FULL, Operation::write, IoError::disk_full},

@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <memory>
+#include <optional>
 
+#include "platform/file_state.h"
 #include "platform/name_match.h"
 #include "platform/windows/windows_errors.h"
 
@@ -22,18 +26,15 @@ using windows::Operation;
 
 // The sharing a program gets when it asks for none in particular, as the C runtime's own
 // open gives it: others may read and write the file meanwhile, but not delete or rename it.
-// The one lock the tool takes is the list's (lock_file); another holder's stricter sharing or
-// lock shows as a refusal.
+// The tool takes no lock on a file (its one lock is the directory's, lock_directory); another
+// holder's stricter sharing or lock shows as a refusal.
 constexpr DWORD default_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// A file the run only reads may be deleted meanwhile: the interpreter deletes the list while
-// the run still holds it locked.
+// A file the run only reads may be deleted or saved over meanwhile, as an editor saves it.
 constexpr DWORD reading_sharing = default_sharing | FILE_SHARE_DELETE;
 
-// The lock of a list: one byte far past any content, so that it stops no one's reading, only
-// another run's lock.
-constexpr DWORD lock_offset_low = 0xFFFFFFFE;
-constexpr DWORD lock_offset_high = 0xFFFFFFFF;
+// Looking at an entry stops no one.
+constexpr DWORD looking_sharing = reading_sharing;
 
 // ReadFile and WriteFile take a 32-bit count; larger transfers go in pieces.
 constexpr std::size_t largest_transfer = 1U << 30;
@@ -113,6 +114,76 @@ HANDLE open_disk_file(const std::string& name, FileAccess access, IoError& refus
   return nullptr;
 }
 
+std::uint64_t joined(DWORD high, DWORD low) {
+  return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+FileState refused_state(IoError refusal) {
+  FileState state;
+  state.error = refusal;
+  return state;
+}
+
+// The state of an open handle: the last-write time stands for the change time, which this
+// system does not keep; a rename leaves it as it was, a write or a cut moves it.
+FileState state_of_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileInformationByHandle(handle, &information) == 0) {
+    return refused_state(last_error_of(Operation::read));
+  }
+  FileState state;
+  state.volume = information.dwVolumeSerialNumber;
+  state.index = joined(information.nFileIndexHigh, information.nFileIndexLow);
+  state.size = joined(information.nFileSizeHigh, information.nFileSizeLow);
+  state.change_time = static_cast<std::int64_t>(joined(information.ftLastWriteTime.dwHighDateTime,
+                                                       information.ftLastWriteTime.dwLowDateTime));
+  state.links = information.nNumberOfLinks;
+  FILE_STANDARD_INFO standard{};
+  if (::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) != 0 &&
+      standard.DeletePending != FALSE) {
+    state.links = 0;  // deleted, and gone once the last handle closes
+  }
+  return state;
+}
+
+// The state of what the name leads to, through a link; a directory too.
+FileState state_of_entry(const std::string& name) {
+  const HANDLE handle = ::CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, looking_sharing, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return refused_state(last_error_of(Operation::open));
+  const FileState state = state_of_handle(handle);
+  ::CloseHandle(handle);
+  return state;
+}
+
+// Sets an environment variable for as long as the object lives, then puts back what it was.
+class EnvironmentEntrySet {
+ public:
+  explicit EnvironmentEntrySet(const std::string& entry) {
+    const std::size_t equals = entry.find('=', 1);
+    if (equals == std::string::npos) return;
+    name_ = entry.substr(0, equals);
+    const DWORD length = ::GetEnvironmentVariableA(name_.c_str(), nullptr, 0);
+    if (length > 0) {
+      std::string value(length, '\0');
+      const DWORD got = ::GetEnvironmentVariableA(name_.c_str(), value.data(), length);
+      value.resize(got);
+      previous_ = std::move(value);
+    }
+    ::SetEnvironmentVariableA(name_.c_str(), entry.c_str() + equals + 1);
+  }
+  ~EnvironmentEntrySet() {
+    if (name_.empty()) return;
+    ::SetEnvironmentVariableA(name_.c_str(), previous_ ? previous_->c_str() : nullptr);
+  }
+  EnvironmentEntrySet(const EnvironmentEntrySet&) = delete;
+  EnvironmentEntrySet& operator=(const EnvironmentEntrySet&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
 bool is_ordinary_file(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -173,7 +244,10 @@ WindowsPlatform::~WindowsPlatform() {
   for (void* handle : handles_) {
     if (handle != nullptr) ::CloseHandle(handle);
   }
-  for (void* lock : locks_) ::CloseHandle(lock);
+  if (directory_lock_ != nullptr) {
+    ::ReleaseSemaphore(directory_lock_, 1, nullptr);
+    ::CloseHandle(directory_lock_);
+  }
 }
 
 void* WindowsPlatform::handle_of(FileHandle file) const {
@@ -352,33 +426,69 @@ IoError WindowsPlatform::rename_file(const std::string& from, const std::string&
   return last_error_of(Operation::create);
 }
 
-IoError WindowsPlatform::lock_file(FileHandle file) {
+FileState WindowsPlatform::file_state(FileHandle file) {
   const HANDLE handle = handle_of(file);
-  if (handle == nullptr) return IoError::other;
-  // A handle of its own, so that closing the channel keeps the lock; never inherited.
-  HANDLE lock = nullptr;
-  if (::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &lock, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS) == 0) {
+  if (handle == nullptr) return refused_state(IoError::other);
+  return state_of_handle(handle);
+}
+
+FileState WindowsPlatform::entry_state(const std::string& name) {
+  return state_of_entry(name);
+}
+
+RemoveResult WindowsPlatform::remove_file_if_unchanged(const std::string& name,
+                                                       const FileState& expected) {
+  // Opened to be deleted, the entry itself and not a link's target, with no one let in to
+  // write, rename or delete it meanwhile: the file looked at is the file deleted.
+  const HANDLE handle =
+      ::CreateFileA(name.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {last_error_of(Operation::open), ""};
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool link = ::GetFileInformationByHandle(handle, &information) != 0 &&
+                    (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  // A link is the list read through it: what it leads to is what is compared.
+  const FileState now = link ? state_of_entry(name) : state_of_handle(handle);
+  IoError outcome = now.error;
+  if (outcome == IoError::none && !unchanged(expected, now)) outcome = IoError::file_changed;
+  if (outcome == IoError::none) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                     sizeof disposition) == 0) {
+      outcome = last_error_of(Operation::open);
+    }
+  }
+  ::CloseHandle(handle);
+  return {outcome, ""};
+}
+
+IoError WindowsPlatform::lock_directory() {
+  if (directory_lock_ != nullptr) return IoError::none;
+  // A named semaphore of the system with room for one, for each directory by its volume and
+  // file index: it stays whatever is done to the files, it asks nothing of the file system,
+  // and it goes with the last handle, so a run that ends however it ends gives it back. Unlike
+  // a mutex it is no one's twice, not even a second taker in the same thread. It holds off the
+  // runs of this machine alone.
+  const FileState directory = state_of_entry(".");
+  if (directory.error != IoError::none) return directory.error;
+  char name[64];
+  std::snprintf(name, sizeof name, "Global\\brenthusk-%08llx-%016llx",
+                static_cast<unsigned long long>(directory.volume),
+                static_cast<unsigned long long>(directory.index));
+  const HANDLE semaphore = ::CreateSemaphoreA(nullptr, 1, 1, name);
+  if (semaphore == nullptr) {
+    // One made by a run of another user, which this user may not take.
+    if (::GetLastError() == ERROR_ACCESS_DENIED) return IoError::sharing_conflict;
     return last_error_of(Operation::open);
   }
-  OVERLAPPED place{};
-  place.Offset = lock_offset_low;
-  place.OffsetHigh = lock_offset_high;
-  if (::LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place) ==
-      0) {
-    const IoError refusal = last_error_of(Operation::read);
-    ::CloseHandle(lock);
-    return refusal == IoError::none ? IoError::sharing_conflict : refusal;
+  const DWORD waited = ::WaitForSingleObject(semaphore, 0);
+  if (waited == WAIT_OBJECT_0) {
+    directory_lock_ = semaphore;
+    return IoError::none;
   }
-  FILE_STANDARD_INFO standard{};
-  if (::GetFileInformationByHandleEx(lock, FileStandardInfo, &standard, sizeof standard) != 0 &&
-      standard.DeletePending != FALSE) {
-    // Deleted while another run held it: that run has applied and disposed of it.
-    ::CloseHandle(lock);
-    return IoError::file_missing;
-  }
-  locks_.push_back(lock);
-  return IoError::none;
+  ::CloseHandle(semaphore);
+  return waited == WAIT_TIMEOUT ? IoError::sharing_conflict : IoError::locks_unavailable;
 }
 
 IoError WindowsPlatform::flush_file(const std::string& entry) {
@@ -513,12 +623,12 @@ IoError WindowsPlatform::check_program(const std::string& path) {
   return IoError::none;
 }
 
-std::string WindowsPlatform::own_directory() {
+OwnDirectory WindowsPlatform::own_directory() {
   std::string path(MAX_PATH, '\0');
   for (;;) {
     const DWORD length =
         ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return "";
+    if (length == 0) return {"", windows::last_error_text(last_error_of(Operation::open))};
     if (length < path.size()) {
       path.resize(length);
       break;
@@ -526,14 +636,15 @@ std::string WindowsPlatform::own_directory() {
     path.resize(path.size() * 2);  // the name was cut; try with more room
   }
   const std::size_t separator = path.find_last_of("\\/");
-  if (separator == std::string::npos) return "";
+  if (separator == std::string::npos) return {"", "the program's own path names no directory"};
   // A program in a drive's root keeps its backslash: "C:\".
   const bool root = separator == 0 || (separator == 2 && path[1] == ':');
-  return path.substr(0, root ? separator + 1 : separator);
+  return {path.substr(0, root ? separator + 1 : separator), ""};
 }
 
 StartResult WindowsPlatform::run_program(const std::string& path,
-                                         const std::vector<std::string>& arguments) {
+                                         const std::vector<std::string>& arguments,
+                                         const std::vector<std::string>& added) {
   // The file as found, with no search of other directories. A path that is not absolute
   // would start a program of the game directory, which is never wanted.
   if (!is_absolute_path(path)) {
@@ -541,6 +652,11 @@ StartResult WindowsPlatform::run_program(const std::string& path,
   }
   const std::string program = program_file_of(path);
   std::string command_line = command_line_of(path, arguments);
+  // The child inherits the tool's environment, with these entries in it while it starts.
+  std::vector<std::unique_ptr<EnvironmentEntrySet>> entries;
+  for (const std::string& entry : added) {
+    entries.push_back(std::make_unique<EnvironmentEntrySet>(entry));
+  }
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION child{};

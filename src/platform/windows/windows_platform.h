@@ -31,7 +31,11 @@ class WindowsPlatform final : public Platform {
   IoError close_file(FileHandle file) override;
   IoError remove_file(const std::string& name) override;
   IoError rename_file(const std::string& from, const std::string& to) override;
-  IoError lock_file(FileHandle file) override;
+  FileState file_state(FileHandle file) override;
+  FileState entry_state(const std::string& name) override;
+  RemoveResult remove_file_if_unchanged(const std::string& name,
+                                        const FileState& expected) override;
+  IoError lock_directory() override;
   IoError flush_file(const std::string& entry) override;
   IoError flush_directory() override;
   std::vector<std::string> directory_entries() override;
@@ -47,9 +51,9 @@ class WindowsPlatform final : public Platform {
   ClockReading read_clock() override;
   std::vector<std::string> environment() override;
   IoError check_program(const std::string& path) override;
-  std::string own_directory() override;
-  StartResult run_program(const std::string& path,
-                          const std::vector<std::string>& arguments) override;
+  OwnDirectory own_directory() override;
+  StartResult run_program(const std::string& path, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& added) override;
 
   void install_run_settings() override;
   void restore_settings() override;
@@ -59,7 +63,7 @@ class WindowsPlatform final : public Platform {
   // header), indexed by the FileHandle numbers handed out; a closed slot holds nullptr.
   void* handle_of(FileHandle file) const;
   std::vector<void*> handles_;
-  std::vector<void*> locks_;  // handles that hold the locks taken, closed at the end
+  void* directory_lock_ = nullptr;  // the semaphore taken for the current directory, if any
   unsigned int saved_error_mode_ = 0;
   bool error_mode_saved_ = false;
 };

@@ -1,0 +1,30 @@
+// What identifies a file and what shows that it changed, compared the same way by the tool,
+// its stand-in interpreter and every platform, and the text form in which the tool hands the
+// state of its list to the interpreter.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace brenthusk::platform {
+
+// The environment entry that tells the interpreter which file the run read as its list.
+inline constexpr std::string_view list_state_variable = "BRENTHUSK_LIST";
+
+// The same volume and index: the same file, by whatever name.
+bool same_file(const FileState& a, const FileState& b);
+
+// The same file, of the same length, whose change time has not moved: nothing was written,
+// cut or renamed since `then` was taken.
+bool unchanged(const FileState& then, const FileState& now);
+
+// "volume:index:size:change time", in decimal.
+std::string file_state_text(const FileState& state);
+// The state that text gives back; nothing for any other text.
+std::optional<FileState> file_state_of_text(std::string_view text);
+
+}  // namespace brenthusk::platform
