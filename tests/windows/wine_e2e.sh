@@ -139,7 +139,7 @@ printf 'BARREL.KVX,5,0,450,3\r\nLAMP,12,1,300,0\r\n' >"$dir/VOXLIST.LST"
 run_tool
 expect_status 0
 expect_bytes "$dir.out" /dev/null
-expect_entries "!SUMMARY.TXT SURFACE.DAT TILES001.ART VOXEL.DAT "
+expect_entries "!SUMMARY.TXT !UNDO.DAT SURFACE.DAT TILES001.ART VOXEL.DAT "
 make_bytes "$dir.surface" 451 450 3 300 0
 expect_bytes "$dir/SURFACE.DAT" "$dir.surface"
 make_bytes "$dir.voxel" 902 900 5 901 0 600 12 601 0
@@ -186,7 +186,7 @@ cp "$dir/tiles001.art" "$dir.art"
 printf 'p' | dd of="$dir.art" bs=1 seek=$((1043 + 4 * 194)) conv=notrunc status=none
 run_tool
 expect_status 0
-expect_entries "!SUMMARY.TXT surface.dat tiles001.art voxel.dat "
+expect_entries "!SUMMARY.TXT !UNDO.DAT surface.dat tiles001.art voxel.dat "
 expect_bytes "$dir/surface.dat" "$dir.surface"
 expect_bytes "$dir/voxel.dat" "$dir.voxel"
 expect_bytes "$dir/tiles001.art" "$dir.art"
@@ -239,7 +239,7 @@ printf 'LAMP,12,1,300,0\r\n' >"$dir/voxlist.lst"
 run_tool_with 'set COMSPEC=' "$scratch_root/paired/$(basename "$1")"
 expect_status 0
 expect_bytes "$dir.out" /dev/null
-expect_entries "!SUMMARY.TXT SURFACE.DAT TILES001.ART VOXEL.DAT "
+expect_entries "!SUMMARY.TXT !UNDO.DAT SURFACE.DAT TILES001.ART VOXEL.DAT "
 end_case
 
 # --- The command line and the preview --------------------------------------------------------
@@ -288,13 +288,14 @@ status=0
 (cd "$dir" && WINEDEBUG=+relay timeout 120 wine "$tool" </dev/null >"$dir.out" 2>"$dir.relay") ||
   status=$?
 expect_status 0
-expect_entries "!SUMMARY.TXT SURFACE.DAT TILES000.ART TILES001.ART VOXEL.DAT "
+expect_entries "!SUMMARY.TXT !UNDO.DAT SURFACE.DAT TILES000.ART TILES001.ART VOXEL.DAT "
 # The calls in order, one letter each: L the lock, F a flush, P the interpreter's start.
 calls=$(grep -oE 'Call KERNEL32\.(CreateSemaphoreA|FlushFileBuffers|CreateProcessA)\(' "$dir.relay" |
   sed -e 's/.*CreateSemaphoreA.*/L/' -e 's/.*FlushFileBuffers.*/F/' -e 's/.*CreateProcessA.*/P/' |
   tr -d '\n')
-# Five files written (the first art file by two records), then the one hand-over.
-[ "$calls" = "LFFFFFP" ] || complain "calls were '$calls', expected 'LFFFFFP'"
+# The undo journal before the first write; five files written (the first art file by two
+# records), then the one hand-over.
+[ "$calls" = "LFFFFFFP" ] || complain "calls were '$calls', expected 'LFFFFFFP'"
 rm -f "$dir.relay"
 end_case
 
