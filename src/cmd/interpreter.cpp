@@ -45,8 +45,8 @@ std::optional<std::string> list_state_of(platform::Platform& system) {
   return std::nullopt;
 }
 
-DeleteOutcome outcome_of(platform::IoError error) {
-  switch (error) {
+DeleteOutcome outcome_of(const platform::Refusal& refusal) {
+  switch (refusal.kind) {
     case platform::IoError::none:
       return DeleteOutcome::deleted;
     case platform::IoError::file_missing:

@@ -100,7 +100,7 @@ void OpenJournal::close_quietly() noexcept {
 void OpenJournal::close() {
   if (!open_) return;
   open_ = false;
-  const IoError closed = system_->close_file(handle_);
+  const platform::Refusal closed = system_->close_file(handle_);
   if (closed != IoError::none) {
     fail_on_file(*system_, close_failure(closed), entry_, FileStep::closing, closed);
   }

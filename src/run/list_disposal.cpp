@@ -66,7 +66,7 @@ namespace {
 // The interpreter cannot be started: 7 when memory ran short, 5 otherwise, with the path
 // tried and the system's words for it.
 [[noreturn]] void fail_to_start(platform::Platform& system, const InterpreterChoice& interpreter,
-                                platform::IoError refusal) {
+                                const platform::Refusal& refusal) {
   const bool memory_short = refusal == platform::IoError::out_of_memory;
   FailureContext context;
   context.scene = FailureScene::interpreter;
@@ -98,7 +98,7 @@ platform::StartResult start_interpreter(platform::Platform& system, std::string_
 
 InterpreterChoice checked_interpreter(platform::Platform& system) {
   InterpreterChoice interpreter;
-  platform::IoError refusal = platform::IoError::file_missing;
+  platform::Refusal refusal = platform::IoError::file_missing;
   try {
     interpreter = find_interpreter(system);
     if (!interpreter.path.empty()) refusal = system.check_program(interpreter.path);

@@ -128,7 +128,7 @@ void append_shortening(Platform& system, OpenJournal& journal, const JournalTail
   const std::string work_entry = work->entry();
   work->close();
   journal.close();
-  const IoError moved = system.rename_file(work_entry, journal.entry());
+  const platform::Refusal moved = system.rename_file(work_entry, journal.entry());
   if (moved != IoError::none) {
     fail_on_file(system, write_failure(moved), work_entry, FileStep::renaming, moved);
   }

@@ -78,7 +78,7 @@ class ChangedFile {
   void resize(std::uint64_t length) { resize_or_fail(system_, handle_, name_, length); }
   void close() {
     open_ = false;
-    const IoError closed = system_.close_file(handle_);
+    const platform::Refusal closed = system_.close_file(handle_);
     if (closed != IoError::none) {
       fail_on_file(system_, close_failure(closed), name_, FileStep::closing, closed);
     }

@@ -9,6 +9,7 @@ namespace brenthusk {
 namespace {
 
 using platform::IoError;
+using platform::Refusal;
 
 // Refusals that give one failure wherever they arise: the device's own in every channel
 // step, the rest in every open.
@@ -62,7 +63,7 @@ Failure writing_open_failure(IoError error, bool creating, Failure unlisted) {
 }  // namespace
 
 FailureContext file_context(platform::Platform& system, const std::string& name, FileStep step,
-                            IoError refusal, std::uint64_t offset) {
+                            const Refusal& refusal, std::uint64_t offset) {
   FailureContext context;
   context.scene = FailureScene::file;
   context.name = name;
@@ -75,28 +76,28 @@ FailureContext file_context(platform::Platform& system, const std::string& name,
   return context;
 }
 
-Failure open_failure(IoError error, ChannelMode mode, bool creating) {
-  if (const auto shared = shared_failure(error, true)) return *shared;
+Failure open_failure(const Refusal& refusal, ChannelMode mode, bool creating) {
+  if (const auto shared = shared_failure(refusal.kind, true)) return *shared;
   switch (mode) {
     case ChannelMode::reading:
       return Failure::file_not_found;
     case ChannelMode::writing_anew:
-      return writing_open_failure(error, creating, Failure::too_many_files);
+      return writing_open_failure(refusal.kind, creating, Failure::too_many_files);
     case ChannelMode::positioned_update:
-      return writing_open_failure(error, creating, Failure::path_file_access_error);
+      return writing_open_failure(refusal.kind, creating, Failure::path_file_access_error);
   }
   return Failure::path_file_access_error;
 }
 
-Failure read_failure(IoError error) {
-  if (const auto device = device_failure(error)) return *device;
-  if (error == IoError::sharing_conflict) return Failure::permission_denied;
+Failure read_failure(const Refusal& refusal) {
+  if (const auto device = device_failure(refusal.kind)) return *device;
+  if (refusal.kind == IoError::sharing_conflict) return Failure::permission_denied;
   return Failure::path_file_access_error;
 }
 
-Failure write_failure(IoError error) {
-  if (const auto device = device_failure(error)) return *device;
-  switch (error) {
+Failure write_failure(const Refusal& refusal) {
+  if (const auto device = device_failure(refusal.kind)) return *device;
+  switch (refusal.kind) {
     case IoError::disk_full:
       return Failure::disk_full;
     case IoError::sharing_conflict:
@@ -106,24 +107,24 @@ Failure write_failure(IoError error) {
   }
 }
 
-Failure seek_failure(IoError error) {
-  if (const auto device = device_failure(error)) return *device;
+Failure seek_failure(const Refusal& refusal) {
+  if (const auto device = device_failure(refusal.kind)) return *device;
   return Failure::bad_record_number;
 }
 
-Failure close_failure(IoError error) {
+Failure close_failure(const Refusal& refusal) {
   // A close writes out what the system still holds, so it fails the way a write does.
-  return write_failure(error);
+  return write_failure(refusal);
 }
 
-Failure lock_failure(IoError error) {
-  if (error == IoError::file_missing) return Failure::file_not_found;
-  return read_failure(error);
+Failure lock_failure(const Refusal& refusal) {
+  if (refusal.kind == IoError::file_missing) return Failure::file_not_found;
+  return read_failure(refusal);
 }
 
-Failure flush_failure(IoError error) {
-  if (error == IoError::too_many_open) return Failure::too_many_files;
-  return error == IoError::disk_full ? Failure::disk_full : Failure::device_io_error;
+Failure flush_failure(const Refusal& refusal) {
+  if (refusal.kind == IoError::too_many_open) return Failure::too_many_files;
+  return refusal.kind == IoError::disk_full ? Failure::disk_full : Failure::device_io_error;
 }
 
 }  // namespace brenthusk

@@ -21,6 +21,7 @@ using platform::FileHandle;
 using platform::IoError;
 using platform::OpenResult;
 using platform::Platform;
+using platform::Refusal;
 
 // The run's channel numbers (1, 2 and first_free_channel's) always lie in range, so no
 // check of a number fails in a run. It stays because every lookup indexes the table by the
@@ -30,7 +31,7 @@ bool is_channel_number(int number) {
 }
 
 FailureContext channel_context(ChannelTable& channels, const FileChannel& channel, FileStep step,
-                               IoError refusal, std::uint64_t offset = 0) {
+                               const Refusal& refusal, std::uint64_t offset = 0) {
   return file_context(channels.system(), name_found(channel), step, refusal, offset);
 }
 
@@ -81,7 +82,7 @@ void check_written(ChannelTable& channels, FileChannel& channel,
 // channel has not written anything yet.
 void write_out(ChannelTable& channels, FileChannel& channel, bool closing) {
   if (channel.cut_pending) {
-    const IoError cut = channels.system().truncate_file(channel.file);
+    const Refusal cut = channels.system().truncate_file(channel.file);
     if (cut != IoError::none) {
       fail_channel(channels, channel, write_failure(cut),
                    channel_context(channels, channel, FileStep::cutting, cut), closing);
@@ -104,7 +105,7 @@ void close_channel(ChannelTable& channels, FileChannel& channel) {
   const FileHandle file = channel.file;
   const std::string name = name_found(channel);
   channels.slots()[static_cast<std::size_t>(channel.number)].reset();
-  const IoError closed = channels.system().close_file(file);
+  const Refusal closed = channels.system().close_file(file);
   if (closed != IoError::none) {
     fail_run(close_failure(closed),
              file_context(channels.system(), name, FileStep::closing, closed));
@@ -117,7 +118,7 @@ OpenResult open_or_create(ChannelTable& channels, const std::string& name,
   Platform& system = channels.system();
   OpenResult opened = system.open_file(name, access);
   if (opened.error != IoError::file_missing) return opened;
-  const IoError created = system.create_file(full_name);
+  const Refusal created = system.create_file(full_name);
   if (created != IoError::none) {
     fail_run(open_failure(created, mode, true),
              file_context(system, full_name, FileStep::opening, created));
@@ -126,7 +127,7 @@ OpenResult open_or_create(ChannelTable& channels, const std::string& name,
   return system.open_file(full_name, access);
 }
 
-bool access_was_refused(IoError error) {
+bool access_was_refused(const Refusal& error) {
   return error == IoError::access_refused || error == IoError::sharing_conflict;
 }
 
@@ -204,7 +205,7 @@ bool has_unread_byte(ChannelTable& channels, FileChannel& channel) {
 
 // Reading back from the first byte: a refused seek there is a failure of the reading.
 void rewind_reading(ChannelTable& channels, FileChannel& channel) {
-  const IoError refused = channels.system().seek_file(channel.file, 0);
+  const Refusal refused = channels.system().seek_file(channel.file, 0);
   if (refused != IoError::none) {
     fail_run(read_failure(refused), channel_context(channels, channel, FileStep::reading, refused));
   }
@@ -321,7 +322,7 @@ std::string_view unread_bytes(ChannelTable& channels, int number) {
 std::string read_at(ChannelTable& channels, int number, std::uint64_t offset, std::size_t size) {
   FileChannel& channel = reading_channel(channels, number);
   Platform& system = channels.system();
-  const IoError seek = system.seek_file(channel.file, offset);
+  const Refusal seek = system.seek_file(channel.file, offset);
   if (seek != IoError::none) {
     fail_run(read_failure(seek), channel_context(channels, channel, FileStep::reading, seek));
   }
@@ -382,7 +383,7 @@ void close_all_channels(ChannelTable& channels, const CloseFailed& failed) {
 }
 
 void lock_run_directory(Platform& system) {
-  const IoError refused = system.lock_directory();
+  const Refusal refused = system.lock_directory();
   if (refused == IoError::none) return;
   // The directory is named as the user sees it: the one the tool runs in.
   FailureContext context =
@@ -435,13 +436,13 @@ void check_list_in_place(ChannelTable& channels) {
 void flush_written_files(ChannelTable& channels) {
   Platform& system = channels.system();
   for (const std::string& entry : channels.written_entries()) {
-    const IoError flushed = system.flush_file(entry);
+    const Refusal flushed = system.flush_file(entry);
     if (flushed != IoError::none) {
       fail_run(flush_failure(flushed), file_context(system, entry, FileStep::flushing, flushed));
     }
   }
   if (!channels.entry_created()) return;
-  const IoError flushed = system.flush_directory();
+  const Refusal flushed = system.flush_directory();
   if (flushed != IoError::none) {
     // The directory is named as the user sees it: the one the tool runs in.
     fail_run(flush_failure(flushed),

@@ -26,7 +26,7 @@ constexpr std::string_view linked_words =
     "it has other names too (hard links), and writing it would change them all";
 
 [[noreturn]] void refuse(platform::Platform& system, Failure failure, const std::string& name,
-                         IoError refusal, std::string_view words = {}) {
+                         const platform::Refusal& refusal, std::string_view words = {}) {
   FailureContext context = file_context(system, name, FileStep::opening, refusal);
   if (!words.empty()) context.system_text = std::string(words);
   fail_run(failure, std::move(context));

@@ -44,8 +44,9 @@ class BehindFaults {
   FaultInjectingPlatform faults_{directory_.platform()};
 };
 
-std::string text_of(IoError error) {
-  switch (error) {
+// The kind alone: the system's code is not the in-memory platform's to give.
+std::string text_of(const Refusal& refusal) {
+  switch (refusal.kind) {
     case IoError::none:
       return "none";
     case IoError::file_missing:
@@ -61,7 +62,7 @@ std::string text_of(IoError error) {
     case IoError::other:
       return "other";
     default:
-      return "error " + std::to_string(static_cast<int>(error));
+      return "error " + std::to_string(static_cast<int>(refusal.kind));
   }
 }
 

@@ -23,30 +23,30 @@ class ClockOnlyPlatform : public platform::Platform {
   }
   platform::OpenResult open_file(const std::string&, platform::FileAccess) override { return {}; }
   platform::EntryStatus inspect_entry(const std::string&) override { return {}; }
-  platform::IoError may_create_entries() override { return {}; }
-  platform::IoError create_file(const std::string&) override { return {}; }
-  platform::IoError seek_file(platform::FileHandle, std::uint64_t) override { return {}; }
+  platform::Refusal may_create_entries() override { return {}; }
+  platform::Refusal create_file(const std::string&) override { return {}; }
+  platform::Refusal seek_file(platform::FileHandle, std::uint64_t) override { return {}; }
   platform::TransferResult read_file(platform::FileHandle, char*, std::size_t) override {
     return {};
   }
   platform::TransferResult write_file(platform::FileHandle, const char*, std::size_t) override {
     return {};
   }
-  platform::IoError truncate_file(platform::FileHandle) override { return {}; }
+  platform::Refusal truncate_file(platform::FileHandle) override { return {}; }
   platform::LengthResult file_length(platform::FileHandle) override { return {}; }
-  platform::IoError resize_file(platform::FileHandle, std::uint64_t) override { return {}; }
-  platform::IoError close_file(platform::FileHandle) override { return {}; }
-  platform::IoError remove_file(const std::string&) override { return {}; }
-  platform::IoError rename_file(const std::string&, const std::string&) override { return {}; }
+  platform::Refusal resize_file(platform::FileHandle, std::uint64_t) override { return {}; }
+  platform::Refusal close_file(platform::FileHandle) override { return {}; }
+  platform::Refusal remove_file(const std::string&) override { return {}; }
+  platform::Refusal rename_file(const std::string&, const std::string&) override { return {}; }
   platform::FileState file_state(platform::FileHandle) override { return {}; }
   platform::FileState entry_state(const std::string&) override { return {}; }
   platform::RemoveResult remove_file_if_unchanged(const std::string&,
                                                   const platform::FileState&) override {
     return {};
   }
-  platform::IoError lock_directory() override { return {}; }
-  platform::IoError flush_file(const std::string&) override { return {}; }
-  platform::IoError flush_directory() override { return {}; }
+  platform::Refusal lock_directory() override { return {}; }
+  platform::Refusal flush_file(const std::string&) override { return {}; }
+  platform::Refusal flush_directory() override { return {}; }
   std::vector<std::string> directory_entries() override { return {}; }
   bool console_is_interactive() override { return false; }
   void clear_screen() override {}
@@ -54,9 +54,9 @@ class ClockOnlyPlatform : public platform::Platform {
   void await_key() override {}
   void write_standard_error(const std::string&) override {}
   bool standard_error_is_terminal() override { return false; }
-  std::string error_text(platform::IoError) override { return ""; }
+  std::string error_text(const platform::Refusal&) override { return ""; }
   std::vector<std::string> environment() override { return {}; }
-  platform::IoError check_program(const std::string&) override { return {}; }
+  platform::Refusal check_program(const std::string&) override { return {}; }
   platform::OwnDirectory own_directory() override { return {}; }
   platform::StartResult run_program(const std::string&, const std::vector<std::string>&,
                                     const std::vector<std::string>&) override {

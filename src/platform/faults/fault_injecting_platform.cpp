@@ -53,22 +53,22 @@ EntryStatus FaultInjectingPlatform::inspect_entry(const std::string& name) {
   return inner_.inspect_entry(name);
 }
 
-IoError FaultInjectingPlatform::may_create_entries() {
+Refusal FaultInjectingPlatform::may_create_entries() {
   if (const auto fault = take_fault(Fault::Kind::inspect, ".")) return fault->error;
   return inner_.may_create_entries();
 }
 
-IoError FaultInjectingPlatform::create_file(const std::string& name) {
+Refusal FaultInjectingPlatform::create_file(const std::string& name) {
   names_opened_.push_back(name);
   if (const auto fault = take_fault(Fault::Kind::create, name)) return fault->error;
   return inner_.create_file(name);
 }
 
-IoError FaultInjectingPlatform::seek_file(FileHandle file, std::uint64_t offset) {
+Refusal FaultInjectingPlatform::seek_file(FileHandle file, std::uint64_t offset) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return inner_.seek_file(file, offset);
   if (const auto fault = take_fault(Fault::Kind::seek, handle->second.name)) return fault->error;
-  const IoError error = inner_.seek_file(file, offset);
+  const Refusal error = inner_.seek_file(file, offset);
   if (error == IoError::none) handle->second.position = offset;
   return error;
 }
@@ -133,7 +133,7 @@ PositionedTransfer FaultInjectingPlatform::write_file_at(FileHandle file, std::u
   return write_under_fault(file, offset, data, size, true);
 }
 
-IoError FaultInjectingPlatform::truncate_file(FileHandle file) {
+Refusal FaultInjectingPlatform::truncate_file(FileHandle file) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return inner_.truncate_file(file);
   if (const auto fault = take_fault(Fault::Kind::truncate, handle->second.name)) {
@@ -151,36 +151,36 @@ LengthResult FaultInjectingPlatform::file_length(FileHandle file) {
   return inner_.file_length(file);
 }
 
-IoError FaultInjectingPlatform::resize_file(FileHandle file, std::uint64_t length) {
+Refusal FaultInjectingPlatform::resize_file(FileHandle file, std::uint64_t length) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return inner_.resize_file(file, length);
   if (const auto fault = take_fault(Fault::Kind::resize, handle->second.name)) {
     return fault->error;
   }
-  const IoError error = inner_.resize_file(file, length);
+  const Refusal error = inner_.resize_file(file, length);
   // Logged with the length it set, so that a replay can follow it.
   if (error == IoError::none) operations_.back().offset = length;
   return error;
 }
 
-IoError FaultInjectingPlatform::close_file(FileHandle file) {
+Refusal FaultInjectingPlatform::close_file(FileHandle file) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return inner_.close_file(file);
   const std::string name = handle->second.name;
   handles_.erase(handle);
   // The file is closed behind the fault too: as on a real system, the handle is gone even
   // when the close reports a failure.
-  const IoError closed = inner_.close_file(file);
+  const Refusal closed = inner_.close_file(file);
   if (const auto fault = take_fault(Fault::Kind::close, name)) return fault->error;
   return closed;
 }
 
-IoError FaultInjectingPlatform::remove_file(const std::string& name) {
+Refusal FaultInjectingPlatform::remove_file(const std::string& name) {
   if (const auto fault = take_fault(Fault::Kind::remove, name)) return fault->error;
   return inner_.remove_file(name);
 }
 
-IoError FaultInjectingPlatform::rename_file(const std::string& from, const std::string& to) {
+Refusal FaultInjectingPlatform::rename_file(const std::string& from, const std::string& to) {
   if (const auto fault = take_fault(Fault::Kind::rename, from)) return fault->error;
   return inner_.rename_file(from, to);
 }
@@ -205,17 +205,17 @@ RemoveResult FaultInjectingPlatform::remove_file_if_unchanged(const std::string&
   return inner_.remove_file_if_unchanged(name, expected);
 }
 
-IoError FaultInjectingPlatform::lock_directory() {
+Refusal FaultInjectingPlatform::lock_directory() {
   if (const auto fault = take_fault(Fault::Kind::lock, ".")) return fault->error;
   return inner_.lock_directory();
 }
 
-IoError FaultInjectingPlatform::flush_file(const std::string& entry) {
+Refusal FaultInjectingPlatform::flush_file(const std::string& entry) {
   if (const auto fault = take_fault(Fault::Kind::flush, entry)) return fault->error;
   return inner_.flush_file(entry);
 }
 
-IoError FaultInjectingPlatform::flush_directory() {
+Refusal FaultInjectingPlatform::flush_directory() {
   if (const auto fault = take_fault(Fault::Kind::flush, ".")) return fault->error;
   return inner_.flush_directory();
 }

@@ -41,7 +41,7 @@ class FaultInjectingPlatform : public Platform {
       rename
     };
     Fault() = default;
-    Fault(Kind kind, std::string name, int occurrence = 1, IoError error = IoError::disk_full,
+    Fault(Kind kind, std::string name, int occurrence = 1, Refusal error = IoError::disk_full,
           std::size_t stored = 0)
         : kind(kind), name(std::move(name)), occurrence(occurrence), error(error), stored(stored) {}
 
@@ -50,7 +50,8 @@ class FaultInjectingPlatform : public Platform {
     // look at whether it takes new entries; "" for any.
     std::string name;
     int occurrence = 1;  // the n-th operation of this kind (on that file), counting from 1
-    IoError error = IoError::disk_full;
+    // Injected without a system code, unless the test gives one.
+    Refusal error = IoError::disk_full;
     std::size_t stored = 0;  // for a write with error disk_full: how many bytes are stored
     // When set, the operation does not fail: this runs first, as another program would act
     // just then, and the operation goes ahead.
@@ -78,27 +79,27 @@ class FaultInjectingPlatform : public Platform {
   // --- Platform: file operations, each open to a fault ----------------------------------
   OpenResult open_file(const std::string& name, FileAccess access) override;
   EntryStatus inspect_entry(const std::string& name) override;
-  IoError may_create_entries() override;
-  IoError create_file(const std::string& name) override;
-  IoError seek_file(FileHandle file, std::uint64_t offset) override;
+  Refusal may_create_entries() override;
+  Refusal create_file(const std::string& name) override;
+  Refusal seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
   PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
                                    std::size_t size) override;
-  IoError truncate_file(FileHandle file) override;
+  Refusal truncate_file(FileHandle file) override;
   LengthResult file_length(FileHandle file) override;
-  IoError resize_file(FileHandle file, std::uint64_t length) override;
-  IoError close_file(FileHandle file) override;
-  IoError remove_file(const std::string& name) override;
+  Refusal resize_file(FileHandle file, std::uint64_t length) override;
+  Refusal close_file(FileHandle file) override;
+  Refusal remove_file(const std::string& name) override;
   // Logged and matched by `from`, the entry that is renamed.
-  IoError rename_file(const std::string& from, const std::string& to) override;
+  Refusal rename_file(const std::string& from, const std::string& to) override;
   FileState file_state(FileHandle file) override;
   FileState entry_state(const std::string& name) override;
   RemoveResult remove_file_if_unchanged(const std::string& name,
                                         const FileState& expected) override;
-  IoError lock_directory() override;
-  IoError flush_file(const std::string& entry) override;
-  IoError flush_directory() override;
+  Refusal lock_directory() override;
+  Refusal flush_file(const std::string& entry) override;
+  Refusal flush_directory() override;
 
   // --- Platform: the rest, straight through -----------------------------------------------
   std::vector<std::string> directory_entries() override { return inner_.directory_entries(); }
@@ -112,10 +113,10 @@ class FaultInjectingPlatform : public Platform {
     inner_.write_standard_error(bytes);
   }
   bool standard_error_is_terminal() override { return inner_.standard_error_is_terminal(); }
-  std::string error_text(IoError refusal) override { return inner_.error_text(refusal); }
+  std::string error_text(const Refusal& refusal) override { return inner_.error_text(refusal); }
   ClockReading read_clock() override { return inner_.read_clock(); }
   std::vector<std::string> environment() override { return inner_.environment(); }
-  IoError check_program(const std::string& path) override { return inner_.check_program(path); }
+  Refusal check_program(const std::string& path) override { return inner_.check_program(path); }
   OwnDirectory own_directory() override { return inner_.own_directory(); }
   StartResult run_program(const std::string& path, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& added) override {

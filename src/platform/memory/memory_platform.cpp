@@ -46,7 +46,7 @@ int MemoryPlatform::open_handles() const {
   return static_cast<int>(handles_.size());
 }
 
-std::optional<std::string> MemoryPlatform::stored_name_of(const std::string& name, IoError& error) {
+std::optional<std::string> MemoryPlatform::stored_name_of(const std::string& name, Refusal& error) {
   error = IoError::none;
   if (const std::string* remembered = resolved_.find(name);
       remembered && files_.count(*remembered)) {
@@ -70,7 +70,7 @@ std::optional<std::string> MemoryPlatform::stored_name_of(const std::string& nam
 
 OpenResult MemoryPlatform::open_file(const std::string& name, FileAccess access) {
   if (has_directory_part(name)) return {-1, IoError::directory_missing, {}};
-  IoError refusal = IoError::none;
+  Refusal refusal;
   const std::optional<std::string> stored_name = stored_name_of(name, refusal);
   if (!stored_name) {
     return {-1, refusal != IoError::none ? refusal : IoError::file_missing, {}};
@@ -115,11 +115,11 @@ EntryStatus MemoryPlatform::inspect_entry(const std::string& name) {
   return status;
 }
 
-IoError MemoryPlatform::may_create_entries() {
+Refusal MemoryPlatform::may_create_entries() {
   return creatable_ ? IoError::none : IoError::access_refused;
 }
 
-IoError MemoryPlatform::create_file(const std::string& name) {
+Refusal MemoryPlatform::create_file(const std::string& name) {
   if (has_directory_part(name)) return IoError::directory_missing;
   if (!creatable_) return IoError::access_refused;
   // Exclusive, as the real platforms create: an entry of that name is never taken over.
@@ -129,7 +129,7 @@ IoError MemoryPlatform::create_file(const std::string& name) {
   return IoError::none;
 }
 
-IoError MemoryPlatform::seek_file(FileHandle file, std::uint64_t offset) {
+Refusal MemoryPlatform::seek_file(FileHandle file, std::uint64_t offset) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return IoError::other;
   handle->second.position = offset;
@@ -177,7 +177,7 @@ PositionedTransfer MemoryPlatform::write_file_at(FileHandle file, std::uint64_t 
   return result;
 }
 
-IoError MemoryPlatform::truncate_file(FileHandle file) {
+Refusal MemoryPlatform::truncate_file(FileHandle file) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return IoError::other;
   if (handle->second.access == FileAccess::read_only) return IoError::not_writable;
@@ -193,7 +193,7 @@ LengthResult MemoryPlatform::file_length(FileHandle file) {
   return {files_.at(handle->second.name).bytes.size(), IoError::none};
 }
 
-IoError MemoryPlatform::resize_file(FileHandle file, std::uint64_t length) {
+Refusal MemoryPlatform::resize_file(FileHandle file, std::uint64_t length) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return IoError::other;
   if (handle->second.access == FileAccess::read_only) return IoError::not_writable;
@@ -201,13 +201,13 @@ IoError MemoryPlatform::resize_file(FileHandle file, std::uint64_t length) {
   return IoError::none;
 }
 
-IoError MemoryPlatform::close_file(FileHandle file) {
+Refusal MemoryPlatform::close_file(FileHandle file) {
   return handles_.erase(file) == 1 ? IoError::none : IoError::other;
 }
 
-IoError MemoryPlatform::remove_file(const std::string& name) {
+Refusal MemoryPlatform::remove_file(const std::string& name) {
   if (has_directory_part(name)) return IoError::directory_missing;
-  IoError refusal = IoError::none;
+  Refusal refusal;
   const std::optional<std::string> stored_name = stored_name_of(name, refusal);
   if (!stored_name) return refusal != IoError::none ? refusal : IoError::file_missing;
   if (files_.at(*stored_name).directory) return IoError::access_refused;
@@ -217,7 +217,7 @@ IoError MemoryPlatform::remove_file(const std::string& name) {
   return IoError::none;
 }
 
-IoError MemoryPlatform::rename_file(const std::string& from, const std::string& to) {
+Refusal MemoryPlatform::rename_file(const std::string& from, const std::string& to) {
   if (has_directory_part(from) || has_directory_part(to)) return IoError::directory_missing;
   const auto source = files_.find(from);
   if (source == files_.end()) return IoError::file_missing;
@@ -245,7 +245,7 @@ bool MemoryPlatform::write_standard_output(const std::string& bytes) {
   return true;
 }
 
-IoError MemoryPlatform::check_program(const std::string& path) {
+Refusal MemoryPlatform::check_program(const std::string& path) {
   // As the real platforms: a relative path would start a program of the current directory.
   if (!path.starts_with('/')) return IoError::file_missing;
   const bool known = std::find(programs_.begin(), programs_.end(), path) != programs_.end();
@@ -278,17 +278,17 @@ RemoveResult MemoryPlatform::remove_file_if_unchanged(const std::string& name,
   return {};
 }
 
-IoError MemoryPlatform::lock_directory() {
+Refusal MemoryPlatform::lock_directory() {
   if (directory_locked_) return IoError::sharing_conflict;
   directory_lock_held_ = true;
   return IoError::none;
 }
 
-IoError MemoryPlatform::flush_file(const std::string& entry) {
+Refusal MemoryPlatform::flush_file(const std::string& entry) {
   return files_.count(entry) != 0 ? IoError::none : IoError::file_missing;
 }
 
-IoError MemoryPlatform::flush_directory() {
+Refusal MemoryPlatform::flush_directory() {
   return IoError::none;
 }
 
@@ -302,7 +302,7 @@ StartResult MemoryPlatform::run_program(const std::string& path,
                                         const std::vector<std::string>& arguments,
                                         const std::vector<std::string>& added) {
   if (start_error_ != IoError::none) return {false, start_error_};
-  if (const IoError refusal = check_program(path); refusal != IoError::none) {
+  if (const Refusal refusal = check_program(path); refusal != IoError::none) {
     return {false, refusal};
   }
   std::vector<std::string> run{path};
