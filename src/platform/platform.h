@@ -1,7 +1,8 @@
-// The one interface between the run and the operating system. Everything the tool needs of
-// the system (files of the current directory, the console, the clock, the environment and a
-// child process) goes through here, so that a test can stand an in-memory or failing
-// platform in its place.
+// The one interface between the run and the operating system, in two parts: the files of the
+// current directory (FileSystem), and the console, the clock, the environment, child processes
+// and the run's settings (Host). Everything the tool needs of the system goes through here, so
+// that a test can stand an in-memory or failing platform in its place; a wrapper that changes
+// some requests forwards the rest (platform_wrapper.h).
 #pragma once
 
 #include <cstddef>
@@ -143,11 +144,11 @@ struct StartResult {
   Refusal error;  // why it could not be started
 };
 
-class Platform {
+// The files of the current directory.
+class FileSystem {
  public:
-  virtual ~Platform() = default;
+  virtual ~FileSystem() = default;
 
-  // --- Files of the current directory -------------------------------------------------
   // Opens an existing entry, its name matched without regard to letter case. Each platform
   // gets there its own way:
   // - POSIX, whose file systems tell case apart: the name as spelled, then in upper case,
@@ -234,6 +235,12 @@ class Platform {
   // particular order; none when the directory cannot be read. The help line of a missing
   // file names an entry of nearly its name.
   virtual std::vector<std::string> directory_entries() = 0;
+};
+
+// The console, the clock, the environment, child processes and the settings the run changes.
+class Host {
+ public:
+  virtual ~Host() = default;
 
   // --- Console --------------------------------------------------------------------------
   // True when both standard input and standard output are the console.
@@ -251,9 +258,6 @@ class Platform {
   virtual void write_standard_error(const std::string& bytes) = 0;
   // True when standard error is a terminal, where a person reads what the tool says there.
   virtual bool standard_error_is_terminal() = 0;
-  // The system's own words for a refusal this platform reported, for the help line behind a
-  // failure report, found from the refusal alone; "" when it has none.
-  virtual std::string error_text(const Refusal& refusal) = 0;
 
   // --- Clock, environment, processes ------------------------------------------------------
   virtual ClockReading read_clock() = 0;
@@ -276,6 +280,14 @@ class Platform {
   // --- Settings changed while the tool runs -------------------------------------------------
   virtual void install_run_settings() = 0;
   virtual void restore_settings() = 0;
+};
+
+// Both parts, as the run uses them, and the words for any refusal either gave.
+class Platform : public FileSystem, public Host {
+ public:
+  // The system's own words for a refusal this platform reported, for the help line behind a
+  // failure report, found from the refusal alone; "" when it has none.
+  virtual std::string error_text(const Refusal& refusal) = 0;
 };
 
 }  // namespace brenthusk::platform

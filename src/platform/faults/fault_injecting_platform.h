@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/platform_wrapper.h"
 
 namespace brenthusk::platform {
 
-class FaultInjectingPlatform : public Platform {
+class FaultInjectingPlatform : public PlatformWrapper {
  public:
   // One fault, applied when its trigger comes.
   struct Fault {
@@ -69,14 +70,14 @@ class FaultInjectingPlatform : public Platform {
     bool operator==(const Operation&) const = default;
   };
 
-  explicit FaultInjectingPlatform(Platform& inner) : inner_(inner) {}
+  explicit FaultInjectingPlatform(Platform& inner) : PlatformWrapper(inner) {}
 
   void add_fault(Fault fault);
   // Every name passed to open_file or create_file, in order.
   const std::vector<std::string>& names_opened() const { return names_opened_; }
   const std::vector<Operation>& operations() const { return operations_; }
 
-  // --- Platform: file operations, each open to a fault ----------------------------------
+  // --- File operations, each open to a fault; the rest goes straight through ---------------
   OpenResult open_file(const std::string& name, FileAccess access) override;
   EntryStatus inspect_entry(const std::string& name) override;
   Refusal may_create_entries() override;
@@ -101,30 +102,6 @@ class FaultInjectingPlatform : public Platform {
   Refusal flush_file(const std::string& entry) override;
   Refusal flush_directory() override;
 
-  // --- Platform: the rest, straight through -----------------------------------------------
-  std::vector<std::string> directory_entries() override { return inner_.directory_entries(); }
-  bool console_is_interactive() override { return inner_.console_is_interactive(); }
-  void clear_screen() override { inner_.clear_screen(); }
-  bool write_standard_output(const std::string& bytes) override {
-    return inner_.write_standard_output(bytes);
-  }
-  void await_key() override { inner_.await_key(); }
-  void write_standard_error(const std::string& bytes) override {
-    inner_.write_standard_error(bytes);
-  }
-  bool standard_error_is_terminal() override { return inner_.standard_error_is_terminal(); }
-  std::string error_text(const Refusal& refusal) override { return inner_.error_text(refusal); }
-  ClockReading read_clock() override { return inner_.read_clock(); }
-  std::vector<std::string> environment() override { return inner_.environment(); }
-  Refusal check_program(const std::string& path) override { return inner_.check_program(path); }
-  OwnDirectory own_directory() override { return inner_.own_directory(); }
-  StartResult run_program(const std::string& path, const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& added) override {
-    return inner_.run_program(path, arguments, added);
-  }
-  void install_run_settings() override { inner_.install_run_settings(); }
-  void restore_settings() override { inner_.restore_settings(); }
-
  private:
   struct Handle {
     std::string name;  // upper case, as the faults and the log name files
@@ -137,7 +114,6 @@ class FaultInjectingPlatform : public Platform {
   PositionedTransfer write_under_fault(FileHandle file, std::uint64_t offset, const char* data,
                                        std::size_t size, bool positioned);
 
-  Platform& inner_;
   std::map<FileHandle, Handle> handles_;
   std::vector<Fault> faults_;
   std::map<std::pair<int, std::string>, int> operation_counts_;
