@@ -25,6 +25,16 @@ void store(MemoryPlatform::File& file, std::uint64_t offset, const char* data, s
   std::copy_n(data, size, bytes.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
+// As the real platforms: regular files only, and a read-only one for reading only; a file to
+// write is never reached through a link.
+Refusal open_refusal(const MemoryPlatform::File& file, FileAccess access) {
+  const bool writing = access != FileAccess::read_only;
+  if (file.special) return IoError::not_regular_file;
+  if (file.symbolic_link && writing) return IoError::symbolic_link;
+  if (file.directory || (file.read_only && writing)) return IoError::access_refused;
+  return {};
+}
+
 FileState state_of(const MemoryPlatform::File& file) {
   FileState state;
   state.volume = 1;
@@ -75,15 +85,9 @@ OpenResult MemoryPlatform::open_file(const std::string& name, FileAccess access)
   if (!stored_name) {
     return {-1, refusal != IoError::none ? refusal : IoError::file_missing, {}};
   }
-  const File& file = files_.at(*stored_name);
-  // As the real platforms: regular files only, and a read-only one for reading only; a file
-  // to write is never reached through a link.
-  if (file.special) return {-1, IoError::not_regular_file, *stored_name};
-  if (file.symbolic_link && access != FileAccess::read_only) {
-    return {-1, IoError::symbolic_link, *stored_name};
-  }
-  if (file.directory || (file.read_only && access != FileAccess::read_only)) {
-    return {-1, IoError::access_refused, *stored_name};
+  if (const Refusal refused = open_refusal(files_.at(*stored_name), access);
+      refused != IoError::none) {
+    return {-1, refused, *stored_name};
   }
   const FileHandle handle = next_handle_++;
   handles_[handle] = Handle{*stored_name, access, 0};
@@ -285,7 +289,10 @@ Refusal MemoryPlatform::lock_directory() {
 }
 
 Refusal MemoryPlatform::flush_file(const std::string& entry) {
-  return files_.count(entry) != 0 ? IoError::none : IoError::file_missing;
+  // As the real platforms, which open the entry to write it out.
+  const auto found = files_.find(entry);
+  if (found == files_.end()) return IoError::file_missing;
+  return open_refusal(found->second, FileAccess::write_only);
 }
 
 Refusal MemoryPlatform::flush_directory() {
