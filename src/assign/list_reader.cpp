@@ -147,7 +147,7 @@ class ListBytes {
     if (next_ == block_.size() && !refill()) return std::nullopt;
     const auto byte = static_cast<unsigned char>(block_[next_]);
     if (byte == end_mark) {
-      list_.end_mark_line = list_.line;
+      list_.shows.end_mark_line = list_.line;
       return std::nullopt;
     }
     return byte;
@@ -257,13 +257,13 @@ void collect_quoted(ListBytes& list, std::string& collected) {
       return;
     }
     if (*byte == nul_byte) {
-      input.nul_bytes = true;
+      input.shows.nul_bytes = true;
     } else {
       collect(collected, *byte);
     }
   }
   // The end came first: the rest of the list became this one item.
-  input.unclosed_quote_line = quote_line;
+  input.shows.unclosed_quote_line = quote_line;
 }
 
 // In a list without CR, an LF ends the item as CR LF does elsewhere.
@@ -272,7 +272,7 @@ void collect_unquoted_to_line_feed(ListBytes& list, std::string& collected) {
   while (const std::optional<unsigned char> byte = list.peek()) {
     if (*byte == nul_byte) {
       list.consume_while(is_nul);
-      input.nul_bytes = true;
+      input.shows.nul_bytes = true;
       continue;
     }
     list.consume();
@@ -297,8 +297,8 @@ void collect_unquoted(ListBytes& list, std::string& collected) {
       // A line feed that reaches an unquoted item is one that no carriage return went before,
       // in a list that ends other lines with CR; the run's line count tells without a look at
       // each byte.
-      if (input.line > line_before) input.line_feeds_alone = true;
-      if (last == nul_byte) input.nul_bytes = true;
+      if (input.line > line_before) input.shows.line_feeds_alone = true;
+      if (last == nul_byte) input.shows.nul_bytes = true;
       continue;
     }
     // An empty item between a carriage return and CR LF: the line ended with CR CR LF.
@@ -307,7 +307,7 @@ void collect_unquoted(ListBytes& list, std::string& collected) {
     list.consume();
     if (*byte == comma_byte) return;
     if (*byte == carriage_return && !behind_line_feed) {
-      if (second_return && list.peek() == line_feed) input.doubled_returns = true;
+      if (second_return && list.peek() == line_feed) input.shows.doubled_returns = true;
       consume_line_feed(list);
       return;
     }

@@ -11,6 +11,16 @@ namespace brenthusk {
 
 namespace {
 
+// What the help line says to do about these causes, in place of the failure's own help.
+namespace help_text {
+constexpr std::string_view empty_comspec =
+    "COMSPEC is set but empty; set it to the absolute path of an interpreter, or remove it so "
+    "that brenthusk-cmd serves";
+constexpr std::string_view own_directory_unknown =
+    "brenthusk could not find the directory it was started from, where brenthusk-cmd stands; "
+    "set COMSPEC to the absolute path of an interpreter";
+}  // namespace help_text
+
 constexpr std::string_view comspec_entry = "COMSPEC=";
 constexpr std::string_view root_interpreter = "/COMMAND.COM";
 constexpr std::string_view stand_in_interpreter = "brenthusk-cmd";
@@ -68,9 +78,8 @@ namespace {
 [[noreturn]] void fail_to_start(platform::Platform& system, const InterpreterChoice& interpreter,
                                 const platform::Refusal& refusal) {
   const bool memory_short = refusal == platform::IoError::out_of_memory;
-  FailureContext context;
-  context.scene = FailureScene::interpreter;
-  context.name = interpreter.path;
+  InterpreterScene context;
+  context.path = interpreter.path;
   // With no interpreter to name, nothing was asked of the system; memory that ran short is
   // the cause whatever else was known by then.
   context.system_text =

@@ -15,6 +15,12 @@ namespace brenthusk {
 
 namespace {
 
+// What the help line says to do about these causes, in place of the failure's own help.
+namespace help_text {
+constexpr std::string_view list_changed_before_writing =
+    "run brenthusk again to apply the list as it is now";
+}  // namespace help_text
+
 constexpr std::string_view list_name = "VOXLIST.LST";
 
 // One place of a file as the run leaves it: the byte there before (none past the old end),
@@ -83,7 +89,7 @@ std::string whole_file(ChannelTable& channels, const std::string& name, int chan
                file_context(system, held->name, FileStep::reading, now.error));
     }
     if (!platform::unchanged(held->state, now)) {
-      FailureContext context =
+      FileScene context =
           file_context(system, held->name, FileStep::reading, platform::IoError::none);
       context.system_text = "it was changed since it was read, so nothing was written";
       context.help = help_text::list_changed_before_writing;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "run/file_steps.h"
 #include "run/journal_file.h"
@@ -56,8 +57,7 @@ void cut_back_quietly(Platform& system, const std::string& entry, std::uint64_t 
 // A journal that is not one of ours, or of a layout this tool does not know, is not added to.
 void refuse_unknown_journal(const JournalTail& tail, const OpenJournal& journal) {
   if (tail.header != FileHeader::foreign && tail.header != FileHeader::newer_layout) return;
-  FailureContext context;
-  context.scene = FailureScene::file;
+  FileScene context;
   context.name = journal.entry();
   context.journal = JournalTrouble::not_understood;
   context.system_text = tail.header == FileHeader::newer_layout
@@ -198,9 +198,9 @@ void append_journal_entry(Platform& system, const JournalEntry& entry,
     append_entry(system, entry, bounds);
   } catch (RunFailure& failure) {
     // Whatever stopped it, the help line says first that it was the journal.
-    if (failure.context.scene == FailureScene::file &&
-        failure.context.journal == JournalTrouble::none) {
-      failure.context.journal = JournalTrouble::not_written;
+    auto* file = std::get_if<FileScene>(&failure.context);
+    if (file != nullptr && file->journal == JournalTrouble::none) {
+      file->journal = JournalTrouble::not_written;
     }
     throw;
   }

@@ -8,6 +8,16 @@ namespace brenthusk {
 
 namespace {
 
+// What the help line says to do about these causes, in place of the failure's own help.
+namespace help_text {
+constexpr std::string_view open_file_limit =
+    "too many files are open at once; close other programs or raise the limit of open files "
+    "(ulimit -n), and run brenthusk again";
+constexpr std::string_view no_locks =
+    "the file system cannot lock, and brenthusk runs only where it can keep a second run out of "
+    "the directory; run it on a local disk";
+}  // namespace help_text
+
 using platform::IoError;
 using platform::Refusal;
 
@@ -62,10 +72,9 @@ Failure writing_open_failure(IoError error, bool creating, Failure unlisted) {
 
 }  // namespace
 
-FailureContext file_context(platform::Platform& system, const std::string& name, FileStep step,
-                            const Refusal& refusal, std::uint64_t offset) {
-  FailureContext context;
-  context.scene = FailureScene::file;
+FileScene file_context(platform::Platform& system, const std::string& name, FileStep step,
+                       const Refusal& refusal, std::uint64_t offset) {
+  FileScene context;
   context.name = name;
   context.step = refusal == IoError::listing_refused ? FileStep::listing : step;
   context.offset = offset;

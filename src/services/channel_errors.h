@@ -14,8 +14,8 @@ namespace brenthusk {
 // What the help line says about a failing request on a file. The system's own words are
 // asked for only when the system refused: a short write has none. A directory that could not
 // be listed is what failed, whatever the request was.
-FailureContext file_context(platform::Platform& system, const std::string& name, FileStep step,
-                            const platform::Refusal& refusal, std::uint64_t offset = 0);
+FileScene file_context(platform::Platform& system, const std::string& name, FileStep step,
+                       const platform::Refusal& refusal, std::uint64_t offset = 0);
 
 // An open (or the create behind it) refused, in the given mode.
 Failure open_failure(const platform::Refusal& refusal, ChannelMode mode, bool creating);

@@ -16,6 +16,16 @@ namespace brenthusk {
 
 namespace {
 
+// What the help line says to do about these causes, in place of the failure's own help.
+namespace help_text {
+constexpr std::string_view directory_in_use = "let that run end, then run brenthusk again";
+constexpr std::string_view unreadable_directory =
+    "brenthusk reads the current directory to keep a second run out of it; allow reading it "
+    "(for example: chmod u+r .)";
+constexpr std::string_view list_saved_meanwhile =
+    "the list read was applied in full; run brenthusk again to apply the one there now";
+}  // namespace help_text
+
 using platform::FileAccess;
 using platform::FileHandle;
 using platform::IoError;
@@ -30,8 +40,8 @@ bool is_channel_number(int number) {
   return number >= lowest_channel && number <= highest_channel;
 }
 
-FailureContext channel_context(ChannelTable& channels, const FileChannel& channel, FileStep step,
-                               const Refusal& refusal, std::uint64_t offset = 0) {
+FileScene channel_context(ChannelTable& channels, const FileChannel& channel, FileStep step,
+                          const Refusal& refusal, std::uint64_t offset = 0) {
   return file_context(channels.system(), name_found(channel), step, refusal, offset);
 }
 
@@ -39,7 +49,7 @@ FailureContext channel_context(ChannelTable& channels, const FileChannel& channe
 // in no state worth writing more to: it is closed as it is and leaves the table before the
 // failure is raised, so the failure ending does not touch it again.
 [[noreturn]] void drop_channel(ChannelTable& channels, FileChannel& channel, Failure failure,
-                               FailureContext context) {
+                               FileScene context) {
   const FileHandle file = channel.file;
   const auto slot = static_cast<std::size_t>(channel.number);
   channels.system().close_file(file);  // the failure raised below is the one that counts
@@ -49,7 +59,7 @@ FailureContext channel_context(ChannelTable& channels, const FileChannel& channe
 
 // Every other failure leaves the channel open, for the failure ending to close.
 [[noreturn]] void fail_channel(ChannelTable& channels, FileChannel& channel, Failure failure,
-                               FailureContext context, bool closing) {
+                               FileScene context, bool closing) {
   if (closing) drop_channel(channels, channel, failure, std::move(context));
   fail_run(failure, std::move(context));
 }
@@ -152,8 +162,7 @@ OpenResult open_file_for(ChannelTable& channels, const std::string& name,
   }
   if (opened.error != IoError::none) {
     const std::string& found = opened.entry.empty() ? name : opened.entry;
-    FailureContext context =
-        file_context(channels.system(), found, FileStep::opening, opened.error);
+    FileScene context = file_context(channels.system(), found, FileStep::opening, opened.error);
     context.only_read = mode == ChannelMode::reading;
     // A file to read that is missing was most often saved under a name a little off.
     const bool plain_name = name.find_first_of("/\\:") == std::string::npos;
@@ -386,8 +395,7 @@ void lock_run_directory(Platform& system) {
   const Refusal refused = system.lock_directory();
   if (refused == IoError::none) return;
   // The directory is named as the user sees it: the one the tool runs in.
-  FailureContext context =
-      file_context(system, "the current directory", FileStep::locking, refused);
+  FileScene context = file_context(system, "the current directory", FileStep::locking, refused);
   if (refused == IoError::sharing_conflict) {
     context.system_text = "another run of brenthusk holds it";
     context.help = help_text::directory_in_use;
@@ -425,7 +433,7 @@ void check_list_in_place(ChannelTable& channels) {
   const platform::FileState now = system.entry_state(held->name);
   // Gone, the interpreter says so itself; a state that cannot be had proves nothing.
   if (now.error != IoError::none || platform::unchanged(held->state, now)) return;
-  FailureContext context = file_context(system, held->name, FileStep::disposing, IoError::none);
+  FileScene context = file_context(system, held->name, FileStep::disposing, IoError::none);
   context.system_text = platform::same_file(held->state, now)
                             ? "it was changed since it was read, so it is kept"
                             : "another file has taken its place since it was read, so it is kept";

@@ -27,7 +27,7 @@ constexpr std::string_view linked_words =
 
 [[noreturn]] void refuse(platform::Platform& system, Failure failure, const std::string& name,
                          const platform::Refusal& refusal, std::string_view words = {}) {
-  FailureContext context = file_context(system, name, FileStep::opening, refusal);
+  FileScene context = file_context(system, name, FileStep::opening, refusal);
   if (!words.empty()) context.system_text = std::string(words);
   fail_run(failure, std::move(context));
 }
