@@ -33,9 +33,7 @@ using platform::OpenResult;
 using platform::Platform;
 using platform::Refusal;
 
-// The run's channel numbers (1, 2 and first_free_channel's) always lie in range, so no
-// check of a number fails in a run. It stays because every lookup indexes the table by the
-// number: a number outside it would reach past the table.
+// Whether the number has a slot in the table, which every lookup indexes by it.
 bool is_channel_number(int number) {
   return number >= lowest_channel && number <= highest_channel;
 }
