@@ -16,7 +16,7 @@ void fail_on_file(platform::Platform& system, Failure failure, const std::string
 void create_or_fail(platform::Platform& system, const std::string& name, ChannelMode mode) {
   const platform::Refusal created = system.create_file(name);
   if (created != IoError::none) {
-    fail_on_file(system, open_failure(created, mode, true), name, FileStep::opening, created);
+    fail_on_file(system, create_failure(created, mode), name, FileStep::opening, created);
   }
 }
 

@@ -61,7 +61,7 @@ class ChangedFile {
       : system_(system), name_(name) {
     const platform::OpenResult opened = system.open_file(name, access);
     if (opened.error != IoError::none) {
-      fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update, false), name,
+      fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update), name,
                    FileStep::opening, opened.error);
     }
     handle_ = opened.handle;

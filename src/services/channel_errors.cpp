@@ -23,51 +23,49 @@ using platform::Refusal;
 
 // Refusals that give one failure wherever they arise: the device's own in every channel
 // step, the rest in every open.
+enum class Where : bool { every_step, opens };
+
 struct SharedRefusal {
   IoError error;
   Failure failure;
-  bool in_every_step;
+  Where where;
 };
 
 constexpr SharedRefusal shared_refusals[] = {
-    {IoError::not_ready, Failure::disk_not_ready, true},
-    {IoError::medium_unknown, Failure::disk_media_error, true},
-    {IoError::device_unavailable, Failure::device_unavailable, true},
-    {IoError::write_fault, Failure::device_fault, true},
-    {IoError::device_failure, Failure::device_io_error, true},
-    {IoError::write_protected, Failure::permission_denied, true},
+    {IoError::not_ready, Failure::disk_not_ready, Where::every_step},
+    {IoError::medium_unknown, Failure::disk_media_error, Where::every_step},
+    {IoError::device_unavailable, Failure::device_unavailable, Where::every_step},
+    {IoError::write_fault, Failure::device_fault, Where::every_step},
+    {IoError::device_failure, Failure::device_io_error, Where::every_step},
+    {IoError::write_protected, Failure::permission_denied, Where::every_step},
     // The limit of open files, met by whatever asked for one more.
-    {IoError::too_many_open, Failure::too_many_files, true},
-    {IoError::directory_missing, Failure::path_not_found, false},
-    {IoError::access_refused, Failure::path_file_access_error, false},
-    {IoError::sharing_conflict, Failure::permission_denied, false},
-    {IoError::symbolic_link, Failure::path_file_access_error, false},
-    {IoError::not_regular_file, Failure::device_unavailable, false},
-    {IoError::listing_refused, Failure::path_file_access_error, false},
+    {IoError::too_many_open, Failure::too_many_files, Where::every_step},
+    {IoError::directory_missing, Failure::path_not_found, Where::opens},
+    {IoError::access_refused, Failure::path_file_access_error, Where::opens},
+    {IoError::sharing_conflict, Failure::permission_denied, Where::opens},
+    {IoError::symbolic_link, Failure::path_file_access_error, Where::opens},
+    {IoError::not_regular_file, Failure::device_unavailable, Where::opens},
+    {IoError::listing_refused, Failure::path_file_access_error, Where::opens},
 };
 
-std::optional<Failure> shared_failure(IoError error, bool opening) {
+// The shared failure of a refusal met in a step of this kind, if it has one.
+std::optional<Failure> shared_failure(IoError error, Where step) {
   for (const SharedRefusal& refusal : shared_refusals) {
-    if (refusal.error == error && (opening || refusal.in_every_step)) return refusal.failure;
+    const bool applies = step == Where::opens || refusal.where == Where::every_step;
+    if (refusal.error == error && applies) return refusal.failure;
   }
   return std::nullopt;
 }
 
 std::optional<Failure> device_failure(IoError error) {
-  return shared_failure(error, false);
+  return shared_failure(error, Where::every_step);
 }
 
-// Writing anew and positioned update differ only in what an unlisted refusal gives.
-Failure writing_open_failure(IoError error, bool creating, Failure unlisted) {
-  switch (error) {
-    case IoError::directory_full:
-      return creating ? Failure::too_many_files : unlisted;
-    case IoError::file_missing:
-      // The only open that can still miss its file is the one right after the create.
-      return creating ? unlisted : Failure::file_not_found;
-    default:
-      return unlisted;
-  }
+// What an open or a create refused otherwise gives: writing anew and positioned update differ
+// only in this.
+Failure unlisted_open_failure(ChannelMode mode) {
+  return mode == ChannelMode::writing_anew ? Failure::too_many_files
+                                           : Failure::path_file_access_error;
 }
 
 }  // namespace
@@ -85,17 +83,20 @@ FileScene file_context(platform::Platform& system, const std::string& name, File
   return context;
 }
 
-Failure open_failure(const Refusal& refusal, ChannelMode mode, bool creating) {
-  if (const auto shared = shared_failure(refusal.kind, true)) return *shared;
-  switch (mode) {
-    case ChannelMode::reading:
-      return Failure::file_not_found;
-    case ChannelMode::writing_anew:
-      return writing_open_failure(refusal.kind, creating, Failure::too_many_files);
-    case ChannelMode::positioned_update:
-      return writing_open_failure(refusal.kind, creating, Failure::path_file_access_error);
+Failure open_failure(const Refusal& refusal, ChannelMode mode) {
+  if (const auto shared = shared_failure(refusal.kind, Where::opens)) return *shared;
+  // The only open for writing that can still miss its file is the one right after the create.
+  if (mode == ChannelMode::reading || refusal == IoError::file_missing) {
+    return Failure::file_not_found;
   }
-  return Failure::path_file_access_error;
+  return unlisted_open_failure(mode);
+}
+
+Failure create_failure(const Refusal& refusal, ChannelMode mode) {
+  if (const auto shared = shared_failure(refusal.kind, Where::opens)) return *shared;
+  if (mode == ChannelMode::reading) return Failure::file_not_found;
+  if (refusal == IoError::directory_full) return Failure::too_many_files;
+  return unlisted_open_failure(mode);
 }
 
 Failure read_failure(const Refusal& refusal) {

@@ -17,8 +17,10 @@ namespace brenthusk {
 FileScene file_context(platform::Platform& system, const std::string& name, FileStep step,
                        const platform::Refusal& refusal, std::uint64_t offset = 0);
 
-// An open (or the create behind it) refused, in the given mode.
-Failure open_failure(const platform::Refusal& refusal, ChannelMode mode, bool creating);
+// An open of an existing entry refused, in the given mode.
+Failure open_failure(const platform::Refusal& refusal, ChannelMode mode);
+// The create behind an open in the given mode refused, where the entry was missing.
+Failure create_failure(const platform::Refusal& refusal, ChannelMode mode);
 Failure read_failure(const platform::Refusal& refusal);
 Failure write_failure(const platform::Refusal& refusal);
 Failure seek_failure(const platform::Refusal& refusal);

@@ -55,10 +55,13 @@ FileScene channel_context(ChannelTable& channels, const FileChannel& channel, Fi
   fail_run(failure, std::move(context));
 }
 
+// Whether a channel's bytes go out while it is written or as it is closed.
+enum class Moment : bool { writing, closing };
+
 // Every other failure leaves the channel open, for the failure ending to close.
 [[noreturn]] void fail_channel(ChannelTable& channels, FileChannel& channel, Failure failure,
-                               FileScene context, bool closing) {
-  if (closing) drop_channel(channels, channel, failure, std::move(context));
+                               FileScene context, Moment moment) {
+  if (moment == Moment::closing) drop_channel(channels, channel, failure, std::move(context));
   fail_run(failure, std::move(context));
 }
 
@@ -70,7 +73,7 @@ FileChannel& open_channel_of(ChannelTable& channels, int number) {
 
 void check_written(ChannelTable& channels, FileChannel& channel,
                    const platform::TransferResult& written, std::size_t size, std::uint64_t offset,
-                   bool closing) {
+                   Moment moment) {
   const bool refused = written.error != IoError::none;
   const bool stored_short =
       written.error == IoError::disk_full || (!refused && written.count < size);
@@ -81,19 +84,19 @@ void check_written(ChannelTable& channels, FileChannel& channel,
   if (refused) {
     fail_channel(channels, channel, write_failure(written.error),
                  channel_context(channels, channel, FileStep::writing, written.error, offset),
-                 closing);
+                 moment);
   }
   channel.written = true;
 }
 
 // Writes the block buffer to the file, cutting the file's old content first when the
 // channel has not written anything yet.
-void write_out(ChannelTable& channels, FileChannel& channel, bool closing) {
+void write_out(ChannelTable& channels, FileChannel& channel, Moment moment) {
   if (channel.cut_pending) {
     const Refusal cut = channels.system().truncate_file(channel.file);
     if (cut != IoError::none) {
       fail_channel(channels, channel, write_failure(cut),
-                   channel_context(channels, channel, FileStep::cutting, cut), closing);
+                   channel_context(channels, channel, FileStep::cutting, cut), moment);
     }
     channel.cut_pending = false;
     channel.written = true;
@@ -101,14 +104,14 @@ void write_out(ChannelTable& channels, FileChannel& channel, bool closing) {
   if (channel.block_fill > 0) {
     const platform::TransferResult written =
         channels.system().write_file(channel.file, channel.block.data(), channel.block_fill);
-    check_written(channels, channel, written, channel.block_fill, channel.written_out, closing);
+    check_written(channels, channel, written, channel.block_fill, channel.written_out, moment);
     channel.written_out += channel.block_fill;
   }
   channel.block_fill = 0;
 }
 
 void close_channel(ChannelTable& channels, FileChannel& channel) {
-  if (channel.mode == ChannelMode::writing_anew) write_out(channels, channel, true);
+  if (channel.mode == ChannelMode::writing_anew) write_out(channels, channel, Moment::closing);
   if (channel.written) channels.note_written(channel);
   const FileHandle file = channel.file;
   const std::string name = name_found(channel);
@@ -128,7 +131,7 @@ OpenResult open_or_create(ChannelTable& channels, const std::string& name,
   if (opened.error != IoError::file_missing) return opened;
   const Refusal created = system.create_file(full_name);
   if (created != IoError::none) {
-    fail_run(open_failure(created, mode, true),
+    fail_run(create_failure(created, mode),
              file_context(system, full_name, FileStep::opening, created));
   }
   channels.note_created();
@@ -167,7 +170,7 @@ OpenResult open_file_for(ChannelTable& channels, const std::string& name,
     if (context.only_read && opened.error == IoError::file_missing && plain_name) {
       context.near_miss = entry_nearly_named(name, channels.system().directory_entries());
     }
-    fail_run(open_failure(opened.error, mode, false), std::move(context));
+    fail_run(open_failure(opened.error, mode), std::move(context));
   }
   return opened;
 }
@@ -185,7 +188,7 @@ void write_positioned(ChannelTable& channels, int number, std::int32_t position,
     fail_run(seek_failure(transfer.seek_error),
              channel_context(channels, channel, FileStep::writing, transfer.seek_error, offset));
   }
-  check_written(channels, channel, transfer.written, bytes.size(), offset, false);
+  check_written(channels, channel, transfer.written, bytes.size(), offset, Moment::writing);
 }
 
 FileChannel& reading_channel(ChannelTable& channels, int number) {
@@ -311,7 +314,7 @@ void write_text(ChannelTable& channels, int number, std::string_view bytes) {
   FileChannel& channel = open_channel_of(channels, number);
   if (channel.mode != ChannelMode::writing_anew) fail_run(Failure::bad_file_mode);
   while (!bytes.empty()) {
-    if (channel.block_fill == channel_block_size) write_out(channels, channel, false);
+    if (channel.block_fill == channel_block_size) write_out(channels, channel, Moment::writing);
     const std::size_t taken = std::min(bytes.size(), channel_block_size - channel.block_fill);
     std::copy_n(bytes.begin(), taken, channel.block.begin() + channel.block_fill);
     channel.block_fill += taken;
