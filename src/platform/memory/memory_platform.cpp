@@ -52,6 +52,11 @@ std::uint64_t next_file_index() {
   return next++;
 }
 
+MemoryPlatform::Handle* MemoryPlatform::open_handle(FileHandle file) {
+  const auto found = handles_.find(file);
+  return found == handles_.end() ? nullptr : &found->second;
+}
+
 int MemoryPlatform::open_handles() const {
   return static_cast<int>(handles_.size());
 }
@@ -134,16 +139,16 @@ Refusal MemoryPlatform::create_file(const std::string& name) {
 }
 
 Refusal MemoryPlatform::seek_file(FileHandle file, std::uint64_t offset) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return IoError::other;
-  handle->second.position = offset;
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return IoError::other;
+  handle->position = offset;
   return IoError::none;
 }
 
 TransferResult MemoryPlatform::read_file(FileHandle file, char* data, std::size_t size) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return {0, IoError::other};
-  Handle& open = handle->second;
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return {0, IoError::other};
+  Handle& open = *handle;
   const File& stored = files_.at(open.name);
   if (stored.directory) return {0, IoError::access_refused};
   if (open.access == FileAccess::write_only) return {0, IoError::access_refused};
@@ -156,10 +161,10 @@ TransferResult MemoryPlatform::read_file(FileHandle file, char* data, std::size_
 }
 
 TransferResult MemoryPlatform::write_file(FileHandle file, const char* data, std::size_t size) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return {0, IoError::other};
-  const TransferResult written = write_file_at(file, handle->second.position, data, size).written;
-  handle->second.position += written.count;
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return {0, IoError::other};
+  const TransferResult written = write_file_at(file, handle->position, data, size).written;
+  handle->position += written.count;
   return written;
 }
 
@@ -167,41 +172,41 @@ PositionedTransfer MemoryPlatform::write_file_at(FileHandle file, std::uint64_t 
                                                  const char* data, std::size_t size) {
   // In one call, as POSIX does with pwrite: the handle's position is not used.
   PositionedTransfer result;
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) {
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) {
     result.written.error = IoError::other;
     return result;
   }
-  if (handle->second.access == FileAccess::read_only) {
+  if (handle->access == FileAccess::read_only) {
     result.written.error = IoError::not_writable;
     return result;
   }
-  store(files_.at(handle->second.name), offset, data, size);
+  store(files_.at(handle->name), offset, data, size);
   result.written.count = size;
   return result;
 }
 
 Refusal MemoryPlatform::truncate_file(FileHandle file) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return IoError::other;
-  if (handle->second.access == FileAccess::read_only) return IoError::not_writable;
-  File& stored = files_.at(handle->second.name);
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return IoError::other;
+  if (handle->access == FileAccess::read_only) return IoError::not_writable;
+  File& stored = files_.at(handle->name);
   stored.bytes.clear();
   ++stored.change_time;
   return IoError::none;
 }
 
 LengthResult MemoryPlatform::file_length(FileHandle file) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return {0, IoError::other};
-  return {files_.at(handle->second.name).bytes.size(), IoError::none};
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return {0, IoError::other};
+  return {files_.at(handle->name).bytes.size(), IoError::none};
 }
 
 Refusal MemoryPlatform::resize_file(FileHandle file, std::uint64_t length) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return IoError::other;
-  if (handle->second.access == FileAccess::read_only) return IoError::not_writable;
-  files_.at(handle->second.name).bytes.resize(static_cast<std::size_t>(length), '\0');
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return IoError::other;
+  if (handle->access == FileAccess::read_only) return IoError::not_writable;
+  files_.at(handle->name).bytes.resize(static_cast<std::size_t>(length), '\0');
   return IoError::none;
 }
 
@@ -257,9 +262,9 @@ Refusal MemoryPlatform::check_program(const std::string& path) {
 }
 
 FileState MemoryPlatform::file_state(FileHandle file) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return FileState{IoError::other};
-  return state_of(files_.at(handle->second.name));
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return FileState{IoError::other};
+  return state_of(files_.at(handle->name));
 }
 
 FileState MemoryPlatform::entry_state(const std::string& name) {

@@ -107,16 +107,18 @@ class MemoryPlatform : public Platform {
   void restore_settings() override { settings_installed_ = false; }
 
  private:
-  // The stored name `name` means: the entry it resolved to before, else its match; nothing
-  // with `error` set when the name is not found and cannot be looked for.
-  std::optional<std::string> stored_name_of(const std::string& name, Refusal& error);
-  bool is_open(const std::string& stored_name) const;
-
   struct Handle {
     std::string name;  // key in files_
     FileAccess access = FileAccess::read_only;
     std::uint64_t position = 0;
   };
+
+  // The open file of this handle, or null.
+  Handle* open_handle(FileHandle file);
+  // The stored name `name` means: the entry it resolved to before, else its match; nothing
+  // with `error` set when the name is not found and cannot be looked for.
+  std::optional<std::string> stored_name_of(const std::string& name, Refusal& error);
+  bool is_open(const std::string& stored_name) const;
 
   std::map<std::string, File> files_;
   ResolvedNames resolved_;  // as on a real platform, a name keeps its entry for the run

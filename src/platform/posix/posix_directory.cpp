@@ -71,12 +71,7 @@ std::vector<std::string> DirectoryCache::other_spellings(const std::string& dire
     if (!fresh) return {};
     listing = listings_.emplace(directory, std::move(*fresh)).first;
   }
-  std::vector<std::string> others = listing->second.spellings_of(entry);
-  std::erase_if(others, [&](const std::string& variant) {
-    return std::find(direct.begin(), direct.end(), variant) != direct.end();
-  });
-  std::sort(others.begin(), others.end());
-  return others;
+  return other_spellings_in_order(listing->second.spellings_of(entry), direct);
 }
 
 void DirectoryCache::note_created(const std::string& name) {
