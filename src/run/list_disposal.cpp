@@ -25,6 +25,36 @@ constexpr std::string_view comspec_entry = "COMSPEC=";
 constexpr std::string_view root_interpreter = "/COMMAND.COM";
 constexpr std::string_view stand_in_interpreter = "brenthusk-cmd";
 
+// The interpreter cannot be started: 7 when memory ran short, 5 otherwise, with the path
+// tried and the system's words for it.
+[[noreturn]] void fail_to_start(platform::Platform& system, const InterpreterChoice& interpreter,
+                                const platform::Refusal& refusal) {
+  const bool memory_short = refusal == platform::IoError::out_of_memory;
+  InterpreterScene context;
+  context.path = interpreter.path;
+  // With no interpreter to name, nothing was asked of the system; memory that ran short is
+  // the cause whatever else was known by then.
+  context.system_text =
+      interpreter.path.empty() ? interpreter.system_text : system.error_text(refusal);
+  if (!memory_short) context.help = interpreter.help;
+  fail_run(memory_short ? Failure::out_of_memory : Failure::illegal_function_call,
+           std::move(context));
+}
+
+platform::StartResult start_interpreter(platform::Platform& system, std::string_view command,
+                                        const std::vector<std::string>& added,
+                                        const InterpreterChoice& interpreter) {
+  try {
+    const std::vector<std::string> arguments = interpreter_arguments(command);
+    // The interpreter runs with the system's own settings; the tool's come back afterwards,
+    // before any failure to start is reported.
+    const SystemSettings settings(system);
+    return system.run_program(interpreter.path, arguments, added);
+  } catch (const std::bad_alloc&) {
+    return {false, platform::IoError::out_of_memory};
+  }
+}
+
 }  // namespace
 
 InterpreterChoice find_interpreter(platform::Platform& system) {
@@ -70,40 +100,6 @@ std::vector<std::string> interpreter_arguments(std::string_view command) {
   }
   return arguments;
 }
-
-namespace {
-
-// The interpreter cannot be started: 7 when memory ran short, 5 otherwise, with the path
-// tried and the system's words for it.
-[[noreturn]] void fail_to_start(platform::Platform& system, const InterpreterChoice& interpreter,
-                                const platform::Refusal& refusal) {
-  const bool memory_short = refusal == platform::IoError::out_of_memory;
-  InterpreterScene context;
-  context.path = interpreter.path;
-  // With no interpreter to name, nothing was asked of the system; memory that ran short is
-  // the cause whatever else was known by then.
-  context.system_text =
-      interpreter.path.empty() ? interpreter.system_text : system.error_text(refusal);
-  if (!memory_short) context.help = interpreter.help;
-  fail_run(memory_short ? Failure::out_of_memory : Failure::illegal_function_call,
-           std::move(context));
-}
-
-platform::StartResult start_interpreter(platform::Platform& system, std::string_view command,
-                                        const std::vector<std::string>& added,
-                                        const InterpreterChoice& interpreter) {
-  try {
-    const std::vector<std::string> arguments = interpreter_arguments(command);
-    // The interpreter runs with the system's own settings; the tool's come back afterwards,
-    // before any failure to start is reported.
-    const SystemSettings settings(system);
-    return system.run_program(interpreter.path, arguments, added);
-  } catch (const std::bad_alloc&) {
-    return {false, platform::IoError::out_of_memory};
-  }
-}
-
-}  // namespace
 
 InterpreterChoice checked_interpreter(platform::Platform& system) {
   InterpreterChoice interpreter;
