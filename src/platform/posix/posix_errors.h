@@ -1,7 +1,8 @@
 // Turning the system's error numbers into the platform's refusals, each carrying the number it
 // came from, and a refusal into the system's words. The tables here classify every errno value
 // a request reports; posix_platform.cpp decides by itself only what the request alone tells (an
-// entry of the wrong kind, a link where none is followed, a name too long to be any entry).
+// entry of the wrong kind, a link where none is followed, a FIFO without a reader, a name too
+// long to be any entry, a directory its file system cannot flush).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Turning Win32 error codes into the platform's refusals, each carrying the code it came from,
 // and a refusal into the system's words. The tables here classify every code a request
 // reports; windows_platform.cpp decides by itself only what the request alone tells (an entry
-// of the wrong kind, a name the system cannot hold, an entry that exists, a lock taken).
+// of the wrong kind, a name the system cannot hold, a lock that another user's run holds).
 #pragma once
 
 #include <cstdint>
