@@ -47,6 +47,11 @@ class BodyReader {
   explicit BodyReader(std::string_view body) : rest_(body) {}
 
   std::uint64_t u64() { return little_endian(take(8)); }
+  std::uint32_t u32() { return static_cast<std::uint32_t>(little_endian(take(4))); }
+  unsigned char byte() {
+    const std::string_view taken = take(1);
+    return taken.empty() ? 0 : static_cast<unsigned char>(taken[0]);
+  }
   bool flag() {
     const std::string_view byte = take(1);
     if (!byte.empty() && byte[0] != 0 && byte[0] != 1) broken_ = true;
@@ -78,8 +83,8 @@ class BodyReader {
   bool broken_ = false;
 };
 
-std::string encode_body(const JournalEntry& entry) {
-  std::string body;
+std::string encode_run_body(const JournalEntry& entry) {
+  std::string body(1, static_cast<char>(EntryKind::run));
   put_u64(body, entry.files.size());
   for (const JournalFile& file : entry.files) {
     put_text(body, file.entry);
@@ -106,8 +111,7 @@ std::string encode_body(const JournalEntry& entry) {
   return body;
 }
 
-std::optional<JournalEntry> decode_body(std::string_view body) {
-  BodyReader reader(body);
+std::optional<JournalEntry> decode_run(BodyReader& reader) {
   JournalEntry entry;
   // Each file and patch takes bytes of the body, so the counts cannot outrun it.
   const std::uint64_t file_count = reader.u64();
@@ -141,6 +145,23 @@ std::optional<JournalEntry> decode_body(std::string_view body) {
   entry.list_bytes = reader.text();
   if (reader.broken() || !reader.at_end()) return std::nullopt;
   return entry;
+}
+
+std::string encode_record_body(const ListRecord& record) {
+  std::string body(1, static_cast<char>(EntryKind::list_put_back));
+  put_text(body, record.entry);
+  put_u64(body, record.length);
+  put_u32(body, record.crc);
+  return body;
+}
+
+std::optional<ListRecord> decode_record(BodyReader& reader) {
+  ListRecord record;
+  record.entry = reader.text();
+  record.length = reader.u64();
+  record.crc = reader.u32();
+  if (reader.broken() || !reader.at_end()) return std::nullopt;
+  return record;
 }
 
 // The run writes only files of these names, in any case.
@@ -201,6 +222,22 @@ bool is_consistent_file(const JournalFile& file) {
   return true;
 }
 
+// A body framed by its header and trailer.
+std::string framed(const std::string& body) {
+  const std::uint64_t length = entry_header_size + body.size() + trailer_size;
+  std::string whole(entry_magic);
+  put_u32(whole, entry_version);
+  put_u64(whole, length);
+  put_u32(whole, crc32(whole));
+  whole += body;
+  std::string trailer;
+  put_u64(trailer, length);
+  put_u32(trailer, crc32(whole));
+  put_u32(trailer, crc32(trailer));
+  trailer += trailer_magic;
+  return whole + trailer;
+}
+
 }  // namespace
 
 std::string file_header() {
@@ -230,19 +267,19 @@ FileHeader file_header_kind(std::string_view first_bytes) {
 }
 
 std::string encode_entry(const JournalEntry& entry) {
-  const std::string body = encode_body(entry);
-  const std::uint64_t length = entry_header_size + body.size() + trailer_size;
-  std::string whole(entry_magic);
-  put_u32(whole, entry_version);
-  put_u64(whole, length);
-  put_u32(whole, crc32(whole));
-  whole += body;
-  std::string trailer;
-  put_u64(trailer, length);
-  put_u32(trailer, crc32(whole));
-  put_u32(trailer, crc32(trailer));
-  trailer += trailer_magic;
-  return whole + trailer;
+  return framed(encode_run_body(entry));
+}
+
+std::string encode_list_record(const ListRecord& record) {
+  return framed(encode_record_body(record));
+}
+
+std::optional<EntryKind> entry_kind(const EntryFrame& frame, std::string_view first_body_byte) {
+  if (frame.version == 1) return EntryKind::run;
+  if (frame.version != entry_version || first_body_byte.size() != 1) return std::nullopt;
+  const auto kind = static_cast<EntryKind>(static_cast<unsigned char>(first_body_byte[0]));
+  if (kind != EntryKind::run && kind != EntryKind::list_put_back) return std::nullopt;
+  return kind;
 }
 
 std::optional<EntryFrame> entry_frame(std::string_view header) {
@@ -280,12 +317,25 @@ DecodedEntry decode_entry(std::string_view whole) {
     decoded.reading = EntryReading::newer_version;
     return decoded;
   }
-  const std::string_view body =
-      whole.substr(entry_header_size, whole.size() - entry_header_size - trailer_size);
-  std::optional<JournalEntry> entry = decode_body(body);
-  if (!entry || !is_consistent(*entry)) return decoded;
+  BodyReader reader(
+      whole.substr(entry_header_size, whole.size() - entry_header_size - trailer_size));
+  // Version 1 knew runs alone, and wrote no kind.
+  const auto kind = frame->version == 1 ? EntryKind::run : static_cast<EntryKind>(reader.byte());
+  if (kind == EntryKind::list_put_back) {
+    std::optional<ListRecord> record = decode_record(reader);
+    if (!record || !platform::same_name_ignoring_case(record->entry, "VOXLIST.LST")) {
+      return decoded;
+    }
+    decoded.kind = kind;
+    decoded.record = std::move(*record);
+  } else {
+    if (kind != EntryKind::run) return decoded;
+    std::optional<JournalEntry> entry = decode_run(reader);
+    if (!entry || !is_consistent(*entry)) return decoded;
+    decoded.kind = kind;
+    decoded.entry = std::move(*entry);
+  }
   decoded.reading = EntryReading::sound;
-  decoded.entry = std::move(*entry);
   return decoded;
 }
 

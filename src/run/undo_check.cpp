@@ -8,6 +8,7 @@
 #include "run/help_line.h"
 #include "services/channel_errors.h"
 #include "services/channels.h"
+#include "services/checksum.h"
 
 namespace brenthusk {
 
@@ -224,7 +225,23 @@ void check_report(Platform& system, const JournalEntry& entry, UndoPlan& plan) {
       first_difference(system, handle.get(), plan.report_found, entry.old_report).has_value();
 }
 
-std::optional<std::string> check_list(Platform& system, const JournalEntry& entry, UndoPlan& plan) {
+// The CRC-32 of the file's first `length` bytes, read a window at a time.
+std::uint32_t crc_of_file(Platform& system, FileHandle handle, const std::string& name,
+                          std::uint64_t length) {
+  std::uint32_t crc = 0;
+  for (std::uint64_t position = 0; position < length;) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(window_size, length - position));
+    const std::string window = read_or_fail(system, handle, name, position, size);
+    if (window.empty()) break;
+    crc = crc32(window, crc);
+    position += window.size();
+  }
+  return crc;
+}
+
+std::optional<std::string> check_list(Platform& system, const JournalEntry& entry,
+                                      const ListRecord* put_back_later, UndoPlan& plan) {
   const platform::OpenResult opened = system.open_file(entry.list_entry, FileAccess::read_only);
   plan.list_found = opened.entry.empty() ? entry.list_entry : opened.entry;
   if (opened.error == IoError::file_missing) {
@@ -247,6 +264,13 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
     plan.list_put_back = true;
     return std::nullopt;
   }
+  // The list an undo of a later run put back was the tool's doing, not the user's.
+  if (put_back_later != nullptr && put_back_later->entry == plan.list_found &&
+      put_back_later->length == length &&
+      put_back_later->crc == crc_of_file(system, handle.get(), plan.list_found, length)) {
+    plan.list_put_back = true;
+    return std::nullopt;
+  }
   return "another list stands in the place of " + shown_item_text(plan.list_found) +
          ": it differs from the list the run applied at offset " + std::to_string(*differs) +
          "; move it away, then run brenthusk --undo again";
@@ -254,13 +278,14 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
 
 }  // namespace
 
-std::optional<std::string> check_undo(Platform& system, const JournalEntry& entry, UndoPlan& plan) {
+std::optional<std::string> check_undo(Platform& system, const JournalEntry& entry,
+                                      const ListRecord* put_back_later, UndoPlan& plan) {
   plan = UndoPlan{};
   plan.files.resize(entry.files.size());
   for (std::size_t index = 0; index < entry.files.size(); ++index) {
     if (auto refusal = check_file(system, entry.files[index], plan.files[index])) return refusal;
   }
-  if (auto refusal = check_list(system, entry, plan)) return refusal;
+  if (auto refusal = check_list(system, entry, put_back_later, plan)) return refusal;
   check_report(system, entry, plan);
   return std::nullopt;
 }
