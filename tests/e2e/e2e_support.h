@@ -29,6 +29,9 @@ struct RunOptions {
   // The largest file the child may write (RLIMIT_FSIZE), 0 for no limit. The child ignores
   // SIGXFSZ, so a write past the limit stores what fits and then fails instead of killing it.
   long file_size_limit = 0;
+  // When above 0, the child is killed with SIGKILL this many microseconds after it started;
+  // what it started itself is still waited for, through the pipes it holds.
+  long kill_after_microseconds = 0;
 };
 
 // Runs the tool (or the options' program) in `directory`, standard output and standard error
