@@ -100,11 +100,15 @@ void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts
                   int channel) {
   std::string old_report;
   if (facts.report.exists) old_report = whole_file(channels, facts.report.entry, channel);
-  const std::string list = list_entry.empty() ? std::string(list_name) : list_entry;
+  // Where the open does not say how the list is stored (Windows), its entry does: the undo
+  // puts the list back under that spelling.
+  std::string list = list_entry;
+  if (list.empty()) list = channels.system().inspect_entry(std::string(list_name)).entry;
+  if (list.empty()) list = list_name;
   std::string list_bytes = whole_file(channels, list, channel);
-  append_journal_entry(channels.system(),
-                       journal_entry_of(plan, facts, before, std::move(old_report), list_entry,
-                                        std::move(list_bytes)));
+  append_journal_entry(
+      channels.system(),
+      journal_entry_of(plan, facts, before, std::move(old_report), list, std::move(list_bytes)));
 }
 
 }  // namespace brenthusk

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/name_match.h"
 #include "run/file_steps.h"
 #include "run/help_line.h"
 #include "services/channel_errors.h"
@@ -243,7 +244,13 @@ std::uint32_t crc_of_file(Platform& system, FileHandle handle, const std::string
 std::optional<std::string> check_list(Platform& system, const JournalEntry& entry,
                                       const ListRecord* put_back_later, UndoPlan& plan) {
   const platform::OpenResult opened = system.open_file(entry.list_entry, FileAccess::read_only);
-  plan.list_found = opened.entry.empty() ? entry.list_entry : opened.entry;
+  plan.list_found = opened.entry;
+  // Where the open does not say how the list is stored (Windows), its entry does: a list of
+  // another spelling is put back under the run's.
+  if (plan.list_found.empty() && opened.error == IoError::none) {
+    plan.list_found = system.inspect_entry(entry.list_entry).entry;
+  }
+  if (plan.list_found.empty()) plan.list_found = entry.list_entry;
   if (opened.error == IoError::file_missing) {
     plan.list_put_back = true;
     return std::nullopt;
@@ -265,7 +272,9 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
     return std::nullopt;
   }
   // The list an undo of a later run put back was the tool's doing, not the user's.
-  if (put_back_later != nullptr && put_back_later->entry == plan.list_found &&
+  // Its spelling may differ in case alone: an undo stopped after renaming it leaves that.
+  if (put_back_later != nullptr &&
+      platform::same_name_ignoring_case(put_back_later->entry, plan.list_found) &&
       put_back_later->length == length &&
       put_back_later->crc == crc_of_file(system, handle.get(), plan.list_found, length)) {
     plan.list_put_back = true;

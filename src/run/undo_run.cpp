@@ -166,14 +166,16 @@ void put_back_report_and_list(Platform& system, const JournalEntry& entry, const
     write_anew(system, plan.report_found, plan.report_present, entry.old_report, restored);
   }
   if (!plan.list_put_back) return;
-  // The list goes back under the name it had, not under another spelling in its place.
-  bool present = plan.list_present;
-  if (present && plan.list_found != entry.list_entry) {
-    remove_or_fail(system, plan.list_found);
+  // The list goes back under the name it had, not under another spelling in its place. That
+  // is renamed rather than removed: Windows removes a file only once the lock on it is gone.
+  if (plan.list_present && plan.list_found != entry.list_entry) {
+    const IoError moved = system.rename_file(plan.list_found, entry.list_entry);
+    if (moved != IoError::none) {
+      fail_on_file(system, write_failure(moved), plan.list_found, FileStep::renaming, moved);
+    }
     restored.entries_changed = true;
-    present = false;
   }
-  write_anew(system, entry.list_entry, present, entry.list_bytes, restored);
+  write_anew(system, entry.list_entry, plan.list_present, entry.list_bytes, restored);
 }
 
 void flush_restored(Platform& system, const Restored& restored) {
