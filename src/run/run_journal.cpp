@@ -6,7 +6,9 @@
 #include <optional>
 #include <utility>
 
+#include "run/file_steps.h"
 #include "run/undo_journal.h"
+#include "services/channel_errors.h"
 
 namespace brenthusk {
 
@@ -66,15 +68,31 @@ JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileF
   return journal;
 }
 
-// The whole of a file, read through a reading channel.
-std::string whole_file(ChannelTable& channels, const std::string& name, int channel) {
-  open_channel(channels, name, channel, ChannelMode::reading);
-  std::string bytes;
-  for (std::string_view block; !(block = unread_bytes(channels, channel)).empty();) {
-    bytes.append(block);
-    consume_bytes(channels, channel, block.size());
+// The whole of a file in one read: a run that reads through the channels' small blocks would
+// pay a call per block of the report and the list.
+std::string whole_file(platform::Platform& system, const std::string& name) {
+  const platform::OpenResult opened = system.open_file(name, platform::FileAccess::read_only);
+  if (opened.error != platform::IoError::none) {
+    fail_on_file(system, open_failure(opened.error, ChannelMode::reading, false), name,
+                 FileStep::opening, opened.error);
   }
-  close_channels(channels, {channel});
+  // Closed on the way out of a failure; otherwise closed below, as a channel is.
+  struct Closing {
+    platform::Platform& system;
+    platform::FileHandle handle;
+    bool open = true;
+    ~Closing() {
+      if (open) system.close_file(handle);
+    }
+  } closing{system, opened.handle};
+  const std::uint64_t length = length_or_fail(system, opened.handle, name);
+  std::string bytes =
+      read_or_fail(system, opened.handle, name, 0, static_cast<std::size_t>(length));
+  closing.open = false;
+  const platform::IoError closed = system.close_file(opened.handle);
+  if (closed != platform::IoError::none) {
+    fail_on_file(system, close_failure(closed), name, FileStep::closing, closed);
+  }
   return bytes;
 }
 
@@ -96,16 +114,15 @@ JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
 }
 
 void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts& facts,
-                  const std::vector<std::string>& before, const std::string& list_entry,
-                  int channel) {
+                  const std::vector<std::string>& before, const std::string& list_entry) {
   std::string old_report;
-  if (facts.report.exists) old_report = whole_file(channels, facts.report.entry, channel);
+  if (facts.report.exists) old_report = whole_file(channels.system(), facts.report.entry);
   // Where the open does not say how the list is stored (Windows), its entry does: the undo
   // puts the list back under that spelling.
   std::string list = list_entry;
   if (list.empty()) list = channels.system().inspect_entry(std::string(list_name)).entry;
   if (list.empty()) list = list_name;
-  std::string list_bytes = whole_file(channels, list, channel);
+  std::string list_bytes = whole_file(channels.system(), list);
   append_journal_entry(
       channels.system(),
       journal_entry_of(plan, facts, before, std::move(old_report), list, std::move(list_bytes)));
