@@ -83,8 +83,8 @@ class BodyReader {
   bool broken_ = false;
 };
 
-std::string encode_run_body(const JournalEntry& entry) {
-  std::string body(1, static_cast<char>(EntryKind::run));
+void put_run_body(std::string& body, const JournalEntry& entry) {
+  body += static_cast<char>(EntryKind::run);
   put_u64(body, entry.files.size());
   for (const JournalFile& file : entry.files) {
     put_text(body, file.entry);
@@ -108,7 +108,6 @@ std::string encode_run_body(const JournalEntry& entry) {
   put_text(body, entry.old_report);
   put_text(body, entry.list_entry);
   put_text(body, entry.list_bytes);
-  return body;
 }
 
 std::optional<JournalEntry> decode_run(BodyReader& reader) {
@@ -147,12 +146,11 @@ std::optional<JournalEntry> decode_run(BodyReader& reader) {
   return entry;
 }
 
-std::string encode_record_body(const ListRecord& record) {
-  std::string body(1, static_cast<char>(EntryKind::list_put_back));
+void put_record_body(std::string& body, const ListRecord& record) {
+  body += static_cast<char>(EntryKind::list_put_back);
   put_text(body, record.entry);
   put_u64(body, record.length);
   put_u32(body, record.crc);
-  return body;
 }
 
 std::optional<ListRecord> decode_record(BodyReader& reader) {
@@ -222,20 +220,34 @@ bool is_consistent_file(const JournalFile& file) {
   return true;
 }
 
-// A body framed by its header and trailer.
-std::string framed(const std::string& body) {
-  const std::uint64_t length = entry_header_size + body.size() + trailer_size;
-  std::string whole(entry_magic);
+void set_at(std::string& out, std::size_t at, std::uint64_t value, int bytes) {
+  for (int index = 0; index < bytes; ++index) {
+    out[at + static_cast<std::size_t>(index)] = static_cast<char>((value >> (8 * index)) & 0xFFu);
+  }
+}
+
+// A body framed by its header and trailer. The body is put in place behind the header, so that
+// an entry holding a large list or report is not copied once more.
+template <typename PutBody>
+std::string framed(std::size_t body_size_hint, PutBody put_body) {
+  std::string whole;
+  whole.reserve(entry_header_size + body_size_hint + trailer_size);
+  whole += entry_magic;
   put_u32(whole, entry_version);
-  put_u64(whole, length);
-  put_u32(whole, crc32(whole));
-  whole += body;
+  put_u64(whole, 0);  // the length and the checksum once the body is in
+  put_u32(whole, 0);
+  put_body(whole);
+  const std::uint64_t length = whole.size() + trailer_size;
+  set_at(whole, 12, length, 8);
+  set_at(whole, 20, crc32(std::string_view(whole).substr(0, 20)), 4);
+  const std::uint32_t whole_crc = crc32(whole);
   std::string trailer;
   put_u64(trailer, length);
-  put_u32(trailer, crc32(whole));
+  put_u32(trailer, whole_crc);
   put_u32(trailer, crc32(trailer));
   trailer += trailer_magic;
-  return whole + trailer;
+  whole += trailer;
+  return whole;
 }
 
 }  // namespace
@@ -267,11 +279,20 @@ FileHeader file_header_kind(std::string_view first_bytes) {
 }
 
 std::string encode_entry(const JournalEntry& entry) {
-  return framed(encode_run_body(entry));
+  // The large parts, so that the body is made in one piece.
+  std::size_t hint = entry.old_report.size() + entry.list_bytes.size() + 256;
+  for (const JournalFile& file : entry.files) {
+    hint += 64 + file.entry.size();
+    for (const JournalPatch& patch : file.patches) {
+      hint += 24 + patch.old_bytes.size() + patch.new_bytes.size();
+    }
+    for (const JournalWrite& write : file.overridden) hint += 16 + write.bytes.size();
+  }
+  return framed(hint, [&](std::string& body) { put_run_body(body, entry); });
 }
 
 std::string encode_list_record(const ListRecord& record) {
-  return framed(encode_record_body(record));
+  return framed(64, [&](std::string& body) { put_record_body(body, record); });
 }
 
 std::optional<EntryKind> entry_kind(const EntryFrame& frame, std::string_view first_body_byte) {
