@@ -240,13 +240,7 @@ std::string framed(std::size_t body_size_hint, PutBody put_body) {
   const std::uint64_t length = whole.size() + trailer_size;
   set_at(whole, 12, length, 8);
   set_at(whole, 20, crc32(std::string_view(whole).substr(0, 20)), 4);
-  const std::uint32_t whole_crc = crc32(whole);
-  std::string trailer;
-  put_u64(trailer, length);
-  put_u32(trailer, whole_crc);
-  put_u32(trailer, crc32(trailer));
-  trailer += trailer_magic;
-  whole += trailer;
+  whole += encode_trailer(length, crc32(whole));
   return whole;
 }
 
@@ -289,6 +283,29 @@ std::string encode_entry(const JournalEntry& entry) {
     for (const JournalWrite& write : file.overridden) hint += 16 + write.bytes.size();
   }
   return framed(hint, [&](std::string& body) { put_run_body(body, entry); });
+}
+
+std::string encode_entry_start(const JournalEntry& entry, std::uint64_t list_length) {
+  std::string start;
+  start += entry_magic;
+  put_u32(start, entry_version);
+  put_u64(start, 0);
+  put_u32(start, 0);
+  put_run_body(start, entry);
+  // The body ends with the list's text, whose bytes are left out: its length is the list's.
+  set_at(start, start.size() - 8, list_length, 8);
+  set_at(start, 12, start.size() + list_length + trailer_size, 8);
+  set_at(start, 20, crc32(std::string_view(start).substr(0, 20)), 4);
+  return start;
+}
+
+std::string encode_trailer(std::uint64_t length, std::uint32_t crc) {
+  std::string trailer;
+  put_u64(trailer, length);
+  put_u32(trailer, crc);
+  put_u32(trailer, crc32(trailer));
+  trailer += trailer_magic;
+  return trailer;
 }
 
 std::string encode_list_record(const ListRecord& record) {

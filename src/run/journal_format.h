@@ -56,6 +56,14 @@ std::string encode_entry(const JournalEntry& entry);
 // The record of a list put back, framed as an entry.
 std::string encode_list_record(const ListRecord& record);
 
+// A run's entry in three pieces, so that a large list is copied into the journal from its
+// file rather than held in memory: encode_entry_start gives the header (with the whole length)
+// and the body up to the list's length, for an entry whose list_bytes are empty and whose list
+// has `list_length` bytes; the list's bytes follow; then encode_trailer, from the entry's whole
+// length and the CRC-32 of everything before the trailer. Together they are encode_entry's.
+std::string encode_entry_start(const JournalEntry& entry, std::uint64_t list_length);
+std::string encode_trailer(std::uint64_t length, std::uint32_t crc);
+
 struct EntryFrame {
   std::uint32_t version = 0;
   std::uint64_t length = 0;  // header, body and trailer

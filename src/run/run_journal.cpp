@@ -122,10 +122,9 @@ void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts
   std::string list = list_entry;
   if (list.empty()) list = channels.system().inspect_entry(std::string(list_name)).entry;
   if (list.empty()) list = list_name;
-  std::string list_bytes = whole_file(channels.system(), list);
-  append_journal_entry(
-      channels.system(),
-      journal_entry_of(plan, facts, before, std::move(old_report), list, std::move(list_bytes)));
+  append_journal_entry(channels.system(),
+                       journal_entry_of(plan, facts, before, std::move(old_report), list, ""),
+                       ListFile{list});
 }
 
 }  // namespace brenthusk

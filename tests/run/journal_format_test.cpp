@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "services/checksum.h"
 #include "support/journal_bytes.h"
 
 namespace brenthusk::journal_format {
@@ -108,6 +109,16 @@ TEST(JournalFormat, ReadsBackWhatItWrote) {
   ASSERT_EQ(record.reading, EntryReading::sound);
   EXPECT_EQ(record.kind, EntryKind::list_put_back);
   EXPECT_EQ(record.record, list_record);
+}
+
+TEST(JournalFormat, LaysOutAnEntryInThreePiecesAsInOne) {
+  JournalEntry entry = rich_entry();
+  const std::string list = entry.list_bytes;
+  entry.list_bytes.clear();
+  const std::string start = encode_entry_start(entry, list.size());
+  const std::uint64_t length = start.size() + list.size() + trailer_size;
+  entry.list_bytes = list;
+  EXPECT_EQ(start + list + encode_trailer(length, crc32(list, crc32(start))), encode_entry(entry));
 }
 
 TEST(JournalFormat, ReadsAnEntryOfTheFirstVersionAsARun) {
