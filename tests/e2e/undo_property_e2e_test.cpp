@@ -2,9 +2,12 @@
 // refused, or killed with SIGKILL after a random delay) followed by --undo leaves the
 // directory exactly as it was, names and bytes, the journal gone when it was not there
 // before; two runs with different lists, then two undos, likewise. The seed is fixed, so the
-// directories and lists are the same every time; only where a kill lands varies.
+// directories and lists are the same every time; only where a kill lands varies, with the
+// time a run takes on the machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -148,14 +151,33 @@ TEST(UndoPropertyEndToEnd, ARunThenAnUndoLeavesTheDirectoryAsItWas) {
   EXPECT_GT(outcomes.refused, 20);
 }
 
+// How long a whole run of a list of a dozen records takes here, in microseconds: a few
+// milliseconds, several times that in a sanitizer build.
+long run_duration_microseconds() {
+  ScratchDirectory directory;
+  Generator generate(1);
+  generate.lay_out_game(directory, false);
+  std::string list;
+  for (int index = 0; index < 12; ++index) {
+    list += "M" + std::to_string(index) + ".KVX,1,0," + std::to_string(index * 80) + ",1\r\n";
+  }
+  directory.write("VOXLIST.LST", list);
+  const auto started = std::chrono::steady_clock::now();
+  run_tool(directory.path());
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - started)
+                               .count());
+}
+
 TEST(UndoPropertyEndToEnd, ARunKilledAnywhereThenAnUndoLeavesTheDirectoryAsItWas) {
   Generator generate(2122);
   Outcomes outcomes;
+  // The kill lands anywhere from the run's start to a little past its end.
+  const int latest = static_cast<int>(std::max(2000L, run_duration_microseconds() * 3 / 2));
   for (int trial = 0; trial < 150 && !HasFailure(); ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     RunOptions killed;
-    // A run takes a few milliseconds: the kill lands anywhere from its start to past its end.
-    killed.kill_after_microseconds = 1 + generate.below(6000);
+    killed.kill_after_microseconds = 1 + generate.below(latest);
     run_then_undo(generate, killed, outcomes);
   }
   EXPECT_GT(outcomes.killed_with_journal, 10) << "kills that landed after the journal began";
