@@ -37,7 +37,7 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
-# Figures, not a test: never fails on timing; CI builds it but never runs it. About 30 s after
+# Figures, not a test: never fails on timing; CI builds it but never runs it. About 40 s after
 # the build.
 bench:
 	cmake --preset release -DBRENTHUSK_BENCH=ON

@@ -6,9 +6,13 @@
 // only when it is a regular file, every written file flushed once after its last write (the
 // directory too, when the run made entries in it), the list looked at once more before the
 // hand-over, and the deleter told which file was read, which it claims under a read lease
-// and unlinks only when it is that file, unchanged. It reports no
-// failure beyond its exit status, and it uses the C library alone, so that its start-up
-// costs what a program's must. The tool's figures are read against it.
+// and unlinks only when it is that file, unchanged. Before its first patch it keeps the same
+// undo information as the tool, as cheaply: one read of each file's written span (with its
+// length and whether it exists), the old report and the list, framed with a CRC-32 and added
+// to a journal of its own in one append and one flush, and the directory flushed when the
+// journal is new. It reports no failure beyond its exit status, and it uses the C library
+// alone, so that its start-up costs what a program's must. The tool's figures are read
+// against it.
 //
 // Usage: brenthusk-floor upper|lower|missing DELETER
 #include <fcntl.h>
@@ -20,6 +24,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +48,14 @@ struct Record {
 
 Record records[most_records];
 char list[1 << 16];
+std::size_t list_size = 0;
 bool lower_case = false;
+
+// The journal entry, made in memory and appended in one write. The floor's journal is its own
+// file, so that it never mixes with the tool's in the directory they share.
+constexpr const char* journal_name = "!FLOOR.DAT";
+char entry[1 << 20];
+std::size_t entry_fill = 0;
 
 // The file's name as the directory spells it.
 const char* spelled(const char* upper, char* buffer, std::size_t size) {
@@ -92,6 +104,7 @@ int read_records() {
   }
   close(file);
   list[fill] = '\0';
+  list_size = fill;
   int count = 0;
   for (char* line = list; *line != '\0' && count < most_records;) {
     Record& record = records[count++];
@@ -186,6 +199,112 @@ void write_report_and_art(int count) {
   report.finish();
 }
 
+bool put_bytes(const void* bytes, std::size_t size) {
+  if (size > sizeof entry - entry_fill) return false;
+  std::memcpy(entry + entry_fill, bytes, size);
+  entry_fill += size;
+  return true;
+}
+
+bool put_number(std::uint64_t value) {
+  unsigned char bytes[8];
+  for (int index = 0; index < 8; ++index)
+    bytes[index] = static_cast<unsigned char>(value >> (8 * index));
+  return put_bytes(bytes, sizeof bytes);
+}
+
+// Whether the file exists, its length and the bytes of [low, high) as far as it reaches:
+// one open, one fstat and one read.
+bool keep_span(const char* upper, long low, long high) {
+  char name[32];
+  spelled(upper, name, sizeof name);
+  const int file = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat status {};
+  const bool exists = file >= 0 && fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  const long length = exists ? static_cast<long>(status.st_size) : 0;
+  const long end = high < length ? high : length;
+  const std::size_t size = low < end ? static_cast<std::size_t>(end - low) : 0;
+  bool kept = put_bytes(name, std::strlen(name) + 1) && put_number(exists ? 1 : 0) &&
+              put_number(static_cast<std::uint64_t>(length)) &&
+              put_number(static_cast<std::uint64_t>(low)) && put_number(size) &&
+              size <= sizeof entry - entry_fill;
+  if (kept && size > 0) {
+    kept = pread(file, entry + entry_fill, size, low) == static_cast<ssize_t>(size);
+    entry_fill += size;
+  }
+  if (file >= 0) close(file);
+  return kept;
+}
+
+std::uint32_t crc32_of(const char* bytes, std::size_t size) {
+  static std::uint32_t table[256];
+  if (table[1] == 0) {
+    for (std::uint32_t index = 0; index < 256; ++index) {
+      std::uint32_t value = index;
+      for (int bit = 0; bit < 8; ++bit) value = (value >> 1) ^ ((value & 1) ? 0xEDB88320u : 0);
+      table[index] = value;
+    }
+  }
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t index = 0; index < size; ++index) {
+    crc = table[(crc ^ static_cast<unsigned char>(bytes[index])) & 0xFF] ^ (crc >> 8);
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+// The undo journal's entry, on the disk before the first patch.
+bool keep_journal(int count) {
+  long low = records[0].tile;
+  long high = low;
+  // Tiles 0 to 255999 lie in TILES000 to TILES999.
+  constexpr int most_art_files = 1000;
+  long art_low[most_art_files];
+  long art_high[most_art_files];
+  for (int number = 0; number < most_art_files; ++number) art_low[number] = art_high[number] = -1;
+  for (int index = 0; index < count; ++index) {
+    const long tile = records[index].tile;
+    low = tile < low ? tile : low;
+    high = tile > high ? tile : high;
+    const long number = tile / tiles_per_art_file;
+    if (number >= most_art_files) return false;
+    const long view = view_byte_base + 4 * (tile % tiles_per_art_file);
+    if (art_low[number] < 0 || view < art_low[number]) art_low[number] = view;
+    if (view + 1 > art_high[number]) art_high[number] = view + 1;
+  }
+  entry_fill = 0;
+  if (!keep_span("SURFACE.DAT", low, high + 1) || !keep_span("VOXEL.DAT", 2 * low, 2 * high + 2)) {
+    return false;
+  }
+  for (int number = 0; number < most_art_files; ++number) {
+    if (art_low[number] < 0) continue;
+    char art[32];
+    std::snprintf(art, sizeof art, "TILES%03d.ART", number);
+    if (!keep_span(art, art_low[number], art_high[number])) return false;
+  }
+  // The old report whole, then the list as it was read.
+  if (!keep_span("!SUMMARY.TXT", 0, 1L << 30) || !put_number(list_size) ||
+      !put_bytes(list, list_size)) {
+    return false;
+  }
+  const std::uint32_t crc = crc32_of(entry, entry_fill);
+  if (!put_number(crc)) return false;
+
+  const int journal =
+      open(journal_name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat status {};
+  if (journal < 0 || fstat(journal, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const bool is_new = status.st_size == 0;
+  const bool kept = write(journal, entry, entry_fill) == static_cast<ssize_t>(entry_fill) &&
+                    fdatasync(journal) == 0;
+  close(journal);
+  if (is_new) {
+    const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fsync(directory);
+    close(directory);
+  }
+  return kept;
+}
+
 void delete_list(const char* deleter) {
   struct stat now {};
   if (stat("VOXLIST.LST", &now) != 0 || now.st_ino != list_read.st_ino ||
@@ -216,7 +335,7 @@ int main(int argc, char** argv) {
   const int terminal = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (terminal >= 0) close(terminal);
   const int count = read_records();
-  if (count < 0) return 1;
+  if (count <= 0 || !keep_journal(count)) return 1;
   patch_property_file("SURFACE.DAT", count, false);
   patch_property_file("VOXEL.DAT", count, true);
   write_report_and_art(count);

@@ -46,6 +46,7 @@ constexpr double most_calls_above_floor = 0.2;
 constexpr long most_peak_kib = 4096;
 constexpr double least_intake_mb_per_s = 200;
 constexpr double most_preview_ratio = 1.3;
+constexpr double most_undo_ratio = 1.3;
 
 struct Options {
   std::string tool_directory;
@@ -151,12 +152,20 @@ class Runner {
     return figures;
   }
 
-  // One use of the tool that must end with `status` and leaves the directory as it was.
+  // One use of the tool that must end with `status`, the list written afresh first unless
+  // the use puts it back itself.
   struct Use {
     std::string list;
     std::vector<std::string> command;
     int status = 0;
+    bool fresh_list = true;
   };
+
+  // One use, untimed.
+  void use_once(const std::string& directory, const Use& use) {
+    Figures ignored;
+    used(directory, use, ignored);
+  }
 
   // Two such uses, taking turns, after an untimed one each.
   std::pair<Figures, Figures> measure_pair(const std::string& directory, const Use& first,
@@ -197,7 +206,7 @@ class Runner {
   }
 
   double used(const std::string& directory, const Use& use, Figures& figures) {
-    prepare_run(directory, Spelling::upper, use.list);
+    if (use.fresh_list) prepare_run(directory, Spelling::upper, use.list);
     const ChildRun run = run_child(directory, use.command, output_file_);
     if (run.exit_status != use.status && !figures.failed) {
       figures.failed = true;
@@ -439,6 +448,26 @@ void print_preview_target(Runner& runner, const Options& options, const std::str
   std::filesystem::remove_all(directory);
 }
 
+// An undo of a run of the largest list against that run, taking turns: each run is undone
+// before the next. A run before them stays in the journal, as a user's earlier runs would, so
+// that the journal is not made anew by each run nor removed by each undo.
+void print_undo_target(Runner& runner, const Options& options, const std::string& work) {
+  const std::string directory = work + "/undo";
+  build_directory(directory, 0, Spelling::upper);
+  const std::string list = list_text(most_records);
+  const std::string tool = options.tool_directory + "/brenthusk";
+  runner.use_once(directory, {list, {tool}, 0});
+  const auto [run, undo] =
+      runner.measure_pair(directory, {list, {tool}, 0}, {list, {tool, "--undo"}, 0, false});
+  const double ratio = undo.median_ms / run.median_ms;
+  print_target(formatted("undo of a %.0f-record run ", most_records) +
+                   formatted("(%.2f ms) / the run ", undo.median_ms) +
+                   formatted("(%.2f ms)", run.median_ms),
+               formatted("%.2fx", ratio), formatted("<= %.1fx", most_undo_ratio),
+               !run.failed && !undo.failed && ratio <= most_undo_ratio);
+  std::filesystem::remove_all(directory);
+}
+
 int run_benchmark(const Options& options) {
   const std::string tool = options.tool_directory + "/brenthusk";
   if (::access(tool.c_str(), X_OK) != 0 ||
@@ -485,6 +514,7 @@ int run_benchmark(const Options& options) {
   print_peak(all, dropped);
   print_intake_target(dropped);
   print_preview_target(runner, options, work);
+  print_undo_target(runner, options, work);
   if (runner.can_count_calls()) print_call_breakdown(all);
   print_intake_linearity(runner, work, options.runs);
   if (!options.keep) std::filesystem::remove_all(work);

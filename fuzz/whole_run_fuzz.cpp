@@ -1,6 +1,7 @@
 // Any bytes as VOXLIST.LST, applied by the whole run to an in-memory directory. Whatever the
-// list holds: only the run's fixed file names are opened, a run that fails in intake writes
-// nothing, and after a run that succeeds every listed tile's bytes are the last record's.
+// list holds: only the run's fixed file names are opened (its undo journal's among them), a
+// run that fails in intake writes nothing, after a run that succeeds every listed tile's bytes
+// are the last record's, and --undo then leaves the list alone, as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
 #include "run/run_sequence.h"
+#include "run/undo_run.h"
 #include "services/run_failure.h"
 
 namespace {
@@ -22,7 +24,7 @@ using namespace brenthusk;
 bool is_fixed_name(const std::string& name) {
   const std::string upper = platform::upper_case(name);
   if (upper == "VOXLIST.LST" || upper == "SURFACE.DAT" || upper == "VOXEL.DAT" ||
-      upper == "!SUMMARY.TXT") {
+      upper == "!SUMMARY.TXT" || upper == "!UNDO.DAT" || upper == "!UNDO.NEW") {
     return true;
   }
   return upper.size() == 12 && upper.starts_with("TILES") && upper.ends_with(".ART") &&
@@ -98,5 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& art = system.files().at(art_name).bytes;
     check(byte_at(art, 1043 + 4 * static_cast<std::size_t>(tile % 256)) == record->view_byte);
   }
+  check(run_undo(system) == 0);
+  check(system.files().size() == 1 && system.files().at("VOXLIST.LST").bytes == list);
+  check(system.open_handles() == 0);
   return 0;
 }

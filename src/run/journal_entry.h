@@ -1,6 +1,7 @@
 // What the undo journal keeps of one run: everything needed to put the directory back as it
 // was before the run. The run fills it from its plan before its first write, and --undo
-// reads it back. Plain records; the journal's format is in journal_format.h.
+// reads it back. Beside the runs, the list an undo put back. Plain records; the journal's
+// format is in journal_format.h.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,18 @@ struct JournalEntry {
   std::string list_bytes;
 
   bool operator==(const JournalEntry&) const = default;
+};
+
+// What an undo that put a run's list back leaves behind the entries that remain: that list,
+// as it then stood in the list's place. An undo of the run before may replace exactly that
+// list with its own, since the tool put it there, not the user. A run's entry behind it
+// supersedes it: that run applied whatever list stood there.
+struct ListRecord {
+  std::string entry;  // the list's name as the undo stored it
+  std::uint64_t length = 0;
+  std::uint32_t crc = 0;  // CRC-32 of its bytes
+
+  bool operator==(const ListRecord&) const = default;
 };
 
 }  // namespace brenthusk

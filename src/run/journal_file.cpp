@@ -149,6 +149,16 @@ std::optional<std::uint64_t> entry_ending_at(const OpenJournal& journal, std::ui
   return start;
 }
 
+std::optional<journal_format::EntryKind> entry_kind_at(const OpenJournal& journal,
+                                                       std::uint64_t start) {
+  const std::string bytes = read_journal_bytes(journal, start, entry_header_size + 1);
+  if (bytes.size() < entry_header_size) return std::nullopt;
+  const auto frame =
+      journal_format::entry_frame(std::string_view(bytes).substr(0, entry_header_size));
+  if (!frame) return std::nullopt;
+  return journal_format::entry_kind(*frame, std::string_view(bytes).substr(entry_header_size));
+}
+
 std::string read_journal_bytes(const OpenJournal& journal, std::uint64_t offset, std::size_t size) {
   return read_or_fail(journal.system(), journal.handle(), journal.entry(), offset, size);
 }

@@ -72,6 +72,11 @@ JournalTail read_journal_tail(const OpenJournal& journal);
 // when no sound entry ends there.
 std::optional<std::uint64_t> entry_ending_at(const OpenJournal& journal, std::uint64_t end);
 
+// The kind of the sound-framed entry that begins at `start`, from its header and the first
+// byte of its body; none when no entry of a kind this tool knows begins there.
+std::optional<journal_format::EntryKind> entry_kind_at(const OpenJournal& journal,
+                                                       std::uint64_t start);
+
 // The bytes [offset, offset + size) of the journal, fewer at its end.
 std::string read_journal_bytes(const OpenJournal& journal, std::uint64_t offset, std::size_t size);
 

@@ -47,6 +47,11 @@ class BodyReader {
   explicit BodyReader(std::string_view body) : rest_(body) {}
 
   std::uint64_t u64() { return little_endian(take(8)); }
+  std::uint32_t u32() { return static_cast<std::uint32_t>(little_endian(take(4))); }
+  unsigned char byte() {
+    const std::string_view taken = take(1);
+    return taken.empty() ? 0 : static_cast<unsigned char>(taken[0]);
+  }
   bool flag() {
     const std::string_view byte = take(1);
     if (!byte.empty() && byte[0] != 0 && byte[0] != 1) broken_ = true;
@@ -78,8 +83,8 @@ class BodyReader {
   bool broken_ = false;
 };
 
-std::string encode_body(const JournalEntry& entry) {
-  std::string body;
+void put_run_body(std::string& body, const JournalEntry& entry) {
+  body += static_cast<char>(EntryKind::run);
   put_u64(body, entry.files.size());
   for (const JournalFile& file : entry.files) {
     put_text(body, file.entry);
@@ -103,11 +108,9 @@ std::string encode_body(const JournalEntry& entry) {
   put_text(body, entry.old_report);
   put_text(body, entry.list_entry);
   put_text(body, entry.list_bytes);
-  return body;
 }
 
-std::optional<JournalEntry> decode_body(std::string_view body) {
-  BodyReader reader(body);
+std::optional<JournalEntry> decode_run(BodyReader& reader) {
   JournalEntry entry;
   // Each file and patch takes bytes of the body, so the counts cannot outrun it.
   const std::uint64_t file_count = reader.u64();
@@ -141,6 +144,22 @@ std::optional<JournalEntry> decode_body(std::string_view body) {
   entry.list_bytes = reader.text();
   if (reader.broken() || !reader.at_end()) return std::nullopt;
   return entry;
+}
+
+void put_record_body(std::string& body, const ListRecord& record) {
+  body += static_cast<char>(EntryKind::list_put_back);
+  put_text(body, record.entry);
+  put_u64(body, record.length);
+  put_u32(body, record.crc);
+}
+
+std::optional<ListRecord> decode_record(BodyReader& reader) {
+  ListRecord record;
+  record.entry = reader.text();
+  record.length = reader.u64();
+  record.crc = reader.u32();
+  if (reader.broken() || !reader.at_end()) return std::nullopt;
+  return record;
 }
 
 // The run writes only files of these names, in any case.
@@ -201,6 +220,30 @@ bool is_consistent_file(const JournalFile& file) {
   return true;
 }
 
+void set_at(std::string& out, std::size_t at, std::uint64_t value, int bytes) {
+  for (int index = 0; index < bytes; ++index) {
+    out[at + static_cast<std::size_t>(index)] = static_cast<char>((value >> (8 * index)) & 0xFFu);
+  }
+}
+
+// A body framed by its header and trailer. The body is put in place behind the header, so that
+// an entry holding a large list or report is not copied once more.
+template <typename PutBody>
+std::string framed(std::size_t body_size_hint, PutBody put_body) {
+  std::string whole;
+  whole.reserve(entry_header_size + body_size_hint + trailer_size);
+  whole += entry_magic;
+  put_u32(whole, entry_version);
+  put_u64(whole, 0);  // the length and the checksum once the body is in
+  put_u32(whole, 0);
+  put_body(whole);
+  const std::uint64_t length = whole.size() + trailer_size;
+  set_at(whole, 12, length, 8);
+  set_at(whole, 20, crc32(std::string_view(whole).substr(0, 20)), 4);
+  whole += encode_trailer(length, crc32(whole));
+  return whole;
+}
+
 }  // namespace
 
 std::string file_header() {
@@ -230,19 +273,51 @@ FileHeader file_header_kind(std::string_view first_bytes) {
 }
 
 std::string encode_entry(const JournalEntry& entry) {
-  const std::string body = encode_body(entry);
-  const std::uint64_t length = entry_header_size + body.size() + trailer_size;
-  std::string whole(entry_magic);
-  put_u32(whole, entry_version);
-  put_u64(whole, length);
-  put_u32(whole, crc32(whole));
-  whole += body;
+  // The large parts, so that the body is made in one piece.
+  std::size_t hint = entry.old_report.size() + entry.list_bytes.size() + 256;
+  for (const JournalFile& file : entry.files) {
+    hint += 64 + file.entry.size();
+    for (const JournalPatch& patch : file.patches) {
+      hint += 24 + patch.old_bytes.size() + patch.new_bytes.size();
+    }
+    for (const JournalWrite& write : file.overridden) hint += 16 + write.bytes.size();
+  }
+  return framed(hint, [&](std::string& body) { put_run_body(body, entry); });
+}
+
+std::string encode_entry_start(const JournalEntry& entry, std::uint64_t list_length) {
+  std::string start;
+  start += entry_magic;
+  put_u32(start, entry_version);
+  put_u64(start, 0);
+  put_u32(start, 0);
+  put_run_body(start, entry);
+  // The body ends with the list's text, whose bytes are left out: its length is the list's.
+  set_at(start, start.size() - 8, list_length, 8);
+  set_at(start, 12, start.size() + list_length + trailer_size, 8);
+  set_at(start, 20, crc32(std::string_view(start).substr(0, 20)), 4);
+  return start;
+}
+
+std::string encode_trailer(std::uint64_t length, std::uint32_t crc) {
   std::string trailer;
   put_u64(trailer, length);
-  put_u32(trailer, crc32(whole));
+  put_u32(trailer, crc);
   put_u32(trailer, crc32(trailer));
   trailer += trailer_magic;
-  return whole + trailer;
+  return trailer;
+}
+
+std::string encode_list_record(const ListRecord& record) {
+  return framed(64, [&](std::string& body) { put_record_body(body, record); });
+}
+
+std::optional<EntryKind> entry_kind(const EntryFrame& frame, std::string_view first_body_byte) {
+  if (frame.version == 1) return EntryKind::run;
+  if (frame.version != entry_version || first_body_byte.size() != 1) return std::nullopt;
+  const auto kind = static_cast<EntryKind>(static_cast<unsigned char>(first_body_byte[0]));
+  if (kind != EntryKind::run && kind != EntryKind::list_put_back) return std::nullopt;
+  return kind;
 }
 
 std::optional<EntryFrame> entry_frame(std::string_view header) {
@@ -280,12 +355,25 @@ DecodedEntry decode_entry(std::string_view whole) {
     decoded.reading = EntryReading::newer_version;
     return decoded;
   }
-  const std::string_view body =
-      whole.substr(entry_header_size, whole.size() - entry_header_size - trailer_size);
-  std::optional<JournalEntry> entry = decode_body(body);
-  if (!entry || !is_consistent(*entry)) return decoded;
+  BodyReader reader(
+      whole.substr(entry_header_size, whole.size() - entry_header_size - trailer_size));
+  // Version 1 knew runs alone, and wrote no kind.
+  const auto kind = frame->version == 1 ? EntryKind::run : static_cast<EntryKind>(reader.byte());
+  if (kind == EntryKind::list_put_back) {
+    std::optional<ListRecord> record = decode_record(reader);
+    if (!record || !platform::same_name_ignoring_case(record->entry, "VOXLIST.LST")) {
+      return decoded;
+    }
+    decoded.kind = kind;
+    decoded.record = std::move(*record);
+  } else {
+    if (kind != EntryKind::run) return decoded;
+    std::optional<JournalEntry> entry = decode_run(reader);
+    if (!entry || !is_consistent(*entry)) return decoded;
+    decoded.kind = kind;
+    decoded.entry = std::move(*entry);
+  }
   decoded.reading = EntryReading::sound;
-  decoded.entry = std::move(*entry);
   return decoded;
 }
 

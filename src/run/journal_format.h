@@ -6,7 +6,9 @@
 //                           bytes before it (u32)
 //   entry header, 24 bytes: "UNDO-RUN", entry version (u32), the entry's whole length (u64),
 //                           CRC-32 of the 20 bytes before it (u32)
-//   entry body:             the JournalEntry, as encode_entry lays it out
+//   entry body:             its kind (u8: 1 a run, 2 a list put back), then a run's
+//                           JournalEntry as encode_entry lays it out, or the ListRecord
+//                           (entry version 1 has no kind: its body is a run's)
 //   entry trailer, 24 bytes: the entry's whole length (u64), CRC-32 of the header and the
 //                           body (u32), CRC-32 of the 12 bytes before it (u32), "UNDO-END"
 //
@@ -30,7 +32,7 @@ inline constexpr std::string_view file_magic = "BRENTHUSK UNDO\r\n";
 inline constexpr std::string_view entry_magic = "UNDO-RUN";
 inline constexpr std::string_view trailer_magic = "UNDO-END";
 inline constexpr std::uint32_t layout_version = 1;
-inline constexpr std::uint32_t entry_version = 1;
+inline constexpr std::uint32_t entry_version = 2;
 inline constexpr std::size_t file_header_size = 24;
 inline constexpr std::size_t entry_header_size = 24;
 inline constexpr std::size_t trailer_size = 24;
@@ -47,8 +49,20 @@ enum class FileHeader : std::uint8_t {
 // What the file's first bytes (its whole header, or all of it when shorter) show it to be.
 FileHeader file_header_kind(std::string_view first_bytes);
 
+enum class EntryKind : std::uint8_t { run = 1, list_put_back = 2 };
+
 // The entry's header, body and trailer, in one piece to write.
 std::string encode_entry(const JournalEntry& entry);
+// The record of a list put back, framed as an entry.
+std::string encode_list_record(const ListRecord& record);
+
+// A run's entry in three pieces, so that a large list is copied into the journal from its
+// file rather than held in memory: encode_entry_start gives the header (with the whole length)
+// and the body up to the list's length, for an entry whose list_bytes are empty and whose list
+// has `list_length` bytes; the list's bytes follow; then encode_trailer, from the entry's whole
+// length and the CRC-32 of everything before the trailer. Together they are encode_entry's.
+std::string encode_entry_start(const JournalEntry& entry, std::uint64_t list_length);
+std::string encode_trailer(std::uint64_t length, std::uint32_t crc);
 
 struct EntryFrame {
   std::uint32_t version = 0;
@@ -58,15 +72,21 @@ struct EntryFrame {
 std::optional<EntryFrame> entry_frame(std::string_view header);
 // The entry length a trailer's 24 bytes give; none when they are not a sound trailer.
 std::optional<std::uint64_t> trailer_entry_length(std::string_view trailer);
+// The kind an entry of this frame says it is, from the first byte of its body (none needed
+// for version 1); none for a kind or version this tool does not know. Not checked against
+// the entry's checksum: decode_entry does that.
+std::optional<EntryKind> entry_kind(const EntryFrame& frame, std::string_view first_body_byte);
 
 enum class EntryReading : std::uint8_t { sound, damaged, newer_version };
 struct DecodedEntry {
   EntryReading reading = EntryReading::damaged;
   std::uint32_t version = 0;
-  JournalEntry entry;  // filled when sound
+  EntryKind kind = EntryKind::run;  // when sound
+  JournalEntry entry;               // filled when a sound run
+  ListRecord record;                // filled when a sound list put back
 };
 // One whole entry, header to trailer: checked against its checksum, then read. An entry
-// whose checksum holds but whose body is not a consistent entry is damaged too.
+// whose checksum holds but whose body is not a consistent entry or record is damaged too.
 DecodedEntry decode_entry(std::string_view whole);
 
 // Whether the entry describes what a run can have done: the tool's own file names, each once;

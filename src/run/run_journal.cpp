@@ -6,20 +6,13 @@
 #include <optional>
 #include <utility>
 
-#include "platform/file_state.h"
+#include "run/file_steps.h"
 #include "run/undo_journal.h"
 #include "services/channel_errors.h"
-#include "services/failures.h"
 
 namespace brenthusk {
 
 namespace {
-
-// What the help line says to do about these causes, in place of the failure's own help.
-namespace help_text {
-constexpr std::string_view list_changed_before_writing =
-    "run brenthusk again to apply the list as it is now";
-}  // namespace help_text
 
 constexpr std::string_view list_name = "VOXLIST.LST";
 
@@ -75,33 +68,31 @@ JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileF
   return journal;
 }
 
-// The whole of a file, read through a reading channel. When `held` is given, the file must
-// still be that one as it was then: the journal keeps the list the run read, no other.
-std::string whole_file(ChannelTable& channels, const std::string& name, int channel,
-                       const HeldList* held = nullptr) {
-  open_channel(channels, name, channel, ChannelMode::reading);
-  if (held != nullptr) {
-    platform::Platform& system = channels.system();
-    const platform::FileState now = system.file_state(channels.find(channel)->file);
-    // A list that cannot be looked at cannot be shown to be the one read.
-    if (now.error != platform::IoError::none) {
-      fail_run(read_failure(now.error),
-               file_context(system, held->name, FileStep::reading, now.error));
-    }
-    if (!platform::unchanged(held->state, now)) {
-      FileScene context =
-          file_context(system, held->name, FileStep::reading, platform::IoError::none);
-      context.system_text = "it was changed since it was read, so nothing was written";
-      context.help = help_text::list_changed_before_writing;
-      fail_run(Failure::permission_denied, std::move(context));
-    }
+// The whole of a file in one read: a run that reads through the channels' small blocks would
+// pay a call per block of the report and the list.
+std::string whole_file(platform::Platform& system, const std::string& name) {
+  const platform::OpenResult opened = system.open_file(name, platform::FileAccess::read_only);
+  if (opened.error != platform::IoError::none) {
+    fail_on_file(system, open_failure(opened.error, ChannelMode::reading), name, FileStep::opening,
+                 opened.error);
   }
-  std::string bytes;
-  for (std::string_view block; !(block = unread_bytes(channels, channel)).empty();) {
-    bytes.append(block);
-    consume_bytes(channels, channel, block.size());
+  // Closed on the way out of a failure; otherwise closed below, as a channel is.
+  struct Closing {
+    platform::Platform& system;
+    platform::FileHandle handle;
+    bool open = true;
+    ~Closing() {
+      if (open) system.close_file(handle);
+    }
+  } closing{system, opened.handle};
+  const std::uint64_t length = length_or_fail(system, opened.handle, name);
+  std::string bytes =
+      read_or_fail(system, opened.handle, name, 0, static_cast<std::size_t>(length));
+  closing.open = false;
+  const platform::Refusal closed = system.close_file(opened.handle);
+  if (closed != platform::IoError::none) {
+    fail_on_file(system, close_failure(closed), name, FileStep::closing, closed);
   }
-  close_channels(channels, {channel});
   return bytes;
 }
 
@@ -123,18 +114,21 @@ JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
 }
 
 void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts& facts,
-                  const std::vector<std::string>& before, const std::string& list_entry,
-                  int channel) {
+                  const std::vector<std::string>& before, const std::string& list_entry) {
   std::string old_report;
-  if (facts.report.exists) old_report = whole_file(channels, facts.report.entry, channel);
+  if (facts.report.exists) old_report = whole_file(channels.system(), facts.report.entry);
+  // Where the open does not say how the list is stored (Windows), its entry does: the undo
+  // puts the list back under that spelling.
+  std::string list = list_entry;
+  if (list.empty()) list = channels.system().inspect_entry(std::string(list_name)).entry;
+  if (list.empty()) list = list_name;
+  // The journal keeps the list the run read, no other: one saved since stops the run here.
   const std::optional<HeldList>& held = channels.held_list();
-  const std::string list = held                 ? held->name
-                           : list_entry.empty() ? std::string(list_name)
-                                                : list_entry;
-  std::string list_bytes = whole_file(channels, list, channel, held ? &*held : nullptr);
+  ListFile kept{list, {}};
+  if (held) kept.read_as = held->state;
   append_journal_entry(channels.system(),
-                       journal_entry_of(plan, facts, before, std::move(old_report), list_entry,
-                                        std::move(list_bytes)));
+                       journal_entry_of(plan, facts, before, std::move(old_report), list, ""),
+                       kept);
 }
 
 }  // namespace brenthusk

@@ -20,11 +20,11 @@ JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
                               const std::vector<std::string>& before, std::string old_report,
                               std::string list_entry, std::string list_bytes);
 
-// Reads the old report and the list through `channel`, forms the entry and adds it to the
-// journal before the first write; fails as the failing read or the journal's append does.
+// Reads the old report in one read, forms the entry and adds it to the journal before the
+// first write, the append reading the list itself; fails as the failing read or the
+// journal's append does.
 // `list_entry` is the list as stored, "" where the system matches names itself.
 void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts& facts,
-                  const std::vector<std::string>& before, const std::string& list_entry,
-                  int channel);
+                  const std::vector<std::string>& before, const std::string& list_entry);
 
 }  // namespace brenthusk

@@ -85,7 +85,7 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
     system.write_standard_output(preview_text(table, plan, facts, before, command));
     return;
   }
-  keep_journal(channels, plan, facts, before, table.list_entry, data_channel);
+  keep_journal(channels, plan, facts, before, table.list_entry);
 
   write_surface_file(channels, plan, data_channel, location);
   location.step = run_step::voxel_ids;

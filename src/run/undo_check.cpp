@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/name_match.h"
 #include "run/file_steps.h"
 #include "run/help_line.h"
 #include "services/channel_errors.h"
 #include "services/channels.h"
+#include "services/checksum.h"
 
 namespace brenthusk {
 
@@ -224,9 +226,31 @@ void check_report(Platform& system, const JournalEntry& entry, UndoPlan& plan) {
       first_difference(system, handle.get(), plan.report_found, entry.old_report).has_value();
 }
 
-std::optional<std::string> check_list(Platform& system, const JournalEntry& entry, UndoPlan& plan) {
+// The CRC-32 of the file's first `length` bytes, read a window at a time.
+std::uint32_t crc_of_file(Platform& system, FileHandle handle, const std::string& name,
+                          std::uint64_t length) {
+  std::uint32_t crc = 0;
+  for (std::uint64_t position = 0; position < length;) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(window_size, length - position));
+    const std::string window = read_or_fail(system, handle, name, position, size);
+    if (window.empty()) break;
+    crc = crc32(window, crc);
+    position += window.size();
+  }
+  return crc;
+}
+
+std::optional<std::string> check_list(Platform& system, const JournalEntry& entry,
+                                      const ListRecord* put_back_later, UndoPlan& plan) {
   const platform::OpenResult opened = system.open_file(entry.list_entry, FileAccess::read_only);
-  plan.list_found = opened.entry.empty() ? entry.list_entry : opened.entry;
+  plan.list_found = opened.entry;
+  // Where the open does not say how the list is stored (Windows), its entry does: a list of
+  // another spelling is put back under the run's.
+  if (plan.list_found.empty() && opened.error == IoError::none) {
+    plan.list_found = system.inspect_entry(entry.list_entry).entry;
+  }
+  if (plan.list_found.empty()) plan.list_found = entry.list_entry;
   if (opened.error == IoError::file_missing) {
     plan.list_put_back = true;
     return std::nullopt;
@@ -247,6 +271,15 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
     plan.list_put_back = true;
     return std::nullopt;
   }
+  // The list an undo of a later run put back was the tool's doing, not the user's.
+  // Its spelling may differ in case alone: an undo stopped after renaming it leaves that.
+  if (put_back_later != nullptr &&
+      platform::same_name_ignoring_case(put_back_later->entry, plan.list_found) &&
+      put_back_later->length == length &&
+      put_back_later->crc == crc_of_file(system, handle.get(), plan.list_found, length)) {
+    plan.list_put_back = true;
+    return std::nullopt;
+  }
   return "another list stands in the place of " + shown_item_text(plan.list_found) +
          ": it differs from the list the run applied at offset " + std::to_string(*differs) +
          "; move it away, then run brenthusk --undo again";
@@ -254,13 +287,14 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
 
 }  // namespace
 
-std::optional<std::string> check_undo(Platform& system, const JournalEntry& entry, UndoPlan& plan) {
+std::optional<std::string> check_undo(Platform& system, const JournalEntry& entry,
+                                      const ListRecord* put_back_later, UndoPlan& plan) {
   plan = UndoPlan{};
   plan.files.resize(entry.files.size());
   for (std::size_t index = 0; index < entry.files.size(); ++index) {
     if (auto refusal = check_file(system, entry.files[index], plan.files[index])) return refusal;
   }
-  if (auto refusal = check_list(system, entry, plan)) return refusal;
+  if (auto refusal = check_list(system, entry, put_back_later, plan)) return refusal;
   check_report(system, entry, plan);
   return std::nullopt;
 }

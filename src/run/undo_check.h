@@ -28,7 +28,9 @@ struct UndoPlan {
   bool report_remove = false;    // the run made the report: it goes
   std::string list_found;
   bool list_present = false;
-  bool list_put_back = false;  // missing, or only its beginning there
+  // Missing, only its beginning there, or the list an undo of a later run put back. It goes
+  // back under the entry's spelling, another spelling in its place removed first.
+  bool list_put_back = false;
 };
 
 // Reads every file the entry names, changing nothing, and fills the plan. The run can have
@@ -36,10 +38,11 @@ struct UndoPlan {
 // ones, or those of a write that a later one replaced (a place at or past the old length may
 // also still hold a zero byte, or lie past the end), when every byte past its old length that
 // the run did not write is zero, and when its length lies between the old and the new one. A list
-// in the list's place must be the list the run applied, or its beginning. Gives why the run cannot
-// be undone, naming the first file and offset that differ, or none. Files that cannot be opened to
-// be put back end it through fail_run.
+// in the list's place must be the list the run applied, or its beginning, or the very list that
+// `put_back_later` records (same name, length and CRC-32): an undo of a later run put it there.
+// Gives why the run cannot be undone, naming the first file and offset that differ, or none.
+// Files that cannot be opened to be put back end it through fail_run.
 std::optional<std::string> check_undo(platform::Platform& system, const JournalEntry& entry,
-                                      UndoPlan& plan);
+                                      const ListRecord* put_back_later, UndoPlan& plan);
 
 }  // namespace brenthusk

@@ -7,15 +7,24 @@
 #include <utility>
 #include <variant>
 
+#include "platform/file_state.h"
 #include "run/file_steps.h"
 #include "run/journal_file.h"
 #include "run/journal_format.h"
 #include "services/channel_errors.h"
 #include "services/channels.h"
+#include "services/checksum.h"
+#include "services/failures.h"
 
 namespace brenthusk {
 
 namespace {
+
+// What the help line says to do about this cause, in place of the failure's own help.
+namespace help_text {
+constexpr std::string_view list_changed_before_writing =
+    "run brenthusk again to apply the list as it is now";
+}  // namespace help_text
 
 using journal_format::FileHeader;
 using platform::IoError;
@@ -43,6 +52,105 @@ class UnlessDone {
 
  private:
   std::function<void()> put_back_;
+};
+
+// A file opened only to be read; closed by close(), whose failure ends the run as a channel's
+// does, or when this goes after another failure.
+class ReadOnlyFile {
+ public:
+  ReadOnlyFile(Platform& system, const std::string& name) : system_(system), name_(name) {
+    const platform::OpenResult opened = system.open_file(name, platform::FileAccess::read_only);
+    if (opened.error != IoError::none) {
+      fail_on_file(system, open_failure(opened.error, ChannelMode::reading), name,
+                   FileStep::opening, opened.error);
+    }
+    handle_ = opened.handle;
+  }
+  ~ReadOnlyFile() {
+    if (open_) system_.close_file(handle_);
+  }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  platform::FileHandle handle() const { return handle_; }
+  void close() {
+    open_ = false;
+    const platform::Refusal closed = system_.close_file(handle_);
+    if (closed != IoError::none) {
+      fail_on_file(system_, close_failure(closed), name_, FileStep::closing, closed);
+    }
+  }
+
+ private:
+  Platform& system_;
+  std::string name_;
+  platform::FileHandle handle_ = -1;
+  bool open_ = true;
+};
+
+// The list's file, just opened, must be the list the run read, unchanged.
+void require_as_read(Platform& system, platform::FileHandle handle, const ListFile& list) {
+  if (!list.read_as) return;
+  const platform::FileState now = system.file_state(handle);
+  // A list that cannot be looked at cannot be shown to be the one read.
+  if (now.error != IoError::none) {
+    fail_on_file(system, read_failure(now.error), list.entry, FileStep::reading, now.error);
+  }
+  if (platform::unchanged(*list.read_as, now)) return;
+  FileScene context = file_context(system, list.entry, FileStep::reading, IoError::none);
+  context.system_text = "it was changed since it was read, so nothing was written";
+  context.help = help_text::list_changed_before_writing;
+  fail_run(Failure::permission_denied, std::move(context));
+}
+
+// A list larger than this is copied into the journal a block at a time.
+constexpr std::uint64_t largest_list_held = 256 * 1024;
+
+// The entry's bytes as they are written: whole, or its beginning and its trailer with the
+// list's bytes copied from the list's file between them.
+class EntryBytes {
+ public:
+  explicit EntryBytes(std::string whole) : start_(std::move(whole)) {}
+  EntryBytes(std::string start, ListFile list, std::uint64_t list_length)
+      : start_(std::move(start)), list_(std::move(list)), list_length_(list_length) {}
+
+  std::uint64_t size() const {
+    return start_.size() + (list_.entry.empty() ? 0 : list_length_ + journal_format::trailer_size);
+  }
+
+  // Writes `lead` and the entry at `offset`: in one write when the entry is held whole.
+  void write_at(Platform& system, platform::FileHandle handle, const std::string& name,
+                std::uint64_t offset, const std::string& lead) const {
+    if (list_.entry.empty()) {
+      write_or_fail(system, handle, name, offset, lead.empty() ? start_ : lead + start_);
+      return;
+    }
+    write_or_fail(system, handle, name, offset, lead + start_);
+    std::uint64_t at = offset + lead.size() + start_.size();
+    std::uint32_t crc = crc32(start_);
+    ReadOnlyFile list(system, list_.entry);
+    require_as_read(system, list.handle(), list_);
+    for (std::uint64_t from = 0; from < list_length_;) {
+      const auto size =
+          static_cast<std::size_t>(std::min<std::uint64_t>(copy_block, list_length_ - from));
+      const std::string block = read_or_fail(system, list.handle(), list_.entry, from, size);
+      if (block.size() != size) {
+        // Shortened by someone else while it was copied.
+        fail_on_file(system, Failure::device_io_error, list_.entry, FileStep::reading,
+                     IoError::none, from);
+      }
+      crc = crc32(block, crc);
+      write_or_fail(system, handle, name, at, block);
+      at += size;
+      from += size;
+    }
+    list.close();
+    write_or_fail(system, handle, name, at, journal_format::encode_trailer(size(), crc));
+  }
+
+ private:
+  std::string start_;
+  ListFile list_;  // no entry when the entry is held whole
+  std::uint64_t list_length_ = 0;
 };
 
 // Cuts the journal back to `length` through a handle of its own, for putting it back after a
@@ -90,7 +198,7 @@ std::uint64_t kept_start(const OpenJournal& journal, std::uint64_t end, std::uin
 // behind the rest, then put in the journal's place. The journal itself is untouched until the
 // rename, which either happens whole or not at all.
 void append_shortening(Platform& system, OpenJournal& journal, const JournalTail& tail,
-                       const std::string& entry_bytes, std::uint64_t shortened_size) {
+                       const EntryBytes& entry_bytes, std::uint64_t shortened_size) {
   const std::uint64_t fixed = journal_format::file_header_size + entry_bytes.size();
   const std::uint64_t room = shortened_size > fixed ? shortened_size - fixed : 0;
   const std::uint64_t first_kept = kept_start(journal, tail.end, room);
@@ -122,7 +230,7 @@ void append_shortening(Platform& system, OpenJournal& journal, const JournalTail
     written += size;
     from += size;
   }
-  write_or_fail(system, work->handle(), work->entry(), written, entry_bytes);
+  entry_bytes.write_at(system, work->handle(), work->entry(), written, "");
   flush_or_fail(system, work->entry());
   // Windows renames only closed files.
   const std::string work_entry = work->entry();
@@ -142,10 +250,7 @@ void append_shortening(Platform& system, OpenJournal& journal, const JournalTail
   remove_work.done();
 }
 
-void append_entry(Platform& system, const JournalEntry& entry, const JournalBounds& bounds) {
-  // The entry comes from the run's own plan: one that is not consistent is a fault of the tool.
-  if (!journal_format::is_consistent(entry)) fail_run(Failure::internal_error);
-  const std::string entry_bytes = journal_format::encode_entry(entry);
+void append_entry(Platform& system, const EntryBytes& entry_bytes, const JournalBounds& bounds) {
   const std::string name(journal_name);
 
   std::optional<OpenJournal> journal = open_journal(system, name);
@@ -174,15 +279,15 @@ void append_entry(Platform& system, const JournalEntry& entry, const JournalBoun
   const JournalTail tail = read_journal_tail(*journal);
   refuse_unknown_journal(tail, *journal);
   const std::uint64_t at = append_position(tail);
-  const std::string bytes = at == 0 ? journal_format::file_header() + entry_bytes : entry_bytes;
-  if (at > 0 && at + bytes.size() > bounds.limit) {
+  const std::string lead = at == 0 ? journal_format::file_header() : std::string();
+  if (at > 0 && at + entry_bytes.size() > bounds.limit) {
     append_shortening(system, *journal, tail, entry_bytes, bounds.shortened_size);
     return;
   }
   put_back_length = at;
   changing = true;
   if (tail.length > at) resize_or_fail(system, journal->handle(), journal->entry(), at);
-  write_or_fail(system, journal->handle(), journal->entry(), at, bytes);
+  entry_bytes.write_at(system, journal->handle(), journal->entry(), at, lead);
   flush_or_fail(system, journal->entry());
   if (created) flush_directory_or_fail(system);
   journal->close();
@@ -190,20 +295,67 @@ void append_entry(Platform& system, const JournalEntry& entry, const JournalBoun
   put_back.done();
 }
 
-}  // namespace
-
-void append_journal_entry(Platform& system, const JournalEntry& entry,
-                          const JournalBounds& bounds) {
+// Runs the append; whatever stops it, the help line says first that it was the journal.
+template <typename Append>
+void as_journal(Append append) {
   try {
-    append_entry(system, entry, bounds);
+    append();
   } catch (RunFailure& failure) {
-    // Whatever stopped it, the help line says first that it was the journal.
     auto* file = std::get_if<FileScene>(&failure.context);
     if (file != nullptr && file->journal == JournalTrouble::none) {
       file->journal = JournalTrouble::not_written;
     }
     throw;
   }
+}
+
+// The entry comes from the run's own plan: one that is not consistent is a fault of the tool.
+void require_consistent(const JournalEntry& entry) {
+  if (!journal_format::is_consistent(entry)) fail_run(Failure::internal_error);
+}
+
+}  // namespace
+
+void append_journal_entry(Platform& system, const JournalEntry& entry,
+                          const JournalBounds& bounds) {
+  as_journal([&] {
+    require_consistent(entry);
+    append_entry(system, EntryBytes(journal_format::encode_entry(entry)), bounds);
+  });
+}
+
+void append_journal_entry(Platform& system, const JournalEntry& entry, const ListFile& list,
+                          const JournalBounds& bounds) {
+  as_journal([&] {
+    require_consistent(entry);
+    if (!entry.list_bytes.empty()) fail_run(Failure::internal_error);
+    std::uint64_t length = 0;
+    std::string start;
+    std::string held;
+    {
+      ReadOnlyFile file(system, list.entry);
+      require_as_read(system, file.handle(), list);
+      length = length_or_fail(system, file.handle(), list.entry);
+      start = journal_format::encode_entry_start(entry, length);
+      if (length <= largest_list_held) {
+        held = read_or_fail(system, file.handle(), list.entry, 0, static_cast<std::size_t>(length));
+        if (held.size() != length) {
+          fail_on_file(system, Failure::device_io_error, list.entry, FileStep::reading,
+                       IoError::none, held.size());
+        }
+      }
+      file.close();
+    }
+    if (length > largest_list_held) {
+      append_entry(system, EntryBytes(std::move(start), list, length), bounds);
+      return;
+    }
+    const std::uint64_t whole_length = start.size() + length + journal_format::trailer_size;
+    const std::uint32_t crc = crc32(held, crc32(start));
+    start += held;
+    start += journal_format::encode_trailer(whole_length, crc);
+    append_entry(system, EntryBytes(std::move(start)), bounds);
+  });
 }
 
 }  // namespace brenthusk

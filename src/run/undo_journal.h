@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -39,5 +41,19 @@ inline constexpr std::string_view journal_work_name = "!UNDO.NEW";
 // `bounds` are for tests, which shorten a journal without making one of 16 MiB first.
 void append_journal_entry(platform::Platform& system, const JournalEntry& entry,
                           const JournalBounds& bounds = {});
+
+// The list an entry keeps, read from its file by the append rather than given in the entry.
+struct ListFile {
+  std::string entry;  // as stored
+  // The list as the run read it; the file must still be that one, unchanged (70 otherwise),
+  // so that the journal keeps the list the run applies.
+  std::optional<platform::FileState> read_as;
+};
+
+// The same, for an entry whose list_bytes are empty: the list's bytes are read from its file.
+// A list of up to 256 KiB is read whole and the entry still written in one piece; a larger one
+// is copied into the journal a block at a time, so that a run holds no list in memory whole.
+void append_journal_entry(platform::Platform& system, const JournalEntry& entry,
+                          const ListFile& list, const JournalBounds& bounds = {});
 
 }  // namespace brenthusk

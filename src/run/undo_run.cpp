@@ -13,11 +13,13 @@
 #include "run/undo_check.h"
 #include "services/channel_errors.h"
 #include "services/channels.h"
+#include "services/checksum.h"
 
 namespace brenthusk {
 
 namespace {
 
+using journal_format::EntryKind;
 using journal_format::EntryReading;
 using journal_format::FileHeader;
 using platform::FileAccess;
@@ -45,9 +47,16 @@ Outcome told(const std::string& what) {
   return Outcome{0, std::string(prefix) + what + "\n", true};
 }
 
+// How far the undo got, for what a failure half-way says of it.
+enum class Stage : std::uint8_t {
+  looking,       // nothing changed yet
+  putting_back,  // the files are being put back, and the entry is still in the journal
+  undone,        // the entry is off the journal, which is brought to the disk
+};
+
 // What the undo has changed so far, for its line at the end and for a failure half-way.
 struct Restored {
-  bool changing = false;  // the files are being put back, and the entry is still in the journal
+  Stage stage = Stage::looking;
   std::vector<std::string> put_back;
   std::vector<std::string> removed;
   std::vector<std::string> to_flush;
@@ -140,9 +149,18 @@ void put_back_report_and_list(Platform& system, const JournalEntry& entry, const
   if (plan.report_put_back) {
     write_anew(system, plan.report_found, plan.report_present, entry.old_report, restored);
   }
-  if (plan.list_put_back) {
-    write_anew(system, plan.list_found, plan.list_present, entry.list_bytes, restored);
+  if (!plan.list_put_back) return;
+  // The list goes back under the name it had, not under another spelling in its place. That
+  // one is renamed to it, in one step, rather than removed and written again: nothing is
+  // ever without a name meanwhile.
+  if (plan.list_present && plan.list_found != entry.list_entry) {
+    const platform::Refusal moved = system.rename_file(plan.list_found, entry.list_entry);
+    if (moved != IoError::none) {
+      fail_on_file(system, write_failure(moved), plan.list_found, FileStep::renaming, moved);
+    }
+    restored.entries_changed = true;
   }
+  write_anew(system, entry.list_entry, plan.list_present, entry.list_bytes, restored);
 }
 
 void flush_restored(Platform& system, const Restored& restored) {
@@ -150,22 +168,51 @@ void flush_restored(Platform& system, const Restored& restored) {
   if (restored.entries_changed) flush_directory_or_fail(system);
 }
 
-// Takes the entries from `start` on off the journal; the journal goes when none is left.
-// `held` is cleared once they are gone, before what remains is brought to the disk.
-void drop_entries_from(OpenJournal& journal, std::uint64_t start, bool& held) {
+// Takes the entries from `start` on off the journal and puts `record` (the bytes of one, or
+// none) in their place; the journal goes when nothing is left before `start`. The stage is
+// `undone` once they are gone, before what remains is brought to the disk.
+void drop_entries_from(OpenJournal& journal, std::uint64_t start, const std::string& record,
+                       Stage& stage) {
   Platform& system = journal.system();
   if (start <= journal_format::file_header_size) {
     journal.close();  // Windows removes only closed files
     remove_or_fail(system, journal.entry());
-    held = false;
+    stage = Stage::undone;
     flush_directory_or_fail(system);
     return;
   }
   resize_or_fail(system, journal.handle(), journal.entry(), start);
-  held = false;
+  stage = Stage::undone;
+  if (!record.empty()) write_or_fail(system, journal.handle(), journal.entry(), start, record);
   journal.close();
   flush_or_fail(system, journal.entry());
 }
+
+// Whether a sound record of a list put back lies at [start, end).
+bool is_list_record(const OpenJournal& journal, std::uint64_t start, std::uint64_t end) {
+  if (entry_kind_at(journal, start) != EntryKind::list_put_back) return false;
+  const journal_format::DecodedEntry decoded = journal_format::decode_entry(
+      read_journal_bytes(journal, start, static_cast<std::size_t>(end - start)));
+  return decoded.reading == EntryReading::sound && decoded.kind == EntryKind::list_put_back;
+}
+
+// Where the records of lists put back that stand right before `start` begin: the run entry
+// at `start` superseded them.
+std::uint64_t records_before(const OpenJournal& journal, std::uint64_t start) {
+  while (start > journal_format::file_header_size) {
+    const std::optional<std::uint64_t> earlier = entry_ending_at(journal, start);
+    if (!earlier || !is_list_record(journal, *earlier, start)) break;
+    start = *earlier;
+  }
+  return start;
+}
+
+// The newest run's entry, and the newest record of a list put back behind it.
+struct NewestRun {
+  std::uint64_t start = 0;
+  JournalEntry entry;
+  std::optional<ListRecord> put_back_later;
+};
 
 // "A", "A and B", "A, B and C", the names shown, the rest counted.
 std::string names_text(const std::vector<std::string>& names) {
@@ -197,9 +244,13 @@ std::string undone_text(const Restored& restored) {
   return text;
 }
 
+// The unfinished entry behind `end` goes; so does the journal when no run is left before it.
 Outcome discard_unfinished(OpenJournal& journal, std::uint64_t end) {
-  bool held = true;
-  drop_entries_from(journal, end, held);
+  Stage stage = Stage::looking;
+  const std::uint64_t kept_end = records_before(journal, end) <= journal_format::file_header_size
+                                     ? journal_format::file_header_size
+                                     : end;
+  drop_entries_from(journal, kept_end, "", stage);
   return told(
       "the last run was stopped while it began its undo journal entry, before it changed "
       "anything; that unfinished entry is removed");
@@ -230,30 +281,60 @@ Outcome undo_newest(Platform& system, Restored& restored) {
     return refused("the undo journal " + shown_journal + " is damaged at offset " +
                    std::to_string(tail.end));
   }
-  if (tail.newest_start == tail.end) {
-    return Outcome{1, std::string(prefix) + "nothing to undo: the undo journal holds no run\n"};
+  const Outcome nothing_to_undo{
+      1, std::string(prefix) + "nothing to undo: the undo journal holds no run\n"};
+  // Behind the newest run, an undo may have recorded the list it put back.
+  NewestRun newest;
+  for (std::uint64_t start = tail.newest_start, end = tail.end;;) {
+    if (start == end) return nothing_to_undo;
+    const journal_format::DecodedEntry decoded = journal_format::decode_entry(
+        read_journal_bytes(*journal, start, static_cast<std::size_t>(end - start)));
+    if (decoded.reading == EntryReading::newer_version) {
+      return refused("it was recorded by a newer brenthusk (journal entry version " +
+                     std::to_string(decoded.version) + "); undo it with that one");
+    }
+    if (decoded.reading == EntryReading::damaged) {
+      return refused("the undo journal " + shown_journal + " is damaged at offset " +
+                     std::to_string(start));
+    }
+    if (decoded.kind == EntryKind::run) {
+      newest.start = start;
+      newest.entry = decoded.entry;
+      break;
+    }
+    if (!newest.put_back_later) newest.put_back_later = decoded.record;
+    end = start;
+    if (start == journal_format::file_header_size) continue;
+    const std::optional<std::uint64_t> earlier = entry_ending_at(*journal, start);
+    if (!earlier) {
+      return refused("the undo journal " + shown_journal + " is damaged before offset " +
+                     std::to_string(start));
+    }
+    start = *earlier;
   }
-  const std::string whole = read_journal_bytes(
-      *journal, tail.newest_start, static_cast<std::size_t>(tail.end - tail.newest_start));
-  const journal_format::DecodedEntry decoded = journal_format::decode_entry(whole);
-  if (decoded.reading == EntryReading::newer_version) {
-    return refused("it was recorded by a newer brenthusk (journal entry version " +
-                   std::to_string(decoded.version) + "); undo it with that one");
-  }
-  if (decoded.reading == EntryReading::damaged) {
-    return refused("the undo journal " + shown_journal + " is damaged at offset " +
-                   std::to_string(tail.newest_start));
-  }
-  const JournalEntry& entry = decoded.entry;
+  const JournalEntry& entry = newest.entry;
   UndoPlan plan;
-  if (auto refusal = check_undo(system, entry, plan)) return refused(*refusal);
+  const ListRecord* put_back_later = newest.put_back_later ? &*newest.put_back_later : nullptr;
+  if (auto refusal = check_undo(system, entry, put_back_later, plan)) return refused(*refusal);
 
-  restored.changing = true;
+  restored.stage = Stage::putting_back;
   put_back_files(system, plan, restored);
   put_back_report_and_list(system, entry, plan, restored);
   // What was put back is on the disk before the entry that could put it back again goes.
   flush_restored(system, restored);
-  drop_entries_from(*journal, tail.newest_start, restored.changing);
+  // A list put back is recorded in place of the entry, and of the records the run before
+  // superseded, so that the undo of the run before knows it for the tool's own doing. A
+  // journal that holds no run then goes.
+  const std::uint64_t records_start = records_before(*journal, newest.start);
+  if (records_start <= journal_format::file_header_size) {
+    drop_entries_from(*journal, records_start, "", restored.stage);
+  } else if (plan.list_put_back) {
+    const ListRecord record{entry.list_entry, entry.list_bytes.size(), crc32(entry.list_bytes)};
+    drop_entries_from(*journal, records_start, journal_format::encode_list_record(record),
+                      restored.stage);
+  } else {
+    drop_entries_from(*journal, newest.start, "", restored.stage);
+  }
   return told(undone_text(restored));
 }
 
@@ -268,12 +349,23 @@ void tell(Platform& system, const Outcome& outcome) {
 int failed(Platform& system, const RunFailure& failure, const Restored& restored) noexcept {
   try {
     system.write_standard_error(help_line(failure));
-    system.write_standard_error(
-        std::string(prefix) +
-        (restored.changing
-             ? "the undo stopped before it was finished; the journal still holds the run, so "
-               "brenthusk --undo finishes it once that is put right\n"
-             : "the undo changed nothing; run brenthusk --undo again once that is put right\n"));
+    const char* what = "";
+    switch (restored.stage) {
+      case Stage::looking:
+        what = "the undo changed nothing; run brenthusk --undo again once that is put right\n";
+        break;
+      case Stage::putting_back:
+        what =
+            "the undo stopped before it was finished; the journal still holds the run, so "
+            "brenthusk --undo finishes it once that is put right\n";
+        break;
+      case Stage::undone:
+        what =
+            "the run is undone; only bringing the undo journal up to date on the disk "
+            "failed\n";
+        break;
+    }
+    system.write_standard_error(std::string(prefix) + what);
   } catch (...) {
   }
   return failure_number(failure.failure);

@@ -146,6 +146,10 @@ ToolRun run_tool(const std::string& directory, const RunOptions& options) {
     throw std::runtime_error("cannot start the tool");
   }
 
+  if (options.kill_after_microseconds > 0) {
+    usleep(static_cast<useconds_t>(options.kill_after_microseconds));
+    kill(child, SIGKILL);
+  }
   ToolRun run;
   read_both(pipe_ends[0], error_ends[0], run);
   close(pipe_ends[0]);

@@ -30,6 +30,9 @@ struct RunOptions {
   // action it has here: the tool itself ignores it, so that the write past the limit stores
   // what fits and then fails.
   long file_size_limit = 0;
+  // When above 0, the child is killed with SIGKILL this many microseconds after it started;
+  // what it started itself is still waited for, through the pipes it holds.
+  long kill_after_microseconds = 0;
 };
 
 // Runs the tool (or the options' program) in `directory`, standard output and standard error

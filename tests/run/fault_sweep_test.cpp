@@ -2,6 +2,7 @@
 // each failure must stop the run at once with its number and location, leave every file as
 // the operations before it made it, and let only the report's own close follow. The looks at
 // the files before the first write are operations too: a refused one leaves nothing written.
+// Whatever failed, --undo then puts the directory back as it was before the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include "platform/memory/memory_platform.h"
 #include "run/failure_ending.h"
 #include "run/run_sequence.h"
+#include "run/undo_run.h"
 #include "support/memory_files.h"
+#include "support/run_sketches.h"
 
 namespace brenthusk {
 namespace {
@@ -177,6 +180,16 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
       EXPECT_TRUE(system.programs_run().empty());
       EXPECT_EQ(system.open_handles(), 0);
       EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), list);
+
+      // The undo works on a copy, the directory as the run left it, with no fault in front.
+      {
+        platform::MemoryPlatform undoing;
+        undoing.files() = system.files();
+        const bool journal_kept = undoing.files().count("!UNDO.DAT") != 0;
+        EXPECT_EQ(run_undo(undoing), journal_kept ? 0 : 1) << undoing.standard_error();
+        EXPECT_EQ(testing::difference(testing::files_of(undoing), {{"VOXLIST.LST", list}}), "");
+        EXPECT_EQ(undoing.open_handles(), 0);
+      }
 
       // Everything up to the failing operation happened exactly as in the run that worked.
       const std::vector<Operation>& done = faults.operations();

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "services/checksum.h"
 #include "support/journal_bytes.h"
 
 namespace brenthusk::journal_format {
@@ -60,13 +61,40 @@ JournalEntry rich_entry() {
 TEST(JournalFormat, LaysOutTheFileHeaderAndAnEntryByteForByte) {
   EXPECT_EQ(hex(file_header()), "4252454E544855534B20554E444F0D0A010000005A71FC49");
   EXPECT_EQ(hex(encode_entry(small_entry())),
-            "554E444F2D52554E01000000DC0000000000000008304B140100000000000000"
-            "0B00000000000000535552464143452E44415401040000000000000006000000"
-            "0000000001000000000000000300000000000000010000000000000001030000"
-            "0000000000070809010000000000000004000000000000000100000000000000"
-            "020C000000000000002153554D4D4152592E5458540000000000000000000B00"
-            "000000000000564F584C4953542E4C53540B00000000000000412C312C302C33"
-            "2C370D0ADC00000000000000688BFD71D54B81B7554E444F2D454E44");
+            "554E444F2D52554E02000000DD0000000000000066E27FAF0101000000000000"
+            "000B00000000000000535552464143452E444154010400000000000000060000"
+            "0000000000010000000000000003000000000000000100000000000000010300"
+            "0000000000000708090100000000000000040000000000000001000000000000"
+            "00020C000000000000002153554D4D4152592E5458540000000000000000000B"
+            "00000000000000564F584C4953542E4C53540B00000000000000412C312C302C"
+            "332C370D0ADD000000000000008A631D8E7013DF84554E444F2D454E44");
+}
+
+// small_entry() as the first version wrote it: a body without its kind.
+const std::string small_entry_of_version_1 =
+    "554E444F2D52554E01000000DC0000000000000008304B140100000000000000"
+    "0B00000000000000535552464143452E44415401040000000000000006000000"
+    "0000000001000000000000000300000000000000010000000000000001030000"
+    "0000000000070809010000000000000004000000000000000100000000000000"
+    "020C000000000000002153554D4D4152592E5458540000000000000000000B00"
+    "000000000000564F584C4953542E4C53540B00000000000000412C312C302C33"
+    "2C370D0ADC00000000000000688BFD71D54B81B7554E444F2D454E44";
+
+std::string unhex(const std::string& text) {
+  std::string bytes;
+  for (std::size_t at = 0; at + 1 < text.size(); at += 2) {
+    bytes += static_cast<char>(std::stoi(text.substr(at, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+const ListRecord list_record{"voxlist.lst", 22, 0xCBF43926};
+
+TEST(JournalFormat, LaysOutTheRecordOfAListPutBackByteForByte) {
+  EXPECT_EQ(hex(encode_list_record(list_record)),
+            "554E444F2D52554E0200000050000000000000006D724167020B000000000000"
+            "00766F786C6973742E6C737416000000000000002639F4CB5000000000000000"
+            "EE29BDDE21F89276554E444F2D454E44");
 }
 
 TEST(JournalFormat, ReadsBackWhatItWrote) {
@@ -74,8 +102,33 @@ TEST(JournalFormat, ReadsBackWhatItWrote) {
     const DecodedEntry decoded = decode_entry(encode_entry(entry));
     ASSERT_EQ(decoded.reading, EntryReading::sound);
     EXPECT_EQ(decoded.version, entry_version);
+    EXPECT_EQ(decoded.kind, EntryKind::run);
     EXPECT_EQ(decoded.entry, entry);
   }
+  const DecodedEntry record = decode_entry(encode_list_record(list_record));
+  ASSERT_EQ(record.reading, EntryReading::sound);
+  EXPECT_EQ(record.kind, EntryKind::list_put_back);
+  EXPECT_EQ(record.record, list_record);
+}
+
+TEST(JournalFormat, LaysOutAnEntryInThreePiecesAsInOne) {
+  JournalEntry entry = rich_entry();
+  const std::string list = entry.list_bytes;
+  entry.list_bytes.clear();
+  const std::string start = encode_entry_start(entry, list.size());
+  const std::uint64_t length = start.size() + list.size() + trailer_size;
+  entry.list_bytes = list;
+  EXPECT_EQ(start + list + encode_trailer(length, crc32(list, crc32(start))), encode_entry(entry));
+}
+
+TEST(JournalFormat, ReadsAnEntryOfTheFirstVersionAsARun) {
+  const std::string bytes = unhex(small_entry_of_version_1);
+  const DecodedEntry decoded = decode_entry(bytes);
+  ASSERT_EQ(decoded.reading, EntryReading::sound);
+  EXPECT_EQ(decoded.version, 1u);
+  EXPECT_EQ(decoded.kind, EntryKind::run);
+  EXPECT_EQ(decoded.entry, small_entry());
+  EXPECT_EQ(entry_kind(*entry_frame(bytes.substr(0, entry_header_size)), ""), EntryKind::run);
 }
 
 TEST(JournalFormat, ReadsBackAnEntryOfSeveralMegabytes) {
@@ -90,29 +143,43 @@ TEST(JournalFormat, ReadsBackAnEntryOfSeveralMegabytes) {
 }
 
 TEST(JournalFormat, RefusesAnEntryCutShortAnywhere) {
-  const std::string bytes = encode_entry(rich_entry());
-  for (std::size_t length = 0; length < bytes.size(); ++length) {
-    EXPECT_EQ(decode_entry(bytes.substr(0, length)).reading, EntryReading::damaged) << length;
-  }
-}
-
-TEST(JournalFormat, RefusesAnEntryWithAnyByteChanged) {
-  const std::string bytes = encode_entry(rich_entry());
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    for (const unsigned char flip : {0x01, 0x80}) {
-      std::string changed = bytes;
-      changed[at] = static_cast<char>(changed[at] ^ flip);
-      EXPECT_EQ(decode_entry(changed).reading, EntryReading::damaged) << at;
+  for (const std::string& bytes : {encode_entry(rich_entry()), encode_list_record(list_record)}) {
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+      EXPECT_EQ(decode_entry(bytes.substr(0, length)).reading, EntryReading::damaged) << length;
     }
   }
 }
 
+TEST(JournalFormat, RefusesAnEntryWithAnyByteChanged) {
+  for (const std::string& bytes : {encode_entry(rich_entry()), encode_list_record(list_record)}) {
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      for (const unsigned char flip : {0x01, 0x80}) {
+        std::string changed = bytes;
+        changed[at] = static_cast<char>(changed[at] ^ flip);
+        EXPECT_EQ(decode_entry(changed).reading, EntryReading::damaged) << at;
+      }
+    }
+  }
+}
+
+// Checksums made to hold over a body no version writes: a kind this version does not know,
+// a record of a file that is not a list.
+TEST(JournalFormat, RefusesAnUnknownKindAndARecordOfAnotherFile) {
+  std::string unknown_kind = encode_list_record(list_record);
+  unknown_kind[entry_header_size] = 3;
+  unknown_kind = testing::entry_of_version(unknown_kind, entry_version);
+  EXPECT_EQ(decode_entry(unknown_kind).reading, EntryReading::damaged);
+  EXPECT_EQ(entry_kind(*entry_frame(unknown_kind.substr(0, entry_header_size)), "\x03"),
+            std::nullopt);
+  EXPECT_EQ(decode_entry(encode_list_record({"GAME.EXE", 1, 2})).reading, EntryReading::damaged);
+}
+
 TEST(JournalFormat, TellsAnEntryOfANewerVersionFromADamagedOne) {
   const std::string bytes = encode_entry(small_entry());
-  EXPECT_EQ(decode_entry(testing::entry_of_version(bytes, 1)).reading, EntryReading::sound);
-  const DecodedEntry newer = decode_entry(testing::entry_of_version(bytes, 2));
+  EXPECT_EQ(decode_entry(testing::entry_of_version(bytes, 2)).reading, EntryReading::sound);
+  const DecodedEntry newer = decode_entry(testing::entry_of_version(bytes, 3));
   EXPECT_EQ(newer.reading, EntryReading::newer_version);
-  EXPECT_EQ(newer.version, 2u);
+  EXPECT_EQ(newer.version, 3u);
   EXPECT_EQ(entry_frame(testing::entry_of_version(bytes, 0).substr(0, entry_header_size)),
             std::nullopt);
 }

@@ -119,7 +119,7 @@ TEST(Preview, ARefusalIsTheRunsOwnReportWithoutAKeyPrompt) {
   EXPECT_EQ(system.files().size(), 0u);
 }
 
-// Another run holds the list: the preview takes no lock, so it still shows the plan.
+// Another run holds the directory: the preview takes no lock, so it still shows the plan.
 TEST(Preview, TakesNoLock) {
   MemoryPlatform system;
   add_game(system, "A,1,0,10,1\r\n");

@@ -350,6 +350,46 @@ TEST_P(UndoJournalFaults, EveryFailureLeavesTheJournalAsItWas) {
   }
 }
 
+// The list read from its file by the append: a small one in the entry's one write, a large
+// one copied a block at a time; the journal's bytes are those of the entry holding the list.
+// Every operation of the copy failing in turn leaves no journal and nothing open.
+TEST(UndoJournal, ReadsTheListFromItsFileAndCopiesALargeOneInBlocks) {
+  for (const std::size_t list_size : {std::size_t{100}, std::size_t{(700u << 10) + 3}}) {
+    SCOPED_TRACE(list_size);
+    JournalEntry entry = entry_numbered(7, list_size);
+    std::string list = entry.list_bytes;
+    list[list.size() / 2] = '\0';
+    entry.list_bytes = list;
+    JournalEntry without_list = entry;
+    without_list.list_bytes.clear();
+
+    MemoryPlatform system;
+    bytes_of(system, "VOXLIST.LST") = list;
+    platform::FaultInjectingPlatform faults(system);
+    append_journal_entry(faults, without_list, ListFile{"VOXLIST.LST", {}});
+    EXPECT_EQ(bytes_of(system, journal), file_header() + encode_entry(entry));
+    EXPECT_EQ(count_of(faults, Kind::write, journal), list_size < 1000 ? 1 : 5);
+    EXPECT_EQ(system.open_handles(), 0);
+
+    const auto reference = faults.operations();
+    for (std::size_t index = 0; index < reference.size(); ++index) {
+      SCOPED_TRACE("operation " + std::to_string(index));
+      MemoryPlatform failing;
+      bytes_of(failing, "VOXLIST.LST") = list;
+      platform::FaultInjectingPlatform injected(failing);
+      const testing::InjectedRefusal& injection =
+          *testing::injected_refusal_for(reference[index].kind);
+      injected.add_fault(Fault(reference[index].kind, "", testing::occurrence_of(reference, index),
+                               injection.error));
+      EXPECT_THROW(append_journal_entry(injected, without_list, ListFile{"VOXLIST.LST", {}}),
+                   RunFailure);
+      EXPECT_EQ(failing.files().count(journal), 0u);
+      EXPECT_EQ(bytes_of(failing, "VOXLIST.LST"), list);
+      EXPECT_EQ(failing.open_handles(), 0);
+    }
+  }
+}
+
 const AppendScene append_scenes[] = {
     {"NewJournal", [](MemoryPlatform&) {}, 10, false},
     {"ExistingJournal", [](MemoryPlatform& s) { bytes_of(s, journal) = whole_journal(2, 10); }, 10,

@@ -170,7 +170,9 @@ TEST_P(UndoRun, WalksBackRunByRun) {
   complete_run(system, run_of({{451, 9, 1, true}, {2000, 2, 3, false}}, "SECOND\r\n"));
 
   EXPECT_EQ(run_undo(system), 0) << system.standard_error();
-  EXPECT_EQ(testing::difference(files_of(system), after_first), "");
+  EXPECT_EQ(testing::difference(files_of(system),
+                                testing::with_list_put_back(after_first, list_name, list)),
+            "");
   EXPECT_EQ(run_undo(system), 0) << system.standard_error();
   EXPECT_EQ(testing::difference(files_of(system), GetParam().before), "");
   EXPECT_EQ(run_undo(system), 1);
@@ -179,20 +181,45 @@ TEST_P(UndoRun, WalksBackRunByRun) {
             "(!UNDO.DAT) here\n");
 }
 
-// The second run's list is put back by the first undo, and then stands where the first
-// run's list belongs: the second undo leaves it to the user, who moves it away.
-TEST_P(UndoRun, LeavesAnotherRunsListToTheUser) {
+// The second run's list is put back by the first undo and stands where the first run's list
+// belongs: the tool put it there, so the second undo replaces it, under the first list's
+// spelling. Changed since by the user, it is the user's, and the undo refuses.
+TEST_P(UndoRun, TakesBackTwoRunsWithDifferentLists) {
+  for (const bool changed_since : {false, true}) {
+    SCOPED_TRACE(changed_since ? "second list changed since" : "second list as put back");
+    MemoryPlatform system;
+    lay_out(system, GetParam().before);
+    complete_run(system, run_of(some_records));
+    system.files()["VOXLIST.LST"].bytes = "the second list\r\n";
+    complete_run(system, run_of({{451, 9, 1, true}}, "SECOND\r\n"));
+    EXPECT_EQ(run_undo(system), 0);
+    if (changed_since) system.files()["VOXLIST.LST"].bytes = "the second list, edited\r\n";
+    const Directory second_list_back = files_of(system);
+    if (changed_since) {
+      EXPECT_EQ(run_undo(system), 1);
+      EXPECT_EQ(testing::difference(files_of(system), second_list_back), "");
+      system.files().erase("VOXLIST.LST");
+    }
+    EXPECT_EQ(run_undo(system), 0) << system.standard_error();
+    EXPECT_EQ(testing::difference(files_of(system), GetParam().before), "");
+  }
+}
+
+// A run between the two undos applied the list the first undo put back; its own undo puts
+// it back again, so that the undo of the run before still replaces it.
+TEST_P(UndoRun, TakesBackARunAppliedToTheListAnUndoPutBack) {
   MemoryPlatform system;
   lay_out(system, GetParam().before);
   complete_run(system, run_of(some_records));
   system.files()["VOXLIST.LST"].bytes = "the second list\r\n";
   complete_run(system, run_of({{451, 9, 1, true}}, "SECOND\r\n"));
-  EXPECT_EQ(run_undo(system), 0);
+  ASSERT_EQ(run_undo(system), 0);
   const Directory second_list_back = files_of(system);
-  EXPECT_EQ(run_undo(system), 1);
-  EXPECT_EQ(testing::difference(files_of(system), second_list_back), "");
-  system.files().erase("VOXLIST.LST");
-  EXPECT_EQ(run_undo(system), 0);
+  complete_run(system, run_of({{452, 9, 1, true}}, "THIRD\r\n"));
+  ASSERT_EQ(run_undo(system), 0) << system.standard_error();
+  EXPECT_EQ(testing::difference(files_of(system), second_list_back), "")
+      << "the newer record takes the older's place";
+  ASSERT_EQ(run_undo(system), 0) << system.standard_error();
   EXPECT_EQ(testing::difference(files_of(system), GetParam().before), "");
 }
 
@@ -236,7 +263,14 @@ TEST(UndoRun, PutsBackGeneratedDirectoriesWhereverTheirRunsStopped) {
     const auto done = static_cast<std::size_t>(below(static_cast<int>(run.writes.size()) + 1));
     journaled_run(system, run, done, static_cast<std::size_t>(below(2)));
     ASSERT_EQ(run_undo(system), 0) << system.standard_error();
-    ASSERT_EQ(testing::difference(files_of(system), before_last), "");
+    // The run's list put back is recorded when an older run stays in the journal.
+    const bool list_put_back = twice && done == run.writes.size();
+    ASSERT_EQ(
+        testing::difference(files_of(system), list_put_back ? testing::with_list_put_back(
+                                                                  before_last, named("VOXLIST.LST"),
+                                                                  "LIST " + std::to_string(trial))
+                                                            : before_last),
+        "");
     if (twice) {
       ASSERT_EQ(run_undo(system), 0) << system.standard_error();
       ASSERT_EQ(testing::difference(files_of(system), before), "");
@@ -376,7 +410,8 @@ TEST(UndoRun, NeverActsOnAJournalWithAByteChangedButItsNewestEntryWhole) {
     const int status = run_undo(system);
     if (at >= journal_format::file_header_size && at < first_end) {
       ASSERT_EQ(status, 0);
-      Directory expected = after_first;
+      Directory expected =
+          testing::with_list_put_back(after_first, "VOXLIST.LST", "the second list");
       expected[journal][at] = changed[journal][at];
       ASSERT_EQ(testing::difference(files_of(system), expected), "");
     } else {
@@ -404,11 +439,11 @@ TEST(UndoRun, RefusesADamagedEntryAndOneOfANewerVersion) {
             "offset 24; nothing was changed\n");
 
   Directory newer = after;
-  newer[journal] = journal_format::file_header() + testing::entry_of_version(entry, 2);
+  newer[journal] = journal_format::file_header() + testing::entry_of_version(entry, 3);
   lay_out(system, newer);
   EXPECT_EQ(run_undo(system), 1);
   EXPECT_EQ(testing::difference(files_of(system), newer), "");
-  EXPECT_NE(system.standard_error().find("recorded by a newer brenthusk (journal entry version 2)"),
+  EXPECT_NE(system.standard_error().find("recorded by a newer brenthusk (journal entry version 3)"),
             std::string::npos);
 
   Directory foreign = after;

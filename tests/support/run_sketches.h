@@ -13,6 +13,8 @@
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
 #include "run/journal_entry.h"
+#include "run/journal_format.h"
+#include "services/checksum.h"
 
 namespace brenthusk::testing {
 
@@ -115,6 +117,14 @@ inline Directory after_run(Directory directory, const RunSketch& run, std::size_
   if (committed) {
     if (const auto list = stored_name(directory, "VOXLIST.LST")) directory.erase(*list);
   }
+  return directory;
+}
+
+// The directory with the record an undo leaves in the journal when it puts `list` back
+// under `name` behind the entries that remain.
+inline Directory with_list_put_back(Directory directory, const std::string& name,
+                                    const std::string& list) {
+  directory["!UNDO.DAT"] += journal_format::encode_list_record({name, list.size(), crc32(list)});
   return directory;
 }
 

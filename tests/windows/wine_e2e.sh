@@ -322,5 +322,77 @@ for pair in 1 2 3 4 5; do
 done
 end_case
 
+# --- The undo ------------------------------------------------------------------------------
+# Runs the tool with --undo in the case's directory.
+run_undo() {
+  status=0
+  (cd "$dir" && timeout 120 wine "$tool" --undo </dev/null >"$dir.out" 2>"$dir.err") ||
+    status=$?
+}
+
+# The case's directory holds the same names and bytes as the directory named.
+expect_tree() {
+  diff -r --no-dereference "$1" "$dir" >"$dir.diff" 2>&1 ||
+    complain "not as before: $(head -n 3 "$dir.diff" | tr '\n' ' ')"
+}
+
+begin_case "a run then --undo: the directory as before, names and bytes, the journal gone"
+printf 'BARREL.KVX,-2,1,450,3\r\nLAMP,12,1,300,0\r\n' >"$dir/voxlist.lst"
+make_bytes "$dir/surface.dat" 600 450 9
+make_bytes "$dir/tiles001.art" 1500 1219 17
+printf 'an earlier report\r\n' >"$dir/!SUMMARY.TXT"
+cp -a "$dir" "$dir.before"
+run_tool
+expect_status 0
+[ ! -e "$dir/voxlist.lst" ] || complain "the run left its list"
+run_undo
+expect_status 0
+expect_bytes "$dir.out" /dev/null
+expect_tree "$dir.before"
+run_undo
+expect_status 1
+grep -q 'nothing to undo' "$dir.err" || complain "second undo: $(cat "$dir.err")"
+end_case
+
+begin_case "two runs with different lists, then two undos: the directory as before the first"
+printf 'A,1,0,10,1\r\n' >"$dir/VOXLIST.LST"
+make_bytes "$dir/SURFACE.DAT" 40 10 7
+cp -a "$dir" "$dir.before"
+run_tool
+expect_status 0
+# One spelling for both lists: Wine renames no file to another case of its name, which the
+# undo does to put a list back under its own spelling (the tests on POSIX show that).
+printf 'B,2,1,300,2\r\n' >"$dir/VOXLIST.LST"
+run_tool
+expect_status 0
+run_undo
+expect_status 0
+[ "$(cat "$dir/VOXLIST.LST" 2>/dev/null)" = "$(printf 'B,2,1,300,2\r\n')" ] ||
+  complain "the first undo did not put the second list back"
+run_undo
+expect_status 0
+expect_tree "$dir.before"
+end_case
+
+# A journal the POSIX build wrote, checked in with the directory it belongs to (see
+# tests/run/undo_fixture_test.cpp for how it was made), undone here.
+fixtures=$(cd "$(dirname "$0")/../fixtures" && pwd)
+begin_case "a journal written on POSIX undone under Wine: the directory as before that run"
+cp -a "$fixtures/undo_posix/after/." "$dir/"
+run_undo
+expect_status 0
+expect_tree "$fixtures/undo_posix/before"
+end_case
+
+begin_case "a changed game file: --undo refuses with status 1, names it, changes nothing"
+cp -a "$fixtures/undo_posix/after/." "$dir/"
+printf 'X' | dd of="$dir/VOXEL.DAT" bs=1 seek=6 conv=notrunc status=none
+cp -a "$dir" "$dir.before"
+run_undo
+expect_status 1
+grep -q '"VOXEL.DAT" holds 0x58 at offset 6' "$dir.err" || complain "refusal: $(cat "$dir.err")"
+expect_tree "$dir.before"
+end_case
+
 echo "wine end-to-end: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,291 @@
+// --undo end to end on what it may find instead of the journal and the files a run left: a
+// journal cut short, with a byte changed, of a newer version, a link or a FIFO, or of several
+// megabytes; game files and a list changed since the run; a directory of 50,000 files. Each
+// ends in a clear refusal that changes nothing, or in the exact restore; none loses data.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "e2e/e2e_support.h"
+#include "services/checksum.h"
+
+namespace brenthusk::e2e {
+namespace {
+
+using Contents = std::map<std::string, std::string>;
+
+const std::string journal = "!UNDO.DAT";
+const std::string first_list = "BARREL.KVX,5,0,450,3\r\nLAMP.KVX,12,1,300,0\r\n";
+const std::string second_list = "CRATE.KVX,-7,1,451,9\r\nLAMP.KVX,2,0,700,1\r\n";
+
+RunOptions undo_options() {
+  RunOptions options;
+  options.arguments = {"--undo"};
+  return options;
+}
+
+void put_u32_at(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int index = 0; index < 4; ++index) {
+    bytes[at + static_cast<std::size_t>(index)] = static_cast<char>(value >> (8 * index));
+  }
+}
+
+// What a case prepares, and what the undo must leave.
+struct Scene {
+  ScratchDirectory here;
+  std::optional<Contents> expected;  // none: the directory as the case left it
+  pid_t blocked_writer = -1;         // a writer the undo must leave waiting on a FIFO
+};
+
+// A game of upper-case files, an old report and the first list.
+void lay_out_game(const ScratchDirectory& here) {
+  here.write("SURFACE.DAT", std::string(2000, '\x01'));
+  here.write("VOXEL.DAT", std::string(4000, '\x02'));
+  here.write("TILES001.ART", std::string(3000, 'a'));
+  here.write("!SUMMARY.TXT", "the report of the run before\r\n");
+  here.write("VOXLIST.LST", first_list);
+}
+
+void apply(const ScratchDirectory& here) {
+  const ToolRun run = run_tool(here.path());
+  ASSERT_EQ(run.exit_status, 0) << run.error_output;
+}
+
+// The game, applied once; `expected` is the directory before the run.
+void one_run(Scene& scene) {
+  lay_out_game(scene.here);
+  scene.expected = scene.here.contents();
+  apply(scene.here);
+}
+
+// The game, applied with the first list and then the second; `expected` is the directory
+// between the two runs.
+void two_runs(Scene& scene) {
+  lay_out_game(scene.here);
+  apply(scene.here);
+  scene.here.write("VOXLIST.LST", second_list);
+  scene.expected = scene.here.contents();
+  apply(scene.here);
+}
+
+void change_journal(Scene& scene, const std::function<void(std::string&)>& change) {
+  std::string bytes = scene.here.read(journal);
+  change(bytes);
+  scene.here.write(journal, bytes);
+}
+
+// Only the journal changes: it becomes what `journal_bytes` gives of the case's directory.
+void expect_journal_only(Scene& scene, const std::string& journal_bytes) {
+  Contents expected = scene.here.contents();
+  if (journal_bytes.empty()) {
+    expected.erase(journal);
+  } else {
+    expected[journal] = journal_bytes;
+  }
+  scene.expected = expected;
+}
+
+void refuse_with_nothing_changed(Scene& scene) {
+  scene.expected.reset();
+}
+
+struct BadInput {
+  const char* name;
+  std::function<void(Scene&)> prepare;
+  int status;
+  const char* told;  // what the line on standard error says; "" for no line at all
+};
+
+void PrintTo(const BadInput& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UndoBadInputEndToEnd : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(UndoBadInputEndToEnd, RefusesClearlyOrRestoresExactly) {
+  Scene scene;
+  GetParam().prepare(scene);
+  const Contents before_undo = scene.here.contents();
+
+  const ToolRun undo = run_tool(scene.here.path(), undo_options());
+
+  EXPECT_EQ(undo.exit_status, GetParam().status);
+  if (*GetParam().told == '\0') {
+    EXPECT_EQ(undo.error_output, "") << "not a terminal";
+  } else {
+    EXPECT_NE(undo.error_output.find(GetParam().told), std::string::npos) << undo.error_output;
+  }
+  EXPECT_EQ(undo.output, "");
+  const Contents& expected = scene.expected ? *scene.expected : before_undo;
+  const Contents after = scene.here.contents();
+  for (const auto& [name, bytes] : expected) {
+    EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name << " is not as it should be";
+  }
+  for (const auto& [name, bytes] : after) {
+    EXPECT_TRUE(expected.count(name)) << name << " is there too";
+  }
+  if (scene.blocked_writer > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int status = 0;
+    const pid_t ended = waitpid(scene.blocked_writer, &status, WNOHANG);
+    kill(scene.blocked_writer, SIGKILL);
+    waitpid(scene.blocked_writer, &status, 0);
+    EXPECT_EQ(ended, 0) << "the writer must still wait for a reader";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UndoBadInputEndToEnd,
+    ::testing::Values(
+        // Cut short: what a run stopped while it wrote leaves, and the undo removes it alone.
+        BadInput{"CutInsideTheFileHeader",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   change_journal(scene, [](std::string& bytes) { bytes.resize(10); });
+                   expect_journal_only(scene, "");
+                 },
+                 0, ""},
+        BadInput{"CutInsideTheNewestEntry",
+                 [](Scene& scene) {
+                   two_runs(scene);
+                   const std::string first_journal = scene.expected->at(journal);
+                   change_journal(scene, [&](std::string& bytes) {
+                     bytes.resize(first_journal.size() + 100);
+                   });
+                   expect_journal_only(scene, first_journal);
+                 },
+                 0, ""},
+        BadInput{"CutInsideTheRecordOfAListPutBack",
+                 [](Scene& scene) {
+                   two_runs(scene);
+                   const std::string first_journal = scene.expected->at(journal);
+                   ASSERT_EQ(run_tool(scene.here.path(), undo_options()).exit_status, 0);
+                   change_journal(
+                       scene, [&](std::string& bytes) { bytes.resize(first_journal.size() + 30); });
+                   expect_journal_only(scene, first_journal);
+                 },
+                 0, ""},
+        BadInput{"OneByteChangedInTheNewestEntry",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   change_journal(scene, [](std::string& bytes) { bytes[70] ^= 0x20; });
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "the undo journal \"!UNDO.DAT\" is damaged at offset 24; nothing was changed"},
+        BadInput{"NewerLayout",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   change_journal(scene, [](std::string& bytes) {
+                     put_u32_at(bytes, 16, 2);
+                     put_u32_at(bytes, 20, crc32(std::string_view(bytes).substr(0, 20)));
+                   });
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "\"!UNDO.DAT\" was written by a newer brenthusk"},
+        BadInput{"NewerEntryVersion",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   change_journal(scene, [](std::string& bytes) {
+                     // The version in the entry's header, its checksums made to hold.
+                     const std::size_t trailer = bytes.size() - 24;
+                     put_u32_at(bytes, 32, 3);
+                     put_u32_at(bytes, 44, crc32(std::string_view(bytes).substr(24, 20)));
+                     put_u32_at(bytes, trailer + 8,
+                                crc32(std::string_view(bytes).substr(24, trailer - 24)));
+                     put_u32_at(bytes, trailer + 12,
+                                crc32(std::string_view(bytes).substr(trailer, 12)));
+                   });
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "recorded by a newer brenthusk (journal entry version 3)"},
+        BadInput{"JournalALink",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   std::filesystem::rename(scene.here.path() + "/" + journal,
+                                           scene.here.path() + "/kept.dat");
+                   std::filesystem::create_symlink("kept.dat", scene.here.path() + "/" + journal);
+                   refuse_with_nothing_changed(scene);
+                 },
+                 75, "!UNDO.DAT"},
+        BadInput{"JournalAFifoWithAWriterWaiting",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   const std::string fifo = scene.here.path() + "/" + journal;
+                   std::filesystem::remove(fifo);
+                   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+                   scene.blocked_writer = fork();
+                   ASSERT_GE(scene.blocked_writer, 0);
+                   if (scene.blocked_writer == 0) {
+                     execl("/bin/sh", "sh", "-c", "echo written > \"$0\"", fifo.c_str(),
+                           static_cast<char*>(nullptr));
+                     _exit(127);
+                   }
+                   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                   refuse_with_nothing_changed(scene);
+                 },
+                 68, "!UNDO.DAT"},
+        BadInput{"JournalOfSeveralMegabytes",
+                 [](Scene& scene) {
+                   lay_out_game(scene.here);
+                   std::string report(6u << 20, 'R');
+                   for (std::size_t at = 0; at < report.size(); at += 4099) report[at] = '\n';
+                   scene.here.write("!SUMMARY.TXT", report);
+                   scene.expected = scene.here.contents();
+                   apply(scene.here);
+                   ASSERT_GT(scene.here.read(journal).size(), 6u << 20);
+                 },
+                 0, ""},
+        BadInput{"GameFileByteChangedSince",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   std::string surface = scene.here.read("SURFACE.DAT");
+                   surface[450] = 9;
+                   scene.here.write("SURFACE.DAT", surface);
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1,
+                 "\"SURFACE.DAT\" holds 0x09 at offset 450, where the run found 0x01 and left "
+                 "0x03: it has changed since"},
+        BadInput{"GameFileLengthChangedSince",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   scene.here.write("VOXEL.DAT", scene.here.read("VOXEL.DAT") + "x");
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1,
+                 "\"VOXEL.DAT\" is 4001 bytes long, where the run found and left 4000 bytes: it "
+                 "has changed since"},
+        BadInput{"AnotherListSavedSince",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   scene.here.write("VOXLIST.LST", second_list);
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "another list stands in the place of \"VOXLIST.LST\""},
+        BadInput{"TheSameListSavedAgainSince",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   scene.here.write("VOXLIST.LST", first_list);
+                 },
+                 0, ""},
+        BadInput{"AmongFiftyThousandFiles",
+                 [](Scene& scene) {
+                   for (int index = 0; index < 50000; ++index) {
+                     std::ofstream(scene.here.path() + "/F" + std::to_string(index) + ".DAT");
+                   }
+                   one_run(scene);
+                 },
+                 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace brenthusk::e2e
