@@ -1,6 +1,7 @@
 #include "assign/intake.h"
 
 #include <cstdint>
+#include <variant>
 
 #include "assign/list_mistakes.h"
 #include "assign/list_reader.h"
@@ -127,7 +128,7 @@ int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation
     read_records(list, table, location, place);
   } catch (RunFailure& raised) {
     // A refused read names the file itself; every other failure is one of the list's items.
-    if (raised.context.scene == FailureScene::none) {
+    if (std::holds_alternative<std::monostate>(raised.context)) {
       raised.context = list_context(list_name, location.record, list, place);
     }
     throw;

@@ -61,7 +61,7 @@ std::size_t trailing_comment_in(std::string_view item) {
 
 // A comment: an item of the record so far that begins with ';' or '#', as a comment line
 // does, or the failing item's text behind its number.
-void note_comment(const ListPlace& place, bool one_item, FailureContext& context) {
+void note_comment(const ListPlace& place, bool one_item, ListItemScene& context) {
   const std::size_t end = std::min(place.items_read, place.item_in_hand + 1);
   for (std::size_t index = 0; index < end; ++index) {
     const std::string& item = place.items[index];
@@ -90,7 +90,7 @@ bool names_a_model(std::string_view item) {
 
 // "BARREL, BIG.KVX" unquoted: its comma ended item 1, and a later item of that line ends
 // the name.
-void note_split_name(const ListPlace& place, FailureContext& context) {
+void note_split_name(const ListPlace& place, ListItemScene& context) {
   const std::string& first = place.items[0];
   if (place.items_read < 2 || first.empty() || names_a_model(first)) return;
   for (std::size_t index = 1; index < place.items_read; ++index) {
@@ -106,16 +106,15 @@ void note_split_name(const ListPlace& place, FailureContext& context) {
 
 }  // namespace
 
-FailureContext list_context(const std::string& list_name, std::uint16_t record,
-                            const ListInput& list, const ListPlace& place) {
-  FailureContext context;
-  context.scene = FailureScene::list_item;
-  context.name = list_name;
+ListItemScene list_context(const std::string& list_name, std::uint16_t record,
+                           const ListInput& list, const ListPlace& place) {
+  ListItemScene context;
+  context.list = list_name;
   context.record = record;
   if (place.testing_the_end) {
     // Text behind the Ctrl-Z that ends the list: the record it would begin fails.
-    context.end_mark_line = list.end_mark_line;
-    context.line = list.end_mark_line + list.shape.line_ends_to_text;
+    context.shows = list.shows;
+    context.line = list.shows.end_mark_line + list.shape.line_ends_to_text;
     context.text_behind_end_mark = true;
     return context;
   }
@@ -129,11 +128,7 @@ FailureContext list_context(const std::string& list_name, std::uint16_t record,
   if (one_item && place.item_in_hand < place.items_read) {
     context.item_text = place.items[place.item_in_hand];
   }
-  context.line_feeds_alone = list.line_feeds_alone;
-  context.nul_bytes = list.nul_bytes;
-  context.doubled_returns = list.doubled_returns;
-  context.unclosed_quote_line = list.unclosed_quote_line;
-  context.end_mark_line = list.end_mark_line;
+  context.shows = list.shows;
   bool blank = true;
   for (std::size_t index = 0; index < place.items_read && index < place.item_in_hand; ++index) {
     blank = blank && place.items[index].empty();

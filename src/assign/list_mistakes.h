@@ -24,7 +24,7 @@ struct ListPlace {
 };
 
 // The help line's account of a failure of record `record` of the list `list_name`.
-FailureContext list_context(const std::string& list_name, std::uint16_t record,
-                            const ListInput& list, const ListPlace& place);
+ListItemScene list_context(const std::string& list_name, std::uint16_t record,
+                           const ListInput& list, const ListPlace& place);
 
 }  // namespace brenthusk

@@ -15,14 +15,15 @@ namespace brenthusk {
 
 namespace {
 
-constexpr unsigned char nul_byte = 0;
-constexpr unsigned char tab_byte = 9;
-constexpr unsigned char line_feed = 10;
-constexpr unsigned char carriage_return = 13;
-constexpr unsigned char end_mark = 26;  // Ctrl-Z
-constexpr unsigned char space_byte = 32;
-constexpr unsigned char double_quote = 34;
-constexpr unsigned char comma_byte = 44;
+// The bytes the reading looks for, each by its name alone.
+constexpr unsigned char nul_byte = '\0';
+constexpr unsigned char tab_byte = '\t';
+constexpr unsigned char line_feed = '\n';
+constexpr unsigned char carriage_return = '\r';
+constexpr unsigned char end_mark = '\x1A';  // Ctrl-Z
+constexpr unsigned char space_byte = ' ';
+constexpr unsigned char double_quote = '"';
+constexpr unsigned char comma_byte = ',';
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
@@ -114,9 +115,10 @@ class ListScan {
   // Behind the Ctrl-Z, as the reading counts them: CR LF, CR and LF each end a line.
   void count_line_ends(std::string_view range) {
     for (const char byte : range) {
-      const bool second_of_pair = byte == '\n' && behind_carriage_return_;
-      if ((byte == '\n' || byte == '\r') && !second_of_pair) ++shape_.line_ends_to_text;
-      behind_carriage_return_ = byte == '\r';
+      const bool second_of_pair = byte == line_feed && behind_carriage_return_;
+      if ((byte == line_feed || byte == carriage_return) && !second_of_pair)
+        ++shape_.line_ends_to_text;
+      behind_carriage_return_ = byte == carriage_return;
     }
   }
 
@@ -147,7 +149,7 @@ class ListBytes {
     if (next_ == block_.size() && !refill()) return std::nullopt;
     const auto byte = static_cast<unsigned char>(block_[next_]);
     if (byte == end_mark) {
-      list_.end_mark_line = list_.line;
+      list_.shows.end_mark_line = list_.line;
       return std::nullopt;
     }
     return byte;
@@ -181,12 +183,13 @@ class ListBytes {
     if (first == end) return;
     list_.offset += end - first;
     const std::string_view range = block_.substr(first, end - first);
-    auto line_ends = static_cast<std::uint64_t>(std::count(range.begin(), range.end(), '\n') +
-                                                std::count(range.begin(), range.end(), '\r'));
-    if (list_.behind_carriage_return && range.front() == '\n') --line_ends;
+    auto line_ends = static_cast<std::uint64_t>(
+        std::count(range.begin(), range.end(), static_cast<char>(line_feed)) +
+        std::count(range.begin(), range.end(), static_cast<char>(carriage_return)));
+    if (list_.behind_carriage_return && range.front() == line_feed) --line_ends;
     list_.line += line_ends;
-    list_.behind_carriage_return = range.back() == '\r';
-    list_.behind_line_end = range.back() == '\r' || range.back() == '\n';
+    list_.behind_carriage_return = range.back() == carriage_return;
+    list_.behind_line_end = range.back() == carriage_return || range.back() == line_feed;
   }
 
   bool refill() {
@@ -257,13 +260,13 @@ void collect_quoted(ListBytes& list, std::string& collected) {
       return;
     }
     if (*byte == nul_byte) {
-      input.nul_bytes = true;
+      input.shows.nul_bytes = true;
     } else {
       collect(collected, *byte);
     }
   }
   // The end came first: the rest of the list became this one item.
-  input.unclosed_quote_line = quote_line;
+  input.shows.unclosed_quote_line = quote_line;
 }
 
 // In a list without CR, an LF ends the item as CR LF does elsewhere.
@@ -272,7 +275,7 @@ void collect_unquoted_to_line_feed(ListBytes& list, std::string& collected) {
   while (const std::optional<unsigned char> byte = list.peek()) {
     if (*byte == nul_byte) {
       list.consume_while(is_nul);
-      input.nul_bytes = true;
+      input.shows.nul_bytes = true;
       continue;
     }
     list.consume();
@@ -297,8 +300,8 @@ void collect_unquoted(ListBytes& list, std::string& collected) {
       // A line feed that reaches an unquoted item is one that no carriage return went before,
       // in a list that ends other lines with CR; the run's line count tells without a look at
       // each byte.
-      if (input.line > line_before) input.line_feeds_alone = true;
-      if (last == nul_byte) input.nul_bytes = true;
+      if (input.line > line_before) input.shows.line_feeds_alone = true;
+      if (last == nul_byte) input.shows.nul_bytes = true;
       continue;
     }
     // An empty item between a carriage return and CR LF: the line ended with CR CR LF.
@@ -307,7 +310,7 @@ void collect_unquoted(ListBytes& list, std::string& collected) {
     list.consume();
     if (*byte == comma_byte) return;
     if (*byte == carriage_return && !behind_line_feed) {
-      if (second_return && list.peek() == line_feed) input.doubled_returns = true;
+      if (second_return && list.peek() == line_feed) input.shows.doubled_returns = true;
       consume_line_feed(list);
       return;
     }

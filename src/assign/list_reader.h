@@ -5,6 +5,7 @@
 #include <string>
 
 #include "services/channels.h"
+#include "services/run_failure.h"
 
 namespace brenthusk {
 
@@ -32,12 +33,7 @@ struct ListInput {
   bool behind_line_end = false;  // the last byte consumed ended a line
   bool file_ended = false;       // the reading has met the file's last byte
   ListShape shape{};             // taken by the first read or end test
-  // What the reading so far shows of how the list was saved, for the help line.
-  bool line_feeds_alone = false;          // a line of a list with CRs ended with a line feed alone
-  bool nul_bytes = false;                 // a NUL byte was dropped, as a UTF-16 text holds them
-  bool doubled_returns = false;           // a line ended with CR CR LF, a CR LF converted twice
-  std::uint64_t unclosed_quote_line = 0;  // a double quote only the end closed, or 0
-  std::uint64_t end_mark_line = 0;        // the line of the Ctrl-Z that ended the reading, or 0
+  ListShows shows{};             // what the reading so far shows of how the list was saved
 };
 
 // The value of the next item by the list's item rules; fails with 62 when the list's end
@@ -46,7 +42,7 @@ std::string read_list_item(ListInput& list);
 
 // True when nothing but blanks, tabs, line ends and NUL bytes is left before the list's end
 // (its last byte or a Ctrl-Z). Consumes nothing. Where that end is a Ctrl-Z with other text
-// behind it, the list is not whole: this reads on to the Ctrl-Z, so that end_mark_line tells
+// behind it, the list is not whole: this reads on to the Ctrl-Z, so that shows.end_mark_line tells
 // its line, and fails with 62 instead of giving true.
 bool list_at_end(ListInput& list);
 

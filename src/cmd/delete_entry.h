@@ -32,7 +32,7 @@ bool is_plain_name(const std::string& name);
 // tool's list entry in the environment holds), only the entry spelled exactly so, and only
 // when it is still the file the run read, unchanged: a file saved in its place meanwhile, or
 // a twin spelling beside it, is never deleted.
-Deletion delete_entry(platform::Platform& system, const std::string& name,
+Deletion delete_entry(platform::FileSystem& files, const std::string& name,
                       std::optional<std::string_view> list_state);
 
 }  // namespace brenthusk::cmd

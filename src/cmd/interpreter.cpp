@@ -37,16 +37,16 @@ std::vector<std::string> words_of(const std::vector<std::string>& arguments) {
 }
 
 // The text of the tool's list entry in the environment, if the tool started this interpreter.
-std::optional<std::string> list_state_of(platform::Platform& system) {
+std::optional<std::string> list_state_of(const std::vector<std::string>& environment) {
   const std::string prefix = std::string(platform::list_state_variable) + "=";
-  for (const std::string& entry : system.environment()) {
+  for (const std::string& entry : environment) {
     if (entry.starts_with(prefix)) return entry.substr(prefix.size());
   }
   return std::nullopt;
 }
 
-DeleteOutcome outcome_of(platform::IoError error) {
-  switch (error) {
+DeleteOutcome outcome_of(const platform::Refusal& refusal) {
+  switch (refusal.kind) {
     case platform::IoError::none:
       return DeleteOutcome::deleted;
     case platform::IoError::file_missing:
@@ -59,9 +59,9 @@ DeleteOutcome outcome_of(platform::IoError error) {
   }
 }
 
-int delete_file(platform::Platform& system, const std::string& name, std::string& output) {
-  const std::optional<std::string> list_state = list_state_of(system);
-  const Deletion deletion = delete_entry(system, name, list_state);
+int delete_file(platform::FileSystem& files, const std::vector<std::string>& environment,
+                const std::string& name, std::string& output) {
+  const Deletion deletion = delete_entry(files, name, list_state_of(environment));
   switch (deletion.outcome) {
     case DeleteOutcome::deleted:
       return 0;
@@ -82,24 +82,24 @@ int delete_file(platform::Platform& system, const std::string& name, std::string
 
 }  // namespace
 
-Deletion delete_entry(platform::Platform& system, const std::string& name,
+Deletion delete_entry(platform::FileSystem& files, const std::string& name,
                       std::optional<std::string_view> list_state) {
   if (!is_plain_name(name)) return {};
-  if (!list_state) return {outcome_of(system.remove_file(name)), ""};
+  if (!list_state) return {outcome_of(files.remove_file(name)), ""};
   // A state that no run wrote is no file that may be deleted.
   const std::optional<platform::FileState> read = platform::file_state_of_text(*list_state);
   if (!read) return {};
-  platform::RemoveResult removed = system.remove_file_if_unchanged(name, *read);
+  platform::RemoveResult removed = files.remove_file_if_unchanged(name, *read);
   return {outcome_of(removed.error), std::move(removed.kept_as)};
 }
 
-int run_interpreter(platform::Platform& system, const std::vector<std::string>& arguments,
-                    std::string& output) {
+int run_interpreter(platform::FileSystem& files, const std::vector<std::string>& environment,
+                    const std::vector<std::string>& arguments, std::string& output) {
   const std::vector<std::string> words = words_of(arguments);
   const bool carry_out = !words.empty() && platform::upper_case(words[0]) == "/C";
   if (carry_out && words.size() == 3) {
     const std::string verb = platform::upper_case(words[1]);
-    if (verb == "DEL" || verb == "ERASE") return delete_file(system, words[2], output);
+    if (verb == "DEL" || verb == "ERASE") return delete_file(files, environment, words[2], output);
   }
   output += bad_command;
   output += "\r\n";

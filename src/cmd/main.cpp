@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   SystemPlatform platform;
   std::string output;
-  const int status = brenthusk::cmd::run_interpreter(platform, arguments, output);
+  const int status =
+      brenthusk::cmd::run_interpreter(platform, platform.environment(), arguments, output);
   if (!output.empty()) platform.write_standard_output(output);
   return status;
 }

@@ -1,14 +1,15 @@
 #include "platform/name_match.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace brenthusk::platform {
-
-namespace {
 
 char upper_letter(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
+
+namespace {
 
 char lower_letter(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -44,18 +45,28 @@ std::vector<std::string> direct_spellings(std::string_view name) {
   return spellings;
 }
 
+std::vector<std::string> other_spellings_in_order(std::vector<std::string> matches,
+                                                  const std::vector<std::string>& direct) {
+  std::erase_if(matches, [&](const std::string& match) {
+    return std::find(direct.begin(), direct.end(), match) != direct.end();
+  });
+  std::sort(matches.begin(), matches.end());
+  return matches;
+}
+
 std::optional<std::string> match_entry(std::string_view name,
                                        const std::vector<std::string>& entries) {
-  for (const std::string& spelling : direct_spellings(name)) {
+  const std::vector<std::string> direct = direct_spellings(name);
+  for (const std::string& spelling : direct) {
     if (std::find(entries.begin(), entries.end(), spelling) != entries.end()) return spelling;
   }
-  // Several entries may differ only in case; the byte-wise smallest one wins, so that the
-  // choice does not depend on the order in which the directory lists them.
-  std::optional<std::string> best;
+  std::vector<std::string> matches;
   for (const std::string& entry : entries) {
-    if (same_name_ignoring_case(entry, name) && (!best || entry < *best)) best = entry;
+    if (same_name_ignoring_case(entry, name)) matches.push_back(entry);
   }
-  return best;
+  const std::vector<std::string> others = other_spellings_in_order(std::move(matches), direct);
+  if (others.empty()) return std::nullopt;
+  return others.front();
 }
 
 std::string ResolvedNames::key_of(std::string_view name) {

@@ -12,6 +12,7 @@
 namespace brenthusk::platform {
 
 // ASCII upper case; other bytes are left as they are.
+char upper_letter(char c);
 std::string upper_case(std::string_view name);
 // ASCII lower case; other bytes are left as they are.
 std::string lower_case(std::string_view name);
@@ -23,8 +24,15 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b);
 // these find them without reading the directory.
 std::vector<std::string> direct_spellings(std::string_view name);
 
+// The spellings of a name other than its direct ones, among `matches` (entries equal to it
+// without regard to ASCII case), in the order they are tried: byte-wise smallest first, so
+// that the choice does not depend on the order in which a directory lists its entries.
+std::vector<std::string> other_spellings_in_order(std::vector<std::string> matches,
+                                                  const std::vector<std::string>& direct);
+
 // The entry that `name` means among `entries`: the first of its direct spellings that is
-// there, else the byte-wise smallest entry equal to it without regard to ASCII case.
+// there, else the first of its other spellings there, in the order other_spellings_in_order
+// gives.
 std::optional<std::string> match_entry(std::string_view name,
                                        const std::vector<std::string>& entries);
 

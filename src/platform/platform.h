@@ -1,7 +1,8 @@
-// The one interface between the run and the operating system. Everything the tool needs of
-// the system (files of the current directory, the console, the clock, the environment and a
-// child process) goes through here, so that a test can stand an in-memory or failing
-// platform in its place.
+// The one interface between the run and the operating system, in two parts: the files of the
+// current directory (FileSystem), and the console, the clock, the environment, child processes
+// and the run's settings (Host). Everything the tool needs of the system goes through here, so
+// that a test can stand an in-memory or failing platform in its place; a wrapper that changes
+// some requests forwards the rest (platform_wrapper.h).
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,9 @@
 
 namespace brenthusk::platform {
 
-// Why the system refused a request. Exactly one function per operating system turns the
-// system's own codes into this; the file channels alone turn it into a failure number.
+// What kind of refusal the system (or the platform itself) gave a request. Each platform
+// classifies its system's codes by its own tables (posix_errors.cpp, windows_errors.cpp);
+// the file channels alone turn a kind into a failure number.
 enum class IoError : std::uint8_t {
   none,
   file_missing,        // no entry of that name
@@ -39,13 +41,32 @@ enum class IoError : std::uint8_t {
   other,
 };
 
+// A refusal as a request reports it: its kind, and the system's own code for it (an errno
+// value or a Win32 error code), 0 where the system gave none because the platform refused by
+// itself or a test injected the refusal. The code travels with the refusal, so the words shown
+// for it are always its own (Platform::error_text), never those of an earlier one. It compares
+// with a kind, so a caller asks `refusal == IoError::none` as of a kind; a kind converts to a
+// refusal without a code.
+struct Refusal {
+  IoError kind = IoError::none;
+  std::int64_t code = 0;
+
+  constexpr Refusal() = default;
+  constexpr Refusal(IoError refused, std::int64_t system_code = 0)
+      : kind(refused), code(system_code) {}
+
+  friend constexpr bool operator==(const Refusal& refusal, IoError kind) {
+    return refusal.kind == kind;
+  }
+};
+
 using FileHandle = int;
 
 enum class FileAccess : std::uint8_t { read_only, write_only, read_write };
 
 struct OpenResult {
   FileHandle handle = -1;
-  IoError error = IoError::none;
+  Refusal error;
   // The entry that was opened, or that was there but refused, spelled as the directory
   // stores it; "" where the system matches names itself and the spelling does not matter.
   std::string entry;
@@ -53,17 +74,17 @@ struct OpenResult {
 
 struct TransferResult {
   std::size_t count = 0;  // bytes read or stored
-  IoError error = IoError::none;
+  Refusal error;
 };
 
 struct LengthResult {
   std::uint64_t length = 0;
-  IoError error = IoError::none;
+  Refusal error;
 };
 
 // A write at a given offset: the seek's refusal, if any, apart from the write's outcome.
 struct PositionedTransfer {
-  IoError seek_error = IoError::none;
+  Refusal seek_error;
   TransferResult written;  // nothing was written when the seek was refused
 };
 
@@ -72,7 +93,7 @@ struct PositionedTransfer {
 enum class EntryKind : std::uint8_t { missing, regular, directory, symbolic_link, special };
 
 struct EntryStatus {
-  IoError error = IoError::none;  // the look itself was refused; kind is then missing
+  Refusal error;  // the look itself was refused; kind is then missing
   EntryKind kind = EntryKind::missing;
   // Spelled as the directory stores it; "" for a missing entry.
   std::string entry;
@@ -84,9 +105,9 @@ struct EntryStatus {
 // What identifies a file and what shows that it changed (see file_state.h): the same volume and
 // index are the same file; a write, a cut or a new name moves its change time.
 struct FileState {
-  IoError error = IoError::none;  // why the file could not be looked at; the rest is then 0
-  std::uint64_t volume = 0;       // the device (POSIX) or volume serial number (Windows)
-  std::uint64_t index = 0;        // the inode, or the file index on the volume
+  Refusal error;             // why the file could not be looked at; the rest is then 0
+  std::uint64_t volume = 0;  // the device (POSIX) or volume serial number (Windows)
+  std::uint64_t index = 0;   // the inode, or the file index on the volume
   std::uint64_t size = 0;
   // POSIX: st_ctim in nanoseconds. Windows: the last-write time in 100-nanosecond units, since
   // the system keeps no change time of its own that a rename moves.
@@ -95,7 +116,7 @@ struct FileState {
 };
 
 struct RemoveResult {
-  IoError error = IoError::none;
+  Refusal error;
   // Where the file now lies when it had to be put back and its name had been taken meanwhile;
   // "" otherwise.
   std::string kept_as;
@@ -120,14 +141,14 @@ struct ClockReading {
 
 struct StartResult {
   bool started = false;
-  IoError error = IoError::none;  // why it could not be started
+  Refusal error;  // why it could not be started
 };
 
-class Platform {
+// The files of the current directory.
+class FileSystem {
  public:
-  virtual ~Platform() = default;
+  virtual ~FileSystem() = default;
 
-  // --- Files of the current directory -------------------------------------------------
   // Opens an existing entry, its name matched without regard to letter case. Each platform
   // gets there its own way:
   // - POSIX, whose file systems tell case apart: the name as spelled, then in upper case,
@@ -149,13 +170,13 @@ class Platform {
   virtual EntryStatus inspect_entry(const std::string& name) = 0;
   // Whether a new entry may be made in the current directory, as far as its permissions tell:
   // none, or access_refused. Where the system cannot tell beforehand, none.
-  virtual IoError may_create_entries() = 0;
+  virtual Refusal may_create_entries() = 0;
   // Creates an empty ordinary file of exactly this name and closes it again, exclusively:
   // an existing entry of the name is refused (other) and left as it was. Where the system
   // tells case apart, an entry spelled otherwise is no obstacle. The name resolves to the
   // new file from then on.
-  virtual IoError create_file(const std::string& name) = 0;
-  virtual IoError seek_file(FileHandle file, std::uint64_t offset) = 0;
+  virtual Refusal create_file(const std::string& name) = 0;
+  virtual Refusal seek_file(FileHandle file, std::uint64_t offset) = 0;
   virtual TransferResult read_file(FileHandle file, char* data, std::size_t size) = 0;
   virtual TransferResult write_file(FileHandle file, const char* data, std::size_t size) = 0;
   // Seeks, then writes. A system that can write at an offset in one call does so (POSIX
@@ -169,22 +190,22 @@ class Platform {
     return result;
   }
   // Cuts the file to length zero; the position stays where it was.
-  virtual IoError truncate_file(FileHandle file) = 0;
+  virtual Refusal truncate_file(FileHandle file) = 0;
   // The open file's length in bytes.
   virtual LengthResult file_length(FileHandle file) = 0;
   // Sets the open file's length: cut to `length`, or lengthened with zero bytes; the position
   // stays where it was.
-  virtual IoError resize_file(FileHandle file, std::uint64_t length) = 0;
-  virtual IoError close_file(FileHandle file) = 0;
+  virtual Refusal resize_file(FileHandle file, std::uint64_t length) = 0;
+  virtual Refusal close_file(FileHandle file) = 0;
   // Removes an entry, its name found as open_file finds it; a symbolic link is removed
   // itself, never its target. file_missing or directory_missing when there is none,
   // access_refused for a directory or an entry the system keeps.
-  virtual IoError remove_file(const std::string& name) = 0;
+  virtual Refusal remove_file(const std::string& name) = 0;
   // Gives the entry `from` the name `to` in one step that a crash cannot split, replacing the
   // file `to` names if there is one. Both names are used exactly as spelled, not matched: the
   // caller names entries it has made or found. file_missing when there is no `from`; neither
   // may be open (Windows refuses to rename an open file).
-  virtual IoError rename_file(const std::string& from, const std::string& to) = 0;
+  virtual Refusal rename_file(const std::string& from, const std::string& to) = 0;
   // The state of an open file.
   virtual FileState file_state(FileHandle file) = 0;
   // The state of the file that the entry names, the name exactly as spelled and followed
@@ -204,16 +225,22 @@ class Platform {
   // system cannot lock there. POSIX: flock on the directory itself; Windows: a named
   // semaphore of the system, named after the directory's volume and file index; memory: a
   // flag.
-  virtual IoError lock_directory() = 0;
+  virtual Refusal lock_directory() = 0;
   // Brings the file of this entry (as open_file reported it, else as the file was opened) to
   // stable storage. The run flushes each file it wrote once, after its last write.
-  virtual IoError flush_file(const std::string& entry) = 0;
+  virtual Refusal flush_file(const std::string& entry) = 0;
   // Brings the current directory's entries to stable storage.
-  virtual IoError flush_directory() = 0;
+  virtual Refusal flush_directory() = 0;
   // The names of the current directory's entries as stored, "." and ".." left out, in no
   // particular order; none when the directory cannot be read. The help line of a missing
   // file names an entry of nearly its name.
   virtual std::vector<std::string> directory_entries() = 0;
+};
+
+// The console, the clock, the environment, child processes and the settings the run changes.
+class Host {
+ public:
+  virtual ~Host() = default;
 
   // --- Console --------------------------------------------------------------------------
   // True when both standard input and standard output are the console.
@@ -231,9 +258,6 @@ class Platform {
   virtual void write_standard_error(const std::string& bytes) = 0;
   // True when standard error is a terminal, where a person reads what the tool says there.
   virtual bool standard_error_is_terminal() = 0;
-  // The system's own words for the refusal this platform has just reported as `refusal`, for
-  // the help line behind a failure report; "" when it has none.
-  virtual std::string error_text(IoError refusal) = 0;
 
   // --- Clock, environment, processes ------------------------------------------------------
   virtual ClockReading read_clock() = 0;
@@ -242,7 +266,7 @@ class Platform {
   // Whether run_program could start the program, as far as its entry tells: none;
   // file_missing when it is not there or the path is not absolute; access_refused when it is
   // no ordinary file that may be run.
-  virtual IoError check_program(const std::string& path) = 0;
+  virtual Refusal check_program(const std::string& path) = 0;
   // The directory that holds the running tool's own executable.
   virtual OwnDirectory own_directory() = 0;
   // Starts the program with these arguments and the environment unchanged but for the
@@ -256,6 +280,14 @@ class Platform {
   // --- Settings changed while the tool runs -------------------------------------------------
   virtual void install_run_settings() = 0;
   virtual void restore_settings() = 0;
+};
+
+// Both parts, as the run uses them, and the words for any refusal either gave.
+class Platform : public FileSystem, public Host {
+ public:
+  // The system's own words for a refusal this platform reported, for the help line behind a
+  // failure report, found from the refusal alone; "" when it has none.
+  virtual std::string error_text(const Refusal& refusal) = 0;
 };
 
 }  // namespace brenthusk::platform

@@ -57,12 +57,8 @@ int end_with_failure(ChannelTable& channels, const RunFailure& failure, RunLocat
                      KeyPrompt prompt) noexcept {
   platform::Platform& system = channels.system();
   write_report(system, failure, location);
-  struct Reporter {
-    platform::Platform& system;
-    RunLocation location;
-  } reporter{system, location};
-  close_all_channels(channels, [&reporter](const RunFailure& close_failure) {
-    write_report(reporter.system, close_failure, reporter.location);
+  close_all_channels(channels, [&system, location](const RunFailure& close_failure) {
+    write_report(system, close_failure, location);
   });
   if (prompt == KeyPrompt::when_interactive && system.console_is_interactive()) {
     write_quietly(system, key_prompt);

@@ -9,19 +9,19 @@ namespace brenthusk {
 using platform::IoError;
 
 void fail_on_file(platform::Platform& system, Failure failure, const std::string& name,
-                  FileStep step, IoError refusal, std::uint64_t offset) {
+                  FileStep step, const platform::Refusal& refusal, std::uint64_t offset) {
   fail_run(failure, file_context(system, name, step, refusal, offset));
 }
 
 void create_or_fail(platform::Platform& system, const std::string& name, ChannelMode mode) {
-  const IoError created = system.create_file(name);
+  const platform::Refusal created = system.create_file(name);
   if (created != IoError::none) {
-    fail_on_file(system, open_failure(created, mode, true), name, FileStep::opening, created);
+    fail_on_file(system, create_failure(created, mode), name, FileStep::opening, created);
   }
 }
 
 void remove_or_fail(platform::Platform& system, const std::string& name) {
-  const IoError removed = system.remove_file(name);
+  const platform::Refusal removed = system.remove_file(name);
   if (removed != IoError::none && removed != IoError::file_missing) {
     fail_on_file(system, write_failure(removed), name, FileStep::disposing, removed);
   }
@@ -35,7 +35,7 @@ void write_or_fail(platform::Platform& system, platform::FileHandle file, const 
     fail_on_file(system, seek_failure(put.seek_error), name, FileStep::writing, put.seek_error,
                  offset);
   }
-  const IoError refusal = put.written.error;
+  const platform::Refusal refusal = put.written.error;
   if (refusal != IoError::none || put.written.count < bytes.size()) {
     const bool short_write = refusal == IoError::none || refusal == IoError::disk_full;
     fail_on_file(system, short_write ? Failure::disk_full : write_failure(refusal), name,
@@ -45,7 +45,7 @@ void write_or_fail(platform::Platform& system, platform::FileHandle file, const 
 
 void resize_or_fail(platform::Platform& system, platform::FileHandle file, const std::string& name,
                     std::uint64_t length) {
-  const IoError cut = system.resize_file(file, length);
+  const platform::Refusal cut = system.resize_file(file, length);
   if (cut != IoError::none) fail_on_file(system, write_failure(cut), name, FileStep::cutting, cut);
 }
 
@@ -60,7 +60,7 @@ std::uint64_t length_or_fail(platform::Platform& system, platform::FileHandle fi
 
 std::string read_or_fail(platform::Platform& system, platform::FileHandle file,
                          const std::string& name, std::uint64_t offset, std::size_t size) {
-  const IoError sought = system.seek_file(file, offset);
+  const platform::Refusal sought = system.seek_file(file, offset);
   if (sought != IoError::none) {
     fail_on_file(system, seek_failure(sought), name, FileStep::reading, sought);
   }
@@ -74,14 +74,14 @@ std::string read_or_fail(platform::Platform& system, platform::FileHandle file,
 }
 
 void flush_or_fail(platform::Platform& system, const std::string& entry) {
-  const IoError flushed = system.flush_file(entry);
+  const platform::Refusal flushed = system.flush_file(entry);
   if (flushed != IoError::none) {
     fail_on_file(system, flush_failure(flushed), entry, FileStep::flushing, flushed);
   }
 }
 
 void flush_directory_or_fail(platform::Platform& system) {
-  const IoError flushed = system.flush_directory();
+  const platform::Refusal flushed = system.flush_directory();
   if (flushed != IoError::none) {
     // The directory is named as the user sees it: the one the tool runs in.
     fail_on_file(system, flush_failure(flushed), "the current directory", FileStep::flushing,

@@ -14,7 +14,8 @@
 namespace brenthusk {
 
 [[noreturn]] void fail_on_file(platform::Platform& system, Failure failure, const std::string& name,
-                               FileStep step, platform::IoError refusal, std::uint64_t offset = 0);
+                               FileStep step, const platform::Refusal& refusal,
+                               std::uint64_t offset = 0);
 
 // Creates the file exclusively, as an open in `mode` would before opening it.
 void create_or_fail(platform::Platform& system, const std::string& name, ChannelMode mode);

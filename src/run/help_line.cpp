@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <iterator>
+#include <type_traits>
+#include <variant>
+
+#include "run/help_texts.h"
 
 namespace brenthusk {
 
@@ -10,11 +14,6 @@ namespace {
 
 constexpr std::string_view tool_prefix = "brenthusk: ";
 constexpr std::size_t shown_item_bytes = 40;
-
-std::string_view help_of(Failure failure) {
-  const FailureText* row = failure_text(failure);
-  return row != nullptr ? row->help : std::string_view();
-}
 
 // A byte written as \xHH: a control byte would act on the terminal, and a byte above 126 may
 // be one too, on a terminal that reads 8-bit controls.
@@ -46,15 +45,9 @@ std::string escaped(std::string_view text, bool quoted) {
   return shown;
 }
 
-// What the help of these failures says reads only behind a list item.
-bool speaks_of_an_item(Failure failure) {
-  return failure == Failure::illegal_function_call || failure == Failure::overflow ||
-         failure == Failure::type_mismatch || failure == Failure::out_of_string_space;
-}
-
 // How the record got where it is, when it did not begin on the failing item's line: most
 // often the items of an earlier line were one too many or one too few.
-std::string record_start_hint(const FailureContext& context) {
+std::string record_start_hint(const ListItemScene& context) {
   const std::string record = "; record " + std::to_string(context.record) + " begins ";
   if (context.empty_first_line != 0 && context.empty_first_line < context.line) {
     return record + "with an empty item on line " + std::to_string(context.empty_first_line) +
@@ -71,16 +64,15 @@ std::string record_start_hint(const FailureContext& context) {
 
 // What the list as a whole shows of a mistake, ahead of what the one item shows; "" when
 // nothing does.
-std::string list_wide_help(Failure failure, const FailureContext& context) {
-  const bool cut_short =
-      failure == Failure::input_past_end || failure == Failure::out_of_string_space;
-  if (cut_short && context.unclosed_quote_line != 0) {
-    return "a double quote on line " + std::to_string(context.unclosed_quote_line) + " " +
+std::string list_wide_help(const FailureText& row, const ListItemScene& context) {
+  const Failure failure = row.failure;
+  if (row.item_help.ran_to_the_end && context.shows.unclosed_quote_line != 0) {
+    return "a double quote on line " + std::to_string(context.shows.unclosed_quote_line) + " " +
            std::string(help_text::unclosed_quote);
   }
   // NUL bytes among the text are most often those of a list saved as UTF-16, the first thing
   // to put right whatever else shows.
-  if (context.nul_bytes) return std::string(help_text::nul_bytes);
+  if (context.shows.nul_bytes) return std::string(help_text::nul_bytes);
   if (context.name_items != 0) {
     const std::string items = context.name_items == 2
                                   ? "items 1 and 2 ("
@@ -94,17 +86,17 @@ std::string list_wide_help(Failure failure, const FailureContext& context) {
            std::to_string(context.comment_line) + " " + std::string(help_text::comment);
   }
   // Read as a blank line behind every line, it puts all later items out of step.
-  if (context.doubled_returns) return std::string(help_text::doubled_returns);
+  if (context.shows.doubled_returns) return std::string(help_text::doubled_returns);
   if (failure == Failure::input_past_end && context.record_blank) {
     return std::string(context.record <= 1 ? help_text::empty_list
                                            : help_text::text_behind_last_record);
   }
   // A Ctrl-Z behind the last record is harmless; one that cuts a record short is not.
-  if (failure == Failure::input_past_end && context.end_mark_line != 0) {
-    return "a Ctrl-Z byte on line " + std::to_string(context.end_mark_line) + " " +
+  if (failure == Failure::input_past_end && context.shows.end_mark_line != 0) {
+    return "a Ctrl-Z byte on line " + std::to_string(context.shows.end_mark_line) + " " +
            std::string(help_text::end_mark_inside);
   }
-  if (context.line_feeds_alone) return std::string(help_text::mixed_line_ends);
+  if (context.shows.line_feeds_alone) return std::string(help_text::mixed_line_ends);
   if (context.separator == '\t') return std::string(help_text::tab_separated);
   if (context.separator == ';') return std::string(help_text::semicolon_separated);
   return "";
@@ -119,7 +111,7 @@ std::string_view hexadecimal_digits(std::string_view item) {
 }
 
 // What to write instead of an item that is not exactly one number.
-std::string number_advice(const FailureContext& context) {
+std::string number_advice(const ListItemScene& context) {
   const std::string_view hex = hexadecimal_digits(context.item_text);
   if (!hex.empty()) {
     return std::string(help_text::hexadecimal) + ": write &H" + std::string(hex) + ", not " +
@@ -136,8 +128,9 @@ std::string number_advice(const FailureContext& context) {
 }
 
 // What is wrong with the one item, with the range it allows.
-std::string item_help(Failure failure, const FailureContext& context, const ListItemRole& role,
-                      bool item_read) {
+std::string item_help(const FailureText& row, const ListItemScene& context,
+                      const ListItemRole& role) {
+  const Failure failure = row.failure;
   // Out of step, the item holds what another item meant: advice for the item would mislead.
   const std::string start_hint = record_start_hint(context);
   // Only the two values say what the flag may be.
@@ -145,42 +138,36 @@ std::string item_help(Failure failure, const FailureContext& context, const List
     return std::string(role.allowed) + start_hint;
   }
   std::string line;
-  const bool blank_item =
-      item_read && context.item_text.find_first_not_of(" \t\r\n") == std::string::npos;
+  const bool blank_item = !row.item_help.item_cut_off &&
+                          context.item_text.find_first_not_of(" \t\r\n") == std::string::npos;
   if (failure == Failure::type_mismatch && blank_item) {
     line += help_text::empty_number;
   } else {
-    line += help_of(failure);
+    line += row.help;
     if (failure == Failure::type_mismatch && start_hint.empty()) {
       line += "; " + number_advice(context);
     }
   }
-  const bool has_range = failure == Failure::illegal_function_call ||
-                         failure == Failure::overflow || failure == Failure::type_mismatch;
-  if (has_range && !role.allowed.empty()) line += "; " + std::string(role.allowed);
+  if (row.item_help.with_range && !role.allowed.empty()) line += "; " + std::string(role.allowed);
   return line + start_hint;
 }
 
-std::string list_item_help(Failure failure, const FailureContext& context) {
-  std::string line = context.name + " line " + std::to_string(context.line) + ", record " +
+std::string list_item_help(const FailureText& row, const ListItemScene& context) {
+  std::string line = context.list + " line " + std::to_string(context.line) + ", record " +
                      std::to_string(context.record);
   if (context.text_behind_end_mark) {
-    return line + ": a Ctrl-Z byte on line " + std::to_string(context.end_mark_line) +
+    return line + ": a Ctrl-Z byte on line " + std::to_string(context.shows.end_mark_line) +
            " ends the list, but text stands behind it on line " + std::to_string(context.line) +
            "; " + std::string(help_text::text_behind_end_mark);
   }
   const bool one_item = context.item >= 1 && context.item <= list_item_roles.size();
-  if (!one_item) return line + ": " + std::string(help_of(failure));
+  if (!one_item) return line + ": " + std::string(row.help);
   const ListItemRole& role = list_item_roles[context.item - 1u];
   line += ", item " + std::to_string(context.item) + " (" + std::string(role.name) + ")";
-  // An item that the end of the list or its length cut off was never read whole.
-  const bool item_read = failure != Failure::input_past_end &&
-                         failure != Failure::out_of_string_space &&
-                         failure != Failure::subscript_out_of_range;
-  if (item_read) line += " " + shown_item_text(context.item_text);
+  if (!row.item_help.item_cut_off) line += " " + shown_item_text(context.item_text);
   line += ": ";
-  const std::string list_wide = list_wide_help(failure, context);
-  return line + (list_wide.empty() ? item_help(failure, context, role, item_read) : list_wide);
+  const std::string list_wide = list_wide_help(row, context);
+  return line + (list_wide.empty() ? item_help(row, context, role) : list_wide);
 }
 
 // What the tool was doing with a file, by FileStep.
@@ -191,19 +178,20 @@ constexpr std::string_view step_words[] = {"opening",  "listing the current dire
                                            "deleting", "renaming"};
 static_assert(std::size(step_words) == static_cast<std::size_t>(FileStep::renaming) + 1);
 
-std::string file_help(Failure failure, const FailureContext& context) {
+std::string file_help(const FailureText& row, const FileScene& context) {
+  const Failure failure = row.failure;
   if (context.journal == JournalTrouble::not_understood) {
     return context.name + " " + context.system_text + ": " +
            std::string(help_text::journal_not_understood);
   }
   if (context.journal == JournalTrouble::not_written) {
-    FailureContext plain = context;
+    FileScene plain = context;
     plain.journal = JournalTrouble::none;
-    return std::string(help_text::journal_not_written) + ": " + file_help(failure, plain);
+    return std::string(help_text::journal_not_written) + ": " + file_help(row, plain);
   }
   if (failure == Failure::file_not_found && context.step == FileStep::opening) {
     const std::string missing = context.name + " is not in the current directory";
-    if (context.near_miss.empty()) return missing + "; " + std::string(help_of(failure));
+    if (context.near_miss.empty()) return missing + "; " + std::string(row.help);
     return missing + ", but " + shown_item_text(context.near_miss) +
            " is; if that is the list, rename it to " + context.name;
   }
@@ -213,34 +201,33 @@ std::string file_help(Failure failure, const FailureContext& context) {
   line += context.system_text.empty() ? " failed" : ": " + context.system_text;
   // Writing is no cure for a file that is only read, nor for a directory that is not read.
   const bool unreadable = context.only_read && failure == Failure::path_file_access_error;
-  std::string_view help = unreadable ? help_text::unreadable : help_of(failure);
+  std::string_view help = unreadable ? help_text::unreadable : row.help;
   if (context.step == FileStep::listing) help = help_text::unlisted;
   if (!context.help.empty()) help = context.help;
   if (!help.empty()) line += "; " + std::string(help);
   return line;
 }
 
-std::string interpreter_help(Failure failure, const FailureContext& context) {
+std::string interpreter_help(Failure failure, const InterpreterScene& context) {
   std::string_view help =
       failure == Failure::out_of_memory ? help_text::interpreter_memory : help_text::interpreter;
   if (!context.help.empty()) help = context.help;
   const bool memory_short = failure == Failure::out_of_memory;
-  if (context.name.empty() && context.help.empty() && !memory_short) {
+  if (context.path.empty() && context.help.empty() && !memory_short) {
     return std::string(help_text::no_interpreter);
   }
   // Memory may run short before the interpreter is even known; it is there all the same.
-  std::string line = context.name.empty() && !memory_short
+  std::string line = context.path.empty() && !memory_short
                          ? "found no command interpreter to start"
                          : "could not start the command interpreter";
-  if (!context.name.empty()) line += " " + context.name;
+  if (!context.path.empty()) line += " " + context.path;
   if (!context.system_text.empty()) line += ": " + context.system_text;
   return line + "; " + std::string(help);
 }
 
-std::string plain_help(Failure failure) {
-  std::string line(failure_message(failure));
-  const std::string_view help = help_of(failure);
-  if (!help.empty() && !speaks_of_an_item(failure)) line += "; " + std::string(help);
+std::string plain_help(const FailureText& row) {
+  std::string line(row.message);
+  if (!row.help.empty() && !row.item_help.behind_item) line += "; " + std::string(row.help);
   return line;
 }
 
@@ -257,25 +244,25 @@ std::string shown_item_text(std::string_view text) {
 }
 
 std::string help_line(const RunFailure& failure) {
-  std::string line(tool_prefix);
-  const FailureContext& context = failure.context;
-  switch (context.scene) {
-    case FailureScene::list_item:
-      line += list_item_help(failure.failure, context);
-      break;
-    case FailureScene::file:
-      line += file_help(failure.failure, context);
-      break;
-    case FailureScene::interpreter:
-      line += interpreter_help(failure.failure, context);
-      break;
-    case FailureScene::none:
-      line += plain_help(failure.failure);
-      break;
-  }
+  // The failure's row is looked up once, here; what follows reads its columns.
+  const FailureText& row = failure_text(failure.failure);
+  const std::string told = std::visit(
+      [&](const auto& scene) {
+        using Scene = std::decay_t<decltype(scene)>;
+        if constexpr (std::is_same_v<Scene, ListItemScene>) {
+          return list_item_help(row, scene);
+        } else if constexpr (std::is_same_v<Scene, FileScene>) {
+          return file_help(row, scene);
+        } else if constexpr (std::is_same_v<Scene, InterpreterScene>) {
+          return interpreter_help(row.failure, scene);
+        } else {
+          return plain_help(row);
+        }
+      },
+      failure.context);
   // Item texts are escaped already and leave this unchanged; everything else from outside is
   // escaped here, wherever in the line it stands.
-  return escaped(line, false) + '\n';
+  return escaped(std::string(tool_prefix) + told, false) + '\n';
 }
 
 }  // namespace brenthusk

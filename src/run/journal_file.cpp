@@ -100,7 +100,7 @@ void OpenJournal::close_quietly() noexcept {
 void OpenJournal::close() {
   if (!open_) return;
   open_ = false;
-  const IoError closed = system_->close_file(handle_);
+  const platform::Refusal closed = system_->close_file(handle_);
   if (closed != IoError::none) {
     fail_on_file(*system_, close_failure(closed), entry_, FileStep::closing, closed);
   }
@@ -116,7 +116,7 @@ std::optional<OpenJournal> open_journal(platform::Platform& system, const std::s
   if (opened.error == IoError::file_missing) return std::nullopt;
   const std::string found = opened.entry.empty() ? name : opened.entry;
   if (opened.error != IoError::none) {
-    fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update, false), found,
+    fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update), found,
                  FileStep::opening, opened.error);
   }
   return OpenJournal(system, opened.handle, found);

@@ -11,9 +11,49 @@ namespace brenthusk {
 
 namespace {
 
+// What the help line says to do about these causes, in place of the failure's own help.
+namespace help_text {
+constexpr std::string_view empty_comspec =
+    "COMSPEC is set but empty; set it to the absolute path of an interpreter, or remove it so "
+    "that brenthusk-cmd serves";
+constexpr std::string_view own_directory_unknown =
+    "brenthusk could not find the directory it was started from, where brenthusk-cmd stands; "
+    "set COMSPEC to the absolute path of an interpreter";
+}  // namespace help_text
+
 constexpr std::string_view comspec_entry = "COMSPEC=";
 constexpr std::string_view root_interpreter = "/COMMAND.COM";
 constexpr std::string_view stand_in_interpreter = "brenthusk-cmd";
+
+// The interpreter cannot be started: 7 when memory ran short, 5 otherwise, with the path
+// tried and the system's words for it.
+[[noreturn]] void fail_to_start(platform::Platform& system, const InterpreterChoice& interpreter,
+                                const platform::Refusal& refusal) {
+  const bool memory_short = refusal == platform::IoError::out_of_memory;
+  InterpreterScene context;
+  context.path = interpreter.path;
+  // With no interpreter to name, nothing was asked of the system; memory that ran short is
+  // the cause whatever else was known by then.
+  context.system_text =
+      interpreter.path.empty() ? interpreter.system_text : system.error_text(refusal);
+  if (!memory_short) context.help = interpreter.help;
+  fail_run(memory_short ? Failure::out_of_memory : Failure::illegal_function_call,
+           std::move(context));
+}
+
+platform::StartResult start_interpreter(platform::Platform& system, std::string_view command,
+                                        const std::vector<std::string>& added,
+                                        const InterpreterChoice& interpreter) {
+  try {
+    const std::vector<std::string> arguments = interpreter_arguments(command);
+    // The interpreter runs with the system's own settings; the tool's come back afterwards,
+    // before any failure to start is reported.
+    const SystemSettings settings(system);
+    return system.run_program(interpreter.path, arguments, added);
+  } catch (const std::bad_alloc&) {
+    return {false, platform::IoError::out_of_memory};
+  }
+}
 
 }  // namespace
 
@@ -61,44 +101,9 @@ std::vector<std::string> interpreter_arguments(std::string_view command) {
   return arguments;
 }
 
-namespace {
-
-// The interpreter cannot be started: 7 when memory ran short, 5 otherwise, with the path
-// tried and the system's words for it.
-[[noreturn]] void fail_to_start(platform::Platform& system, const InterpreterChoice& interpreter,
-                                platform::IoError refusal) {
-  const bool memory_short = refusal == platform::IoError::out_of_memory;
-  FailureContext context;
-  context.scene = FailureScene::interpreter;
-  context.name = interpreter.path;
-  // With no interpreter to name, nothing was asked of the system; memory that ran short is
-  // the cause whatever else was known by then.
-  context.system_text =
-      interpreter.path.empty() ? interpreter.system_text : system.error_text(refusal);
-  if (!memory_short) context.help = interpreter.help;
-  fail_run(memory_short ? Failure::out_of_memory : Failure::illegal_function_call,
-           std::move(context));
-}
-
-platform::StartResult start_interpreter(platform::Platform& system, std::string_view command,
-                                        const std::vector<std::string>& added,
-                                        const InterpreterChoice& interpreter) {
-  try {
-    const std::vector<std::string> arguments = interpreter_arguments(command);
-    // The interpreter runs with the system's own settings; the tool's come back afterwards,
-    // before any failure to start is reported.
-    const SystemSettings settings(system);
-    return system.run_program(interpreter.path, arguments, added);
-  } catch (const std::bad_alloc&) {
-    return {false, platform::IoError::out_of_memory};
-  }
-}
-
-}  // namespace
-
 InterpreterChoice checked_interpreter(platform::Platform& system) {
   InterpreterChoice interpreter;
-  platform::IoError refusal = platform::IoError::file_missing;
+  platform::Refusal refusal = platform::IoError::file_missing;
   try {
     interpreter = find_interpreter(system);
     if (!interpreter.path.empty()) refusal = system.check_program(interpreter.path);

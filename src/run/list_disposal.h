@@ -18,9 +18,7 @@ inline constexpr std::string_view disposal_command = "DEL VOXLIST.lst";
 // as it is stored. Where the system matches names itself (""), the fixed command.
 std::string disposal_command_for(const std::string& list_entry);
 
-// The longest command an interpreter takes. The run's command names the list, eleven
-// characters in any spelling, so it never comes near; the check stays as the refusal the
-// disposal defines for any command it is given.
+// The longest command an interpreter takes.
 inline constexpr std::size_t max_command_length = 124;
 
 // The interpreter chosen, or "" and what the help line is to say of why there is none.

@@ -73,8 +73,8 @@ JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileF
 std::string whole_file(platform::Platform& system, const std::string& name) {
   const platform::OpenResult opened = system.open_file(name, platform::FileAccess::read_only);
   if (opened.error != platform::IoError::none) {
-    fail_on_file(system, open_failure(opened.error, ChannelMode::reading, false), name,
-                 FileStep::opening, opened.error);
+    fail_on_file(system, open_failure(opened.error, ChannelMode::reading), name, FileStep::opening,
+                 opened.error);
   }
   // Closed on the way out of a failure; otherwise closed below, as a channel is.
   struct Closing {
@@ -89,7 +89,7 @@ std::string whole_file(platform::Platform& system, const std::string& name) {
   std::string bytes =
       read_or_fail(system, opened.handle, name, 0, static_cast<std::size_t>(length));
   closing.open = false;
-  const platform::IoError closed = system.close_file(opened.handle);
+  const platform::Refusal closed = system.close_file(opened.handle);
   if (closed != platform::IoError::none) {
     fail_on_file(system, close_failure(closed), name, FileStep::closing, closed);
   }

@@ -37,6 +37,12 @@ void report_and_patch_art(ChannelTable& channels, const WritePlan& plan, int dat
   location.record = 0;
 }
 
+// The normal end: closes every channel; the run's settings guard puts the platform's back.
+void end_run(ChannelTable& channels) {
+  // Nothing is open any more; a close that still failed is a failure of the run.
+  close_all_channels(channels, [](const RunFailure& close_failure) { throw close_failure; });
+}
+
 // Said only to a person at a terminal, after everything is done: nothing that goes wrong
 // here can undo a run that has ended.
 void tell_success(platform::Platform& system, const AssignmentTable& table, const WritePlan& plan,
@@ -129,11 +135,6 @@ int run_in_mode(platform::Platform& system, RunMode mode) {
 }
 
 }  // namespace
-
-void end_run(ChannelTable& channels) {
-  // Nothing is open any more; a close that still failed is a failure of the run.
-  close_all_channels(channels, [](const RunFailure& close_failure) { throw close_failure; });
-}
 
 int run_assignment(platform::Platform& system) {
   return run_in_mode(system, RunMode::apply);

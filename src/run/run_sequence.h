@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "services/channels.h"
 #include "services/run_steps.h"
 
 namespace brenthusk {
@@ -15,8 +14,5 @@ int run_assignment(platform::Platform& system);
 // shows the plan on standard output; writes, creates, locks and deletes nothing. A list or
 // directory the run would refuse gets the run's own report and exit status.
 int preview_assignment(platform::Platform& system);
-
-// The normal end: closes every channel; the run's settings guard puts the platform's back.
-void end_run(ChannelTable& channels);
 
 }  // namespace brenthusk

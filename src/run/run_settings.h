@@ -7,25 +7,25 @@
 namespace brenthusk {
 
 // Calls `enter` on the platform at construction and `leave` at destruction.
-template <void (platform::Platform::*enter)(), void (platform::Platform::*leave)()>
+template <void (platform::Host::*enter)(), void (platform::Host::*leave)()>
 class SettingsHeld {
  public:
-  explicit SettingsHeld(platform::Platform& system) : system_(system) { (system_.*enter)(); }
+  explicit SettingsHeld(platform::Host& system) : system_(system) { (system_.*enter)(); }
   ~SettingsHeld() { (system_.*leave)(); }
   SettingsHeld(const SettingsHeld&) = delete;
   SettingsHeld& operator=(const SettingsHeld&) = delete;
 
  private:
-  platform::Platform& system_;
+  platform::Host& system_;
 };
 
 // The tool's own settings from construction; the system's back at destruction.
 using RunSettings =
-    SettingsHeld<&platform::Platform::install_run_settings, &platform::Platform::restore_settings>;
+    SettingsHeld<&platform::Host::install_run_settings, &platform::Host::restore_settings>;
 
 // The reverse, around a child process: the system's own settings while it runs, the tool's
 // again afterwards.
 using SystemSettings =
-    SettingsHeld<&platform::Platform::restore_settings, &platform::Platform::install_run_settings>;
+    SettingsHeld<&platform::Host::restore_settings, &platform::Host::install_run_settings>;
 
 }  // namespace brenthusk

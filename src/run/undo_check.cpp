@@ -101,7 +101,7 @@ std::optional<platform::OpenResult> open_to_change(Platform& system, const std::
   found = opened.entry.empty() ? name : opened.entry;
   if (opened.error == IoError::file_missing) return std::nullopt;
   if (opened.error != IoError::none) {
-    fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update, false), found,
+    fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update), found,
                  FileStep::opening, opened.error);
   }
   return opened;
@@ -256,7 +256,7 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
     return std::nullopt;
   }
   if (opened.error != IoError::none) {
-    fail_on_file(system, open_failure(opened.error, ChannelMode::reading, false), plan.list_found,
+    fail_on_file(system, open_failure(opened.error, ChannelMode::reading), plan.list_found,
                  FileStep::opening, opened.error);
   }
   plan.list_present = true;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "platform/file_state.h"
 #include "run/file_steps.h"
@@ -18,6 +19,12 @@
 namespace brenthusk {
 
 namespace {
+
+// What the help line says to do about this cause, in place of the failure's own help.
+namespace help_text {
+constexpr std::string_view list_changed_before_writing =
+    "run brenthusk again to apply the list as it is now";
+}  // namespace help_text
 
 using journal_format::FileHeader;
 using platform::IoError;
@@ -54,7 +61,7 @@ class ReadOnlyFile {
   ReadOnlyFile(Platform& system, const std::string& name) : system_(system), name_(name) {
     const platform::OpenResult opened = system.open_file(name, platform::FileAccess::read_only);
     if (opened.error != IoError::none) {
-      fail_on_file(system, open_failure(opened.error, ChannelMode::reading, false), name,
+      fail_on_file(system, open_failure(opened.error, ChannelMode::reading), name,
                    FileStep::opening, opened.error);
     }
     handle_ = opened.handle;
@@ -67,7 +74,7 @@ class ReadOnlyFile {
   platform::FileHandle handle() const { return handle_; }
   void close() {
     open_ = false;
-    const IoError closed = system_.close_file(handle_);
+    const platform::Refusal closed = system_.close_file(handle_);
     if (closed != IoError::none) {
       fail_on_file(system_, close_failure(closed), name_, FileStep::closing, closed);
     }
@@ -89,7 +96,7 @@ void require_as_read(Platform& system, platform::FileHandle handle, const ListFi
     fail_on_file(system, read_failure(now.error), list.entry, FileStep::reading, now.error);
   }
   if (platform::unchanged(*list.read_as, now)) return;
-  FailureContext context = file_context(system, list.entry, FileStep::reading, IoError::none);
+  FileScene context = file_context(system, list.entry, FileStep::reading, IoError::none);
   context.system_text = "it was changed since it was read, so nothing was written";
   context.help = help_text::list_changed_before_writing;
   fail_run(Failure::permission_denied, std::move(context));
@@ -158,8 +165,7 @@ void cut_back_quietly(Platform& system, const std::string& entry, std::uint64_t 
 // A journal that is not one of ours, or of a layout this tool does not know, is not added to.
 void refuse_unknown_journal(const JournalTail& tail, const OpenJournal& journal) {
   if (tail.header != FileHeader::foreign && tail.header != FileHeader::newer_layout) return;
-  FailureContext context;
-  context.scene = FailureScene::file;
+  FileScene context;
   context.name = journal.entry();
   context.journal = JournalTrouble::not_understood;
   context.system_text = tail.header == FileHeader::newer_layout
@@ -230,7 +236,7 @@ void append_shortening(Platform& system, OpenJournal& journal, const JournalTail
   const std::string work_entry = work->entry();
   work->close();
   journal.close();
-  const IoError moved = system.rename_file(work_entry, journal.entry());
+  const platform::Refusal moved = system.rename_file(work_entry, journal.entry());
   if (moved != IoError::none) {
     fail_on_file(system, write_failure(moved), work_entry, FileStep::renaming, moved);
   }
@@ -295,9 +301,9 @@ void as_journal(Append append) {
   try {
     append();
   } catch (RunFailure& failure) {
-    if (failure.context.scene == FailureScene::file &&
-        failure.context.journal == JournalTrouble::none) {
-      failure.context.journal = JournalTrouble::not_written;
+    auto* file = std::get_if<FileScene>(&failure.context);
+    if (file != nullptr && file->journal == JournalTrouble::none) {
+      file->journal = JournalTrouble::not_written;
     }
     throw;
   }

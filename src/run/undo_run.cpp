@@ -70,7 +70,7 @@ class ChangedFile {
       : system_(system), name_(name) {
     const platform::OpenResult opened = system.open_file(name, access);
     if (opened.error != IoError::none) {
-      fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update, false), name,
+      fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update), name,
                    FileStep::opening, opened.error);
     }
     handle_ = opened.handle;
@@ -87,7 +87,7 @@ class ChangedFile {
   void resize(std::uint64_t length) { resize_or_fail(system_, handle_, name_, length); }
   void close() {
     open_ = false;
-    const IoError closed = system_.close_file(handle_);
+    const platform::Refusal closed = system_.close_file(handle_);
     if (closed != IoError::none) {
       fail_on_file(system_, close_failure(closed), name_, FileStep::closing, closed);
     }
@@ -154,7 +154,7 @@ void put_back_report_and_list(Platform& system, const JournalEntry& entry, const
   // one is renamed to it, in one step, rather than removed and written again: nothing is
   // ever without a name meanwhile.
   if (plan.list_present && plan.list_found != entry.list_entry) {
-    const IoError moved = system.rename_file(plan.list_found, entry.list_entry);
+    const platform::Refusal moved = system.rename_file(plan.list_found, entry.list_entry);
     if (moved != IoError::none) {
       fail_on_file(system, write_failure(moved), plan.list_found, FileStep::renaming, moved);
     }

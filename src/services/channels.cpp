@@ -16,21 +16,30 @@ namespace brenthusk {
 
 namespace {
 
+// What the help line says to do about these causes, in place of the failure's own help.
+namespace help_text {
+constexpr std::string_view directory_in_use = "let that run end, then run brenthusk again";
+constexpr std::string_view unreadable_directory =
+    "brenthusk reads the current directory to keep a second run out of it; allow reading it "
+    "(for example: chmod u+r .)";
+constexpr std::string_view list_saved_meanwhile =
+    "the list read was applied in full; run brenthusk again to apply the one there now";
+}  // namespace help_text
+
 using platform::FileAccess;
 using platform::FileHandle;
 using platform::IoError;
 using platform::OpenResult;
 using platform::Platform;
+using platform::Refusal;
 
-// The run's channel numbers (1, 2 and first_free_channel's) always lie in range, so no
-// check of a number fails in a run. It stays because every lookup indexes the table by the
-// number: a number outside it would reach past the table.
+// Whether the number has a slot in the table, which every lookup indexes by it.
 bool is_channel_number(int number) {
   return number >= lowest_channel && number <= highest_channel;
 }
 
-FailureContext channel_context(ChannelTable& channels, const FileChannel& channel, FileStep step,
-                               IoError refusal, std::uint64_t offset = 0) {
+FileScene channel_context(ChannelTable& channels, const FileChannel& channel, FileStep step,
+                          const Refusal& refusal, std::uint64_t offset = 0) {
   return file_context(channels.system(), name_found(channel), step, refusal, offset);
 }
 
@@ -38,7 +47,7 @@ FailureContext channel_context(ChannelTable& channels, const FileChannel& channe
 // in no state worth writing more to: it is closed as it is and leaves the table before the
 // failure is raised, so the failure ending does not touch it again.
 [[noreturn]] void drop_channel(ChannelTable& channels, FileChannel& channel, Failure failure,
-                               FailureContext context) {
+                               FileScene context) {
   const FileHandle file = channel.file;
   const auto slot = static_cast<std::size_t>(channel.number);
   channels.system().close_file(file);  // the failure raised below is the one that counts
@@ -46,10 +55,13 @@ FailureContext channel_context(ChannelTable& channels, const FileChannel& channe
   fail_run(failure, std::move(context));
 }
 
+// Whether a channel's bytes go out while it is written or as it is closed.
+enum class Moment : bool { writing, closing };
+
 // Every other failure leaves the channel open, for the failure ending to close.
 [[noreturn]] void fail_channel(ChannelTable& channels, FileChannel& channel, Failure failure,
-                               FailureContext context, bool closing) {
-  if (closing) drop_channel(channels, channel, failure, std::move(context));
+                               FileScene context, Moment moment) {
+  if (moment == Moment::closing) drop_channel(channels, channel, failure, std::move(context));
   fail_run(failure, std::move(context));
 }
 
@@ -61,7 +73,7 @@ FileChannel& open_channel_of(ChannelTable& channels, int number) {
 
 void check_written(ChannelTable& channels, FileChannel& channel,
                    const platform::TransferResult& written, std::size_t size, std::uint64_t offset,
-                   bool closing) {
+                   Moment moment) {
   const bool refused = written.error != IoError::none;
   const bool stored_short =
       written.error == IoError::disk_full || (!refused && written.count < size);
@@ -72,19 +84,19 @@ void check_written(ChannelTable& channels, FileChannel& channel,
   if (refused) {
     fail_channel(channels, channel, write_failure(written.error),
                  channel_context(channels, channel, FileStep::writing, written.error, offset),
-                 closing);
+                 moment);
   }
   channel.written = true;
 }
 
 // Writes the block buffer to the file, cutting the file's old content first when the
 // channel has not written anything yet.
-void write_out(ChannelTable& channels, FileChannel& channel, bool closing) {
+void write_out(ChannelTable& channels, FileChannel& channel, Moment moment) {
   if (channel.cut_pending) {
-    const IoError cut = channels.system().truncate_file(channel.file);
+    const Refusal cut = channels.system().truncate_file(channel.file);
     if (cut != IoError::none) {
       fail_channel(channels, channel, write_failure(cut),
-                   channel_context(channels, channel, FileStep::cutting, cut), closing);
+                   channel_context(channels, channel, FileStep::cutting, cut), moment);
     }
     channel.cut_pending = false;
     channel.written = true;
@@ -92,19 +104,19 @@ void write_out(ChannelTable& channels, FileChannel& channel, bool closing) {
   if (channel.block_fill > 0) {
     const platform::TransferResult written =
         channels.system().write_file(channel.file, channel.block.data(), channel.block_fill);
-    check_written(channels, channel, written, channel.block_fill, channel.written_out, closing);
+    check_written(channels, channel, written, channel.block_fill, channel.written_out, moment);
     channel.written_out += channel.block_fill;
   }
   channel.block_fill = 0;
 }
 
 void close_channel(ChannelTable& channels, FileChannel& channel) {
-  if (channel.mode == ChannelMode::writing_anew) write_out(channels, channel, true);
+  if (channel.mode == ChannelMode::writing_anew) write_out(channels, channel, Moment::closing);
   if (channel.written) channels.note_written(channel);
   const FileHandle file = channel.file;
   const std::string name = name_found(channel);
   channels.slots()[static_cast<std::size_t>(channel.number)].reset();
-  const IoError closed = channels.system().close_file(file);
+  const Refusal closed = channels.system().close_file(file);
   if (closed != IoError::none) {
     fail_run(close_failure(closed),
              file_context(channels.system(), name, FileStep::closing, closed));
@@ -117,16 +129,16 @@ OpenResult open_or_create(ChannelTable& channels, const std::string& name,
   Platform& system = channels.system();
   OpenResult opened = system.open_file(name, access);
   if (opened.error != IoError::file_missing) return opened;
-  const IoError created = system.create_file(full_name);
+  const Refusal created = system.create_file(full_name);
   if (created != IoError::none) {
-    fail_run(open_failure(created, mode, true),
+    fail_run(create_failure(created, mode),
              file_context(system, full_name, FileStep::opening, created));
   }
   channels.note_created();
   return system.open_file(full_name, access);
 }
 
-bool access_was_refused(IoError error) {
+bool access_was_refused(const Refusal& error) {
   return error == IoError::access_refused || error == IoError::sharing_conflict;
 }
 
@@ -151,15 +163,14 @@ OpenResult open_file_for(ChannelTable& channels, const std::string& name,
   }
   if (opened.error != IoError::none) {
     const std::string& found = opened.entry.empty() ? name : opened.entry;
-    FailureContext context =
-        file_context(channels.system(), found, FileStep::opening, opened.error);
+    FileScene context = file_context(channels.system(), found, FileStep::opening, opened.error);
     context.only_read = mode == ChannelMode::reading;
     // A file to read that is missing was most often saved under a name a little off.
     const bool plain_name = name.find_first_of("/\\:") == std::string::npos;
     if (context.only_read && opened.error == IoError::file_missing && plain_name) {
       context.near_miss = entry_nearly_named(name, channels.system().directory_entries());
     }
-    fail_run(open_failure(opened.error, mode, false), std::move(context));
+    fail_run(open_failure(opened.error, mode), std::move(context));
   }
   return opened;
 }
@@ -177,7 +188,7 @@ void write_positioned(ChannelTable& channels, int number, std::int32_t position,
     fail_run(seek_failure(transfer.seek_error),
              channel_context(channels, channel, FileStep::writing, transfer.seek_error, offset));
   }
-  check_written(channels, channel, transfer.written, bytes.size(), offset, false);
+  check_written(channels, channel, transfer.written, bytes.size(), offset, Moment::writing);
 }
 
 FileChannel& reading_channel(ChannelTable& channels, int number) {
@@ -204,7 +215,7 @@ bool has_unread_byte(ChannelTable& channels, FileChannel& channel) {
 
 // Reading back from the first byte: a refused seek there is a failure of the reading.
 void rewind_reading(ChannelTable& channels, FileChannel& channel) {
-  const IoError refused = channels.system().seek_file(channel.file, 0);
+  const Refusal refused = channels.system().seek_file(channel.file, 0);
   if (refused != IoError::none) {
     fail_run(read_failure(refused), channel_context(channels, channel, FileStep::reading, refused));
   }
@@ -303,7 +314,7 @@ void write_text(ChannelTable& channels, int number, std::string_view bytes) {
   FileChannel& channel = open_channel_of(channels, number);
   if (channel.mode != ChannelMode::writing_anew) fail_run(Failure::bad_file_mode);
   while (!bytes.empty()) {
-    if (channel.block_fill == channel_block_size) write_out(channels, channel, false);
+    if (channel.block_fill == channel_block_size) write_out(channels, channel, Moment::writing);
     const std::size_t taken = std::min(bytes.size(), channel_block_size - channel.block_fill);
     std::copy_n(bytes.begin(), taken, channel.block.begin() + channel.block_fill);
     channel.block_fill += taken;
@@ -321,7 +332,7 @@ std::string_view unread_bytes(ChannelTable& channels, int number) {
 std::string read_at(ChannelTable& channels, int number, std::uint64_t offset, std::size_t size) {
   FileChannel& channel = reading_channel(channels, number);
   Platform& system = channels.system();
-  const IoError seek = system.seek_file(channel.file, offset);
+  const Refusal seek = system.seek_file(channel.file, offset);
   if (seek != IoError::none) {
     fail_run(read_failure(seek), channel_context(channels, channel, FileStep::reading, seek));
   }
@@ -382,11 +393,10 @@ void close_all_channels(ChannelTable& channels, const CloseFailed& failed) {
 }
 
 void lock_run_directory(Platform& system) {
-  const IoError refused = system.lock_directory();
+  const Refusal refused = system.lock_directory();
   if (refused == IoError::none) return;
   // The directory is named as the user sees it: the one the tool runs in.
-  FailureContext context =
-      file_context(system, "the current directory", FileStep::locking, refused);
+  FileScene context = file_context(system, "the current directory", FileStep::locking, refused);
   if (refused == IoError::sharing_conflict) {
     context.system_text = "another run of brenthusk holds it";
     context.help = help_text::directory_in_use;
@@ -424,7 +434,7 @@ void check_list_in_place(ChannelTable& channels) {
   const platform::FileState now = system.entry_state(held->name);
   // Gone, the interpreter says so itself; a state that cannot be had proves nothing.
   if (now.error != IoError::none || platform::unchanged(held->state, now)) return;
-  FailureContext context = file_context(system, held->name, FileStep::disposing, IoError::none);
+  FileScene context = file_context(system, held->name, FileStep::disposing, IoError::none);
   context.system_text = platform::same_file(held->state, now)
                             ? "it was changed since it was read, so it is kept"
                             : "another file has taken its place since it was read, so it is kept";
@@ -435,13 +445,13 @@ void check_list_in_place(ChannelTable& channels) {
 void flush_written_files(ChannelTable& channels) {
   Platform& system = channels.system();
   for (const std::string& entry : channels.written_entries()) {
-    const IoError flushed = system.flush_file(entry);
+    const Refusal flushed = system.flush_file(entry);
     if (flushed != IoError::none) {
       fail_run(flush_failure(flushed), file_context(system, entry, FileStep::flushing, flushed));
     }
   }
   if (!channels.entry_created()) return;
-  const IoError flushed = system.flush_directory();
+  const Refusal flushed = system.flush_directory();
   if (flushed != IoError::none) {
     // The directory is named as the user sees it: the one the tool runs in.
     fail_run(flush_failure(flushed),

@@ -1,6 +1,17 @@
 // File channels: every file the run touches is reached through a numbered channel, opened
 // for reading, for writing anew or for positioned update. Each operation that fails hands
 // its number to fail_run.
+//
+// This layer keeps more than a run uses, and that is meant: it is the whole interface of the
+// tool's file handling, so that every call has a defined outcome for any argument. The table
+// has a slot for each channel number from 1 to 255, where a run has two channels open at most;
+// and the refusals of calls a run never makes stay: 52 for a channel number outside the table
+// or an empty name, 54 for a channel used against its mode, 55 for a channel or file already
+// open, 63 for a position below 1, 64 for a name against the name rules. So do the conversions'
+// 11 for a remainder by 0 and the disposal's limit of 124 characters on a command. Two of them
+// guard against what would be undefined (a number past the table, the machine's remainder by
+// 0); all of them are cheap. The README lists them as never raised; no comment elsewhere says
+// so again.
 #pragma once
 
 #include <array>
@@ -77,8 +88,7 @@ class ChannelTable {
 
  private:
   platform::Platform& system_;
-  // A channel takes its room when it is opened: the run has two open at most, and a table
-  // of 255 block buffers would be cleared at every start.
+  // A channel takes its room when it is opened, so that no start clears 255 block buffers.
   std::array<std::unique_ptr<FileChannel>, highest_channel + 1> slots_{};
   std::vector<std::string> written_entries_;
   std::vector<std::string> written_full_names_;

@@ -31,11 +31,11 @@ std::string time_text(const platform::ClockReading& now) {
          padded(seconds % 60, 2);
 }
 
-std::string date_text(platform::Platform& system) {
+std::string date_text(platform::Host& system) {
   return date_text(system.read_clock());
 }
 
-std::string time_text(platform::Platform& system) {
+std::string time_text(platform::Host& system) {
   return time_text(system.read_clock());
 }
 

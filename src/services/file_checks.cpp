@@ -26,8 +26,8 @@ constexpr std::string_view linked_words =
     "it has other names too (hard links), and writing it would change them all";
 
 [[noreturn]] void refuse(platform::Platform& system, Failure failure, const std::string& name,
-                         IoError refusal, std::string_view words = {}) {
-  FailureContext context = file_context(system, name, FileStep::opening, refusal);
+                         const platform::Refusal& refusal, std::string_view words = {}) {
+  FileScene context = file_context(system, name, FileStep::opening, refusal);
   if (!words.empty()) context.system_text = std::string(words);
   fail_run(failure, std::move(context));
 }
@@ -40,25 +40,25 @@ FileFacts FileChecks::to_write(std::string_view name, ChannelMode mode, OtherNam
   const EntryStatus status = system.inspect_entry(checked);
   const std::string& found = status.entry.empty() ? checked : status.entry;
   if (status.error != IoError::none) {
-    refuse(system, open_failure(status.error, mode, false), found, status.error);
+    refuse(system, open_failure(status.error, mode), found, status.error);
   }
   switch (status.kind) {
     case EntryKind::missing: {
       const std::string created = platform::upper_case(checked);
       if (!creatable_) creatable_ = system.may_create_entries();
       if (*creatable_ != IoError::none) {
-        refuse(system, open_failure(*creatable_, mode, true), created, *creatable_);
+        refuse(system, create_failure(*creatable_, mode), created, *creatable_);
       }
       return FileFacts{created, false, 0};
     }
     case EntryKind::symbolic_link:
-      refuse(system, open_failure(IoError::symbolic_link, mode, false), found, IoError::none,
+      refuse(system, open_failure(IoError::symbolic_link, mode), found, IoError::none,
              symbolic_link_words);
     case EntryKind::special:
-      refuse(system, open_failure(IoError::not_regular_file, mode, false), found, IoError::none,
+      refuse(system, open_failure(IoError::not_regular_file, mode), found, IoError::none,
              special_words);
     case EntryKind::directory:
-      refuse(system, open_failure(IoError::access_refused, mode, false), found, IoError::none,
+      refuse(system, open_failure(IoError::access_refused, mode), found, IoError::none,
              directory_words);
     case EntryKind::regular:
       break;
@@ -68,12 +68,11 @@ FileFacts FileChecks::to_write(std::string_view name, ChannelMode mode, OtherNam
     // for writing anew is refused at once. Either way the run would stop there.
     const Failure failure = mode == ChannelMode::positioned_update
                                 ? write_failure(IoError::not_writable)
-                                : open_failure(IoError::access_refused, mode, false);
+                                : open_failure(IoError::access_refused, mode);
     refuse(system, failure, found, IoError::none, read_only_words);
   }
   if (others == OtherNames::refused && status.links > 1) {
-    refuse(system, open_failure(IoError::access_refused, mode, false), found, IoError::none,
-           linked_words);
+    refuse(system, open_failure(IoError::access_refused, mode), found, IoError::none, linked_words);
   }
   return FileFacts{found, true, status.length};
 }

@@ -37,7 +37,7 @@ class FileChecks {
  private:
   platform::Platform& system_;
   // Whether the directory takes new entries, asked once, when the first file is missing.
-  std::optional<platform::IoError> creatable_;
+  std::optional<platform::Refusal> creatable_;
 };
 
 }  // namespace brenthusk

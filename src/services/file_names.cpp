@@ -65,10 +65,6 @@ std::string fitted_part(std::string_view part) {
 
 }  // namespace
 
-// The run opens only its own names (the list, the two property files, the report and
-// TILESnnn.art), all in 8.3 form within every rule, so nothing here refuses or fits a name in
-// a run. The checks stay because they are the refusals the channel's open defines for any
-// name it is given.
 std::string checked_file_name(std::string_view name) {
   if (name.empty()) fail_run(Failure::bad_file_name_or_number);
   if (name.size() > longest_name) fail_run(Failure::bad_file_name);

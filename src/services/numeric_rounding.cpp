@@ -48,8 +48,7 @@ float to_single(double value) {
 }
 
 std::int32_t remainder32(std::int32_t dividend, std::int32_t divisor) {
-  // The run divides by 1024 alone. A divisor of 0 stays the failure the conversions define,
-  // because the machine's remainder by 0 is undefined and traps.
+  // The machine's remainder by 0 is undefined and traps.
   if (divisor == 0) fail_run(Failure::division_by_zero);
   // Every remainder by -1 is 0; asking the machine for INT32_MIN % -1 would trap.
   if (divisor == -1) return 0;

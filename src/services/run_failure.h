@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "services/failures.h"
 
@@ -18,8 +19,8 @@ struct RunLocation {
 };
 
 // What the help line after the report names: the part of the run that failed and what is
-// known about it there. Whoever raises the failure fills in what it knows.
-enum class FailureScene : std::uint8_t { none, list_item, file, interpreter };
+// known about it there, one type for each scene. Whoever raises the failure fills in what it
+// knows; a failure of no scene in particular is told by its message and help alone.
 enum class FileStep : std::uint8_t {
   opening,
   listing,  // the directory, read to find a name's other spellings
@@ -40,33 +41,51 @@ enum class JournalTrouble : std::uint8_t {
   not_understood,  // it holds what this tool cannot add to; system_text says what
 };
 
-struct FailureContext {
-  FailureScene scene = FailureScene::none;
-  std::string name;         // the file as found in the directory, or the interpreter's path
+// A file, or the current directory: what was being done to it, and for a write the byte
+// offset it was at.
+struct FileScene {
+  std::string name;         // as found in the directory
   std::string system_text;  // the system's own words for the refusal, "" when it gave none
   // What to do, where the cause calls for other help than the failure's own ("" for that).
   std::string_view help;
-  // A file: what was being done, and for a write the byte offset it was at.
   FileStep step = FileStep::opening;
   std::uint64_t offset = 0;
   bool only_read = false;  // opened to be read alone, as the list is
   std::string near_miss;   // a missing file: an entry beside it of nearly its name, or "".
   JournalTrouble journal = JournalTrouble::none;
-  // A list item: line (1-based, as an editor counts), record and item (1 to 5), its text.
-  std::uint64_t line = 0;
-  std::uint16_t record = 0;
-  std::uint8_t item = 0;
-  std::string item_text;
-  // What the list so far shows of how it was written, for advice that fits the cause.
+};
+
+// The command interpreter that was to delete the list.
+struct InterpreterScene {
+  std::string path;         // "" when none was found
+  std::string system_text;  // the system's own words for why it cannot start
+  std::string_view help;    // other help than the failure's own, or ""
+};
+
+// What the list so far shows of how it was written, for advice that fits the cause. The list
+// reader notes it as it reads; a failing item's scene carries it as it was.
+struct ListShows {
   bool line_feeds_alone = false;          // a line of a list with CRs ended with an LF alone
   bool nul_bytes = false;                 // the list holds NUL bytes, as UTF-16 does
   bool doubled_returns = false;           // a line of the list ended with CR CR LF
   std::uint64_t unclosed_quote_line = 0;  // a double quote there runs to the list's end
   std::uint64_t end_mark_line = 0;        // a Ctrl-Z there ended the list
-  bool text_behind_end_mark = false;      // and text stands behind it, from `line` on
-  char separator = 0;                     // a tab or ';' in the record, where commas belong
-  std::uint64_t comment_line = 0;         // a comment, which a list cannot hold, begins there
-  char comment_mark = 0;                  // with this ';' or '#'
+};
+
+// A list item: where it stands, its text, what the list shows, and what its record shows.
+struct ListItemScene {
+  std::string list;  // the list as found in the directory
+  // Line (1-based, as an editor counts), record and item (1 to 5; 0 for the record as a
+  // whole), and the item's text.
+  std::uint64_t line = 0;
+  std::uint16_t record = 0;
+  std::uint8_t item = 0;
+  std::string item_text;
+  ListShows shows;
+  bool text_behind_end_mark = false;  // text stands behind the Ctrl-Z, from `line` on
+  char separator = 0;                 // a tab or ';' in the record, where commas belong
+  std::uint64_t comment_line = 0;     // a comment, which a list cannot hold, begins there
+  char comment_mark = 0;              // with this ';' or '#'
   // Items 1 to name_items, all on one line, are one model name that a comma split.
   std::uint8_t name_items = 0;
   std::string name_first_part;
@@ -77,6 +96,9 @@ struct FailureContext {
   std::uint64_t record_line = 0;
   bool record_behind_record = false;  // it began on the line of the record before
 };
+
+// No scene (std::monostate), or one of the three.
+using FailureContext = std::variant<std::monostate, ListItemScene, FileScene, InterpreterScene>;
 
 // Thrown by fail_run. The entry catches it and runs the failure ending; closing every channel
 // also catches it per channel, so that one failing close does not keep the others open, and

@@ -33,7 +33,7 @@ int code_of_first(std::string_view text);
 std::string date_text(const platform::ClockReading& now);
 std::string time_text(const platform::ClockReading& now);
 // The same, each from its own reading of the system clock at the moment of the call.
-std::string date_text(platform::Platform& system);
-std::string time_text(platform::Platform& system);
+std::string date_text(platform::Host& system);
+std::string time_text(platform::Host& system);
 
 }  // namespace brenthusk

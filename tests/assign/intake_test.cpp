@@ -256,6 +256,23 @@ struct ListCase {
   std::string first_name = "A";    // of a list read whole
 };
 
+// Each list read into a table of its own: the failure, the records done, the record a failure
+// belongs to, and that intake wrote nothing.
+void expect_each_read(const std::vector<ListCase>& cases) {
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Intake intake(c.list);
+    EXPECT_EQ(failure_of([&] { intake.load(); }), c.failure);
+    EXPECT_EQ(intake.table->record_count, c.record_count);
+    // A failure belongs to the record being read; after a whole list, to none.
+    EXPECT_EQ(intake.location.record, c.failure ? c.record_count + 1 : 0);
+    EXPECT_EQ(intake.platform.files().size(), 1u);
+    if (!c.failure) {
+      EXPECT_EQ(intake.table->slots[1].kvx_name, c.first_name);
+    }
+  }
+}
+
 TEST(Intake, ReadsListsOfEveryShape) {
   const std::string record = "A,1,0,2,3";
   const std::string bom = "\xEF\xBB\xBF";
@@ -304,18 +321,7 @@ TEST(Intake, ReadsListsOfEveryShape) {
        Failure::input_past_end, 1},
       {"Ctrl-Z right behind a record, then text", record + "\x1Ax", Failure::input_past_end, 1},
   };
-  for (const ListCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Intake intake(c.list);
-    EXPECT_EQ(failure_of([&] { intake.load(); }), c.failure);
-    EXPECT_EQ(intake.table->record_count, c.record_count);
-    // A failure belongs to the record being read; after a whole list, to none.
-    EXPECT_EQ(intake.location.record, c.failure ? c.record_count + 1 : 0);
-    EXPECT_EQ(intake.platform.files().size(), 1u);
-    if (!c.failure) {
-      EXPECT_EQ(intake.table->slots[1].kvx_name, c.first_name);
-    }
-  }
+  expect_each_read(cases);
 }
 
 // Whatever stands behind the Ctrl-Z that ends a list: blank bytes and more Ctrl-Z end it
@@ -370,18 +376,11 @@ TEST(Intake, StopsAtAFiveHundredAndFirstRecord) {
        max_records},
       {"cut short", lines_of(max_records) + "M.KVX,1,0", Failure::input_past_end, max_records},
       {"blank lines behind 500 records", lines_of(max_records) + "\r\n\r\n", std::nullopt,
-       max_records},
+       max_records, "M1.KVX"},
       {"a record behind those blank lines", lines_of(max_records) + "\r\n\r\n" + record_line(501),
        Failure::subscript_out_of_range, max_records},
   };
-  for (const ListCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Intake intake(c.list);
-    EXPECT_EQ(failure_of([&] { intake.load(); }), c.failure);
-    EXPECT_EQ(intake.table->record_count, c.record_count);
-    // A failure belongs to the record being read; after a whole list, to none.
-    EXPECT_EQ(intake.location.record, c.failure ? c.record_count + 1 : 0);
-  }
+  expect_each_read(cases);
 }
 
 TEST(Intake, MissingListIsNotFound) {

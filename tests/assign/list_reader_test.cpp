@@ -284,7 +284,7 @@ TEST(ListReader, CountsLinesAsAnEditorDoes) {
     OpenList list(c.bytes);
     while (!list.at_end()) list.read_item();
     EXPECT_EQ(list.list.line, c.lines_behind);
-    EXPECT_EQ(list.list.line_feeds_alone, c.line_feeds_alone);
+    EXPECT_EQ(list.list.shows.line_feeds_alone, c.line_feeds_alone);
   }
 }
 
@@ -334,7 +334,7 @@ TEST(ListReader, TextBehindTheCtrlZLeavesTheReadingAtIt) {
   OpenList list(std::string("a\r\n\r\n \0\n\x1A\r\nb", 12));
   EXPECT_EQ(list.read_item(), "a");
   EXPECT_EQ(failure_of([&] { list.at_end(); }), Failure::input_past_end);
-  EXPECT_EQ(list.list.end_mark_line, 4u);
+  EXPECT_EQ(list.list.shows.end_mark_line, 4u);
   EXPECT_EQ(list.list.line + list.list.shape.line_ends_to_text, 5u);
 }
 

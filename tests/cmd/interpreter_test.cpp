@@ -58,7 +58,7 @@ TEST(Interpreter, CarriesOutDeleteAndRefusesEverythingElse) {
     for (const std::string& name : test.directories) std::filesystem::create_directory(name);
     platform::PosixPlatform system;
     std::string output;
-    EXPECT_EQ(run_interpreter(system, test.arguments, output), test.status);
+    EXPECT_EQ(run_interpreter(system, system.environment(), test.arguments, output), test.status);
     EXPECT_EQ(output, test.output);
     EXPECT_EQ(scratch.names(), test.left);
   }
@@ -87,7 +87,7 @@ TEST(Interpreter, WithTheListsStateDeletesThatFileOrNothing) {
     test.meanwhile();
     ::setenv(std::string(platform::list_state_variable).c_str(), state.c_str(), 1);
     std::string output;
-    EXPECT_EQ(run_interpreter(system, test.arguments, output), test.status);
+    EXPECT_EQ(run_interpreter(system, system.environment(), test.arguments, output), test.status);
     ::unsetenv(std::string(platform::list_state_variable).c_str());
     EXPECT_EQ(output, test.output);
     EXPECT_EQ(scratch.names(), test.left);
@@ -114,7 +114,7 @@ TEST(Interpreter, DeletesOnlyAPlainNameOfTheCurrentDirectory) {
   for (const std::string& name : refused) {
     SCOPED_TRACE(name);
     std::string output;
-    EXPECT_EQ(run_interpreter(system, {"/C", "DEL", name}, output), 1);
+    EXPECT_EQ(run_interpreter(system, system.environment(), {"/C", "DEL", name}, output), 1);
     EXPECT_EQ(output, "Access denied\r\n");
   }
   EXPECT_TRUE(std::filesystem::exists("sub/voxlist.lst"));
@@ -123,7 +123,7 @@ TEST(Interpreter, DeletesOnlyAPlainNameOfTheCurrentDirectory) {
   for (const char* link : {"VOXLIST.lst", "DIRLINK"}) {
     SCOPED_TRACE(link);
     std::string output;
-    EXPECT_EQ(run_interpreter(system, {"/C", "DEL", link}, output), 0);
+    EXPECT_EQ(run_interpreter(system, system.environment(), {"/C", "DEL", link}, output), 0);
   }
   EXPECT_FALSE(std::filesystem::is_symlink("voxlist.lst"));
   EXPECT_FALSE(std::filesystem::is_symlink("dirlink"));

@@ -44,7 +44,7 @@ TEST(WindowsInterpreter, CarriesOutDeleteAndRefusesEverythingElse) {
     }
     platform::WindowsPlatform system;
     std::string output;
-    EXPECT_EQ(run_interpreter(system, test.arguments, output), test.status);
+    EXPECT_EQ(run_interpreter(system, system.environment(), test.arguments, output), test.status);
     EXPECT_EQ(output, test.output);
     EXPECT_EQ(scratch.names(), test.left);
   }
@@ -63,7 +63,7 @@ TEST(WindowsInterpreter, WithTheListsStateDeletesThatFileOrNothing) {
     test.meanwhile();
     ::SetEnvironmentVariableA(variable.c_str(), state.c_str());
     std::string output;
-    EXPECT_EQ(run_interpreter(system, test.arguments, output), test.status);
+    EXPECT_EQ(run_interpreter(system, system.environment(), test.arguments, output), test.status);
     ::SetEnvironmentVariableA(variable.c_str(), nullptr);
     EXPECT_EQ(output, test.output);
     EXPECT_EQ(scratch.names(), test.left);
@@ -83,7 +83,7 @@ TEST(WindowsInterpreter, DeletesOnlyAPlainNameOfTheCurrentDirectory) {
   for (const std::string& name : refused) {
     SCOPED_TRACE(name);
     std::string output;
-    EXPECT_EQ(run_interpreter(system, {"/C", "DEL", name}, output), 1);
+    EXPECT_EQ(run_interpreter(system, system.environment(), {"/C", "DEL", name}, output), 1);
     EXPECT_EQ(output, "Access denied\r\n");
   }
   EXPECT_TRUE(std::filesystem::exists("sub\\voxlist.lst"));

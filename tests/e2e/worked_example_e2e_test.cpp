@@ -63,31 +63,33 @@ TEST(WorkedExampleEndToEnd, AppliesBothRecordsWritesTheReportAndDeletesTheList) 
                                            "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\r\n")));
 }
 
-TEST(WorkedExampleEndToEnd, AnInterpreterThatFailsStillEndsNormally) {
-  ScratchDirectory directory;
-  directory.write("VOXLIST.LST", two_records);
-  RunOptions options;
-  options.environment = {"COMSPEC=/bin/false"};
+// COMSPEC names who deletes the list, exactly so spelled; whatever that one does, the run ends
+// normally.
+TEST(WorkedExampleEndToEnd, EndsNormallyWhateverTheInterpreterDoes) {
+  const struct {
+    const char* title;
+    const char* entry;
+    bool list_kept;
+  } cases[] = {
+      {"an interpreter that fails keeps the list", "COMSPEC=/bin/false", true},
+      {"a lower-case comspec is another variable: the stand-in deletes the list",
+       "comspec=/bin/false", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    ScratchDirectory directory;
+    directory.write("VOXLIST.LST", two_records);
+    RunOptions options;
+    options.environment = {c.entry};
 
-  const ToolRun run = run_tool(directory.path(), options);
+    const ToolRun run = run_tool(directory.path(), options);
 
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.output, "");
-  EXPECT_EQ(run.error_output, "") << "no help line without a failure";
-  EXPECT_TRUE(directory.exists("VOXLIST.LST"));
-  EXPECT_TRUE(directory.exists("!SUMMARY.TXT"));
-}
-
-TEST(WorkedExampleEndToEnd, LowerCaseComspecIsNotHonoured) {
-  ScratchDirectory directory;
-  directory.write("VOXLIST.LST", two_records);
-  RunOptions options;
-  options.environment = {"comspec=/bin/false"};
-
-  const ToolRun run = run_tool(directory.path(), options);
-
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_FALSE(directory.exists("VOXLIST.LST")) << "the stand-in should have deleted it";
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.error_output, "") << "no help line without a failure";
+    EXPECT_EQ(directory.exists("VOXLIST.LST"), c.list_kept);
+    EXPECT_TRUE(directory.exists("!SUMMARY.TXT"));
+  }
 }
 
 TEST(WorkedExampleEndToEnd, AMissingInterpreterFailsBeforeAnythingIsWritten) {

@@ -112,5 +112,26 @@ TYPED_TEST(FaultsInFront, LogsEveryFileOperationWithWhereItsBytesWent) {
   EXPECT_EQ(this->directory.contents(), (testing::Files{{"ART.DAT", ""}}));
 }
 
+// The words for a refusal come from the refusal itself: one injected without a code has none,
+// even right after a real refusal of the same kind had some, and one injected with that
+// refusal's code has its words.
+TEST(FaultsInFrontOfTheSystem, AnInjectedRefusalHasItsOwnWordsAfterARealOne) {
+  testing::SystemDirectory directory;
+  directory.make("A.DAT", "a");
+  FaultInjectingPlatform faults{directory.platform()};
+  // A directory part that is a file: the system itself refuses.
+  const Refusal real = faults.open_file("A.DAT/B.DAT", FileAccess::read_only).error;
+  ASSERT_EQ(real, IoError::directory_missing);
+  const std::string real_words = faults.error_text(real);
+  EXPECT_NE(real_words, "");
+  faults.add_fault({Fault::Kind::open, "C.DAT", 1, IoError::directory_missing});
+  faults.add_fault({Fault::Kind::open, "D.DAT", 1, real});
+  const Refusal injected = faults.open_file("C.DAT", FileAccess::read_only).error;
+  EXPECT_EQ(injected, IoError::directory_missing);
+  EXPECT_EQ(faults.error_text(injected), "");
+  EXPECT_EQ(faults.error_text(faults.open_file("D.DAT", FileAccess::read_only).error), real_words);
+  EXPECT_EQ(faults.error_text(real), real_words);
+}
+
 }  // namespace
 }  // namespace brenthusk::platform

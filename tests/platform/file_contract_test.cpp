@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,7 +29,9 @@ using testing::SystemDirectory;
 template <typename Directory>
 class BehindFaults {
  public:
+  static constexpr bool the_systems = Directory::the_systems;
   Platform& platform() { return faults_; }
+  void lock_elsewhere() { directory_.lock_elsewhere(); }
   void make(const std::string& name, const std::string& bytes) { directory_.make(name, bytes); }
   void remove(const std::string& name) { directory_.remove(name); }
   void rewrite(const std::string& name, const std::string& bytes) {
@@ -44,8 +47,9 @@ class BehindFaults {
   FaultInjectingPlatform faults_{directory_.platform()};
 };
 
-std::string text_of(IoError error) {
-  switch (error) {
+// The kind alone: the system's code is not the in-memory platform's to give.
+std::string text_of(const Refusal& refusal) {
+  switch (refusal.kind) {
     case IoError::none:
       return "none";
     case IoError::file_missing:
@@ -56,12 +60,16 @@ std::string text_of(IoError error) {
       return "access_refused";
     case IoError::not_writable:
       return "not_writable";
+    case IoError::sharing_conflict:
+      return "sharing_conflict";
+    case IoError::not_regular_file:
+      return "not_regular_file";
     case IoError::file_changed:
       return "file_changed";
     case IoError::other:
       return "other";
     default:
-      return "error " + std::to_string(static_cast<int>(error));
+      return "error " + std::to_string(static_cast<int>(refusal.kind));
   }
 }
 
@@ -70,6 +78,7 @@ struct Meanwhile {
   std::function<void(const std::string&, const std::string&)> rewrite;
   std::function<void(const std::string&, const std::string&)> replace;
   std::function<void(const std::string&)> remove;
+  std::function<void()> lock;  // another run takes the directory's lock
 };
 
 // File operations one after another on one handle, each outcome written down in a line.
@@ -152,6 +161,13 @@ class Script {
                                         : unchanged(held_, now) ? "unchanged"
                                                                 : "changed"));
   }
+  Script& lock() { return note("lock " + text_of(platform_.lock_directory())); }
+  Script& flush(const std::string& entry) {
+    return note("flush " + text_of(platform_.flush_file(entry)));
+  }
+  Script& flush_directory() {
+    return note("flush directory " + text_of(platform_.flush_directory()));
+  }
   Script& remove_held(const std::string& name) {
     const RemoveResult removed = platform_.remove_file_if_unchanged(name, held_);
     return note("remove_held " + text_of(removed.error) + removed.kept_as);
@@ -166,6 +182,10 @@ class Script {
   }
   Script& removed(const std::string& name) {
     meanwhile_.remove(name);
+    return *this;
+  }
+  Script& locked_elsewhere() {
+    meanwhile_.lock();
     return *this;
   }
 
@@ -184,13 +204,53 @@ class Script {
   std::string transcript_;
 };
 
+// Where the system's own platform does otherwise than the in-memory one, by design: when it
+// does, and what it gives then.
+struct Departure {
+  bool (*holds)();
+  const char* transcript;
+  Files after;
+};
+
 struct ContractCase {
   const char* label;
   Files before;
   void (*steps)(Script&);
   const char* transcript;
   Files after;
+  const Departure* departure = nullptr;
 };
+
+// Whether the permissions of a file bind this user, as the in-memory platform's read-only
+// files pretend they do: not for the superuser, nor under Wine run by it.
+bool permissions_bind() {
+  namespace fs = std::filesystem;
+  const testing::ScratchDirectory probe;
+  const std::string name = probe.path() + "/probe";
+  probe.write("probe");
+  fs::permissions(name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  return !std::ofstream(name, std::ios::app).is_open();
+}
+
+const Departure superuser_writes_read_only_files{
+    [] { return !permissions_bind(); },
+    "open none\nclose none\nopen none\nclose none\nopen none\nread none 'abc'\nclose none\n",
+    {{"LOCKED.DAT", "<read-only>abc"}}};
+
+// POSIX removes and renames a file that is open; Windows keeps it, as the in-memory platform
+// does, so that the run never counts on either.
+constexpr bool open_files_may_be_removed =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
+
+const Departure posix_removes_open_files{
+    [] { return open_files_may_be_removed; },
+    "open none\nremove none\nrename file_missing\nclose none\n",
+    {}};
 
 const ContractCase contract[] = {
     {"open refuses a missing file for every access",
@@ -352,6 +412,53 @@ const ContractCase contract[] = {
      [](Script& s) { s.open("A.DAT", FileAccess::read_only).close().close(); },
      "open none\nclose none\nclose other\n",
      {{"A.DAT", ""}}},
+    {"a read-only file opens for reading alone",
+     {{"LOCKED.DAT", "<read-only>abc"}},
+     [](Script& s) {
+       s.open("locked.dat", FileAccess::write_only).close();
+       s.open("LOCKED.DAT", FileAccess::read_write).close();
+       s.open("LOCKED.DAT", FileAccess::read_only).read(3).close();
+     },
+     "open access_refused\nclose other\nopen access_refused\nclose other\nopen none\n"
+     "read none 'abc'\nclose none\n",
+     {{"LOCKED.DAT", "<read-only>abc"}},
+     &superuser_writes_read_only_files},
+#ifndef _WIN32
+    // A directory on Windows holds no FIFO or device.
+    {"a special file opens for nothing and is looked at as one",
+     {{"PIPE", "<special>"}},
+     [](Script& s) {
+       s.open("PIPE", FileAccess::read_only).open("pipe", FileAccess::write_only);
+       s.open("PIPE", FileAccess::read_write).inspect("pipe");
+     },
+     "open not_regular_file\nopen not_regular_file\nopen not_regular_file\n"
+     "inspect none special\n",
+     {{"PIPE", "<special>"}}},
+#endif
+    {"an open file is neither removed nor renamed",
+     {{"REPORT.TXT", "r"}},
+     [](Script& s) {
+       s.open("REPORT.TXT", FileAccess::write_only).remove("REPORT.TXT");
+       s.rename("REPORT.TXT", "OLD.TXT").close();
+     },
+     "open none\nremove sharing_conflict\nrename sharing_conflict\nclose none\n",
+     {{"REPORT.TXT", "r"}},
+     &posix_removes_open_files},
+    {"the directory's lock is taken once for the whole run",
+     {},
+     [](Script& s) { s.lock().lock(); },
+     "lock none\nlock none\n",
+     {}},
+    {"the directory's lock is refused while another run holds it",
+     {{"VOXLIST.LST", "list"}},
+     [](Script& s) { s.locked_elsewhere().lock(); },
+     "lock sharing_conflict\n",
+     {{"VOXLIST.LST", "list"}}},
+    {"a flush takes a file by its entry, and the directory; nothing else",
+     {{"A.DAT", "a"}, {"TILES", "<directory>"}},
+     [](Script& s) { s.flush("A.DAT").flush_directory().flush("MISSING.DAT").flush("TILES"); },
+     "flush none\nflush directory none\nflush file_missing\nflush access_refused\n",
+     {{"A.DAT", "a"}, {"TILES", "<directory>"}}},
 };
 
 template <typename Directory>
@@ -382,10 +489,11 @@ TYPED_TEST(FileContract, EveryOperationAndItsRefusals) {
         directory->platform(),
         {[&](const std::string& name, const std::string& bytes) { files.rewrite(name, bytes); },
          [&](const std::string& name, const std::string& bytes) { files.replace(name, bytes); },
-         [&](const std::string& name) { files.remove(name); }});
+         [&](const std::string& name) { files.remove(name); }, [&] { files.lock_elsewhere(); }});
     c.steps(script);
-    EXPECT_EQ(script.transcript(), c.transcript);
-    EXPECT_EQ(directory->contents(), c.after);
+    const bool departs = TypeParam::the_systems && c.departure != nullptr && c.departure->holds();
+    EXPECT_EQ(script.transcript(), departs ? c.departure->transcript : c.transcript);
+    EXPECT_EQ(directory->contents(), departs ? c.departure->after : c.after);
   }
 }
 

@@ -28,8 +28,8 @@ TEST(MemoryPlatform, OpensByNameWithoutRegardToCase) {
   EXPECT_EQ(system.open_handles(), 0);
 }
 
-// What the contract table cannot set up on every system: a backslash, a read-only file and a
-// FIFO as the in-memory platform stands them in.
+// What the contract table cannot hold every system to: a backslash, a read-only file (which the
+// superuser may write) and a FIFO (none on Windows), as the in-memory platform stands them in.
 TEST(MemoryPlatform, OpenRefusalsByEntryAndAccess) {
   struct Case {
     const char* label;

@@ -263,11 +263,12 @@ TEST_F(PosixPlatformTest, AnUnreadableDirectoryRefusesANameItWouldHaveToList) {
     if (::chmod(".", 0333) != 0) return false;
     const OpenResult upper = platform.open_file("SURFACE.dat", FileAccess::read_write);
     if (upper.error == IoError::none) platform.close_file(upper.handle);
+    const Refusal unlisted = platform.inspect_entry("VOXEL.dat").error;
     const bool held =
         upper.error == IoError::none &&
         platform.open_file("VOXEL.dat", FileAccess::read_write).error == IoError::listing_refused &&
-        platform.inspect_entry("VOXEL.dat").error == IoError::listing_refused &&
-        platform.error_text(IoError::listing_refused) == "Permission denied";
+        unlisted == IoError::listing_refused &&
+        platform.error_text(unlisted) == "Permission denied";
     return ::chmod(".", 0755) == 0 && held;
   });
 }
@@ -312,8 +313,8 @@ TEST_F(PosixPlatformTest, TheDirectoryLockHoldsOffASecondRunUntilTheFirstHasGone
 }
 
 TEST(PosixErrors, TheSameErrorMeansDifferentThingsForDifferentRequests) {
-  using posix::io_error_of;
   using posix::Operation;
+  using posix::refusal_of;
   struct Case {
     int error_number;
     Operation operation;
@@ -342,7 +343,9 @@ TEST(PosixErrors, TheSameErrorMeansDifferentThingsForDifferentRequests) {
   for (const Case& test : cases) {
     SCOPED_TRACE(std::to_string(test.error_number) + " op " +
                  std::to_string(static_cast<int>(test.operation)));
-    EXPECT_EQ(io_error_of(test.error_number, test.operation), test.error);
+    const Refusal refusal = refusal_of(test.error_number, test.operation);
+    EXPECT_EQ(refusal, test.error);
+    EXPECT_EQ(refusal.code, test.error_number);
   }
 }
 

@@ -238,8 +238,8 @@ TEST(WindowsPlatform, ARelativeProgramPathIsNeverStarted) {
 }
 
 TEST(WindowsPlatform, ErrorCodesMeanWhatTheRequestMakesOfThem) {
-  using windows::io_error_of;
   using windows::Operation;
+  using windows::refusal_of;
   struct Case {
     DWORD code;
     Operation operation;
@@ -264,7 +264,9 @@ TEST(WindowsPlatform, ErrorCodesMeanWhatTheRequestMakesOfThem) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.code);
-    EXPECT_EQ(io_error_of(test.code, test.operation), test.error);
+    const Refusal refusal = refusal_of(test.code, test.operation);
+    EXPECT_EQ(refusal, test.error);
+    EXPECT_EQ(refusal.code, test.code);
   }
 }
 

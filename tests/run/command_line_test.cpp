@@ -4,6 +4,7 @@
 
 #include "platform/memory/memory_platform.h"
 #include "run/entry.h"
+#include "support/memory_files.h"
 
 namespace brenthusk {
 namespace {
@@ -67,8 +68,7 @@ TEST(CommandLine, HelpVersionAndRefusalsTouchNothing) {
   for (const auto& example : cases) {
     SCOPED_TRACE(example.arguments[0]);
     platform::MemoryPlatform system;
-    system.files()["VOXLIST.LST"].bytes = "A,1,0,10,1\r\n";
-    system.add_program("/opt/brenthusk/brenthusk-cmd");
+    testing::lay_out_run(system, "A,1,0,10,1\r\n");
     system.set_interactive(true);
 
     EXPECT_EQ(run_brenthusk(system, example.arguments), example.status);

@@ -6,16 +6,17 @@
 
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
+#include "services/run_steps.h"
 
 namespace brenthusk {
 namespace {
 
 TEST(FailureReport, IsLineEndMessageModuleAndLocation) {
-  EXPECT_EQ(failure_report(Failure::file_not_found, {0x0003, 0}),
+  EXPECT_EQ(failure_report(Failure::file_not_found, {run_step::intake, 0}),
             "\r\nFile not found in module QUILTERN at address 0003:0000\r\n");
-  EXPECT_EQ(failure_report(Failure::path_file_access_error, {0x0073, 0x01F4}),
+  EXPECT_EQ(failure_report(Failure::path_file_access_error, {run_step::art_patch, 500}),
             "\r\nPath/File access error in module QUILTERN at address 0073:01F4\r\n");
-  EXPECT_EQ(failure_report(static_cast<Failure>(200), {0x000A, 0xFFFF}),
+  EXPECT_EQ(failure_report(static_cast<Failure>(200), {run_step::normal_end, 0xFFFF}),
             "\r\nUnprintable error in module QUILTERN at address 000A:FFFF\r\n");
 }
 

@@ -51,8 +51,7 @@ struct Reference {
 const Reference& reference_run() {
   static const Reference reference = [] {
     platform::MemoryPlatform system;
-    system.files()["VOXLIST.LST"].bytes = list;
-    system.add_program("/opt/brenthusk/brenthusk-cmd");
+    testing::lay_out_run(system, list);
     platform::FaultInjectingPlatform faults(system);
     EXPECT_EQ(run_assignment(faults), 0);
     return Reference{faults.operations(), file_bytes(system, report_name)};
@@ -167,8 +166,7 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
       SCOPED_TRACE(::testing::Message() << "operation " << index << " on " << target.name
                                         << ", failure " << failure_number(injection.failure));
       platform::MemoryPlatform system;
-      system.files()["VOXLIST.LST"].bytes = list;
-      system.add_program("/opt/brenthusk/brenthusk-cmd");
+      testing::lay_out_run(system, list);
       platform::FaultInjectingPlatform faults(system);
       faults.add_fault({target.kind, target.name, occurrence, injection.error, 0});
 
@@ -246,6 +244,76 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
         for (int row = 0; row < record; ++row)
           rows_end = reference.report.find("\r\n", rows_end) + 2;
         EXPECT_EQ(file_bytes(system, report_name), reference.report.substr(0, rows_end));
+      }
+    }
+  }
+}
+
+// Another program saves the list at any moment of a run, just before any one of its file
+// operations. A list saved before the run holds it is the list the run reads and applies; one
+// saved after is never applied in part nor handed over to the interpreter: the run stops with
+// 70, or with 53 where a rename took the entry between the hold's two looks, and where it stops
+// before its first write nothing at all is written.
+TEST(FaultSweep, AListSavedBeforeAnyOperationIsAppliedWholeOrKept) {
+  const std::vector<Operation>& operations = reference_run().operations;
+  const auto first_on_list = [&](Kind kind) {
+    const auto found = std::find_if(operations.begin(), operations.end(), [&](const auto& op) {
+      return op.kind == kind && op.name == "VOXLIST.LST";
+    });
+    return static_cast<std::size_t>(found - operations.begin());
+  };
+  // The hold: the open list's state, then whether its entry still names that file.
+  const std::size_t held = first_on_list(Kind::state);
+  const std::size_t entry_looked_at = first_on_list(Kind::examine);
+  ASSERT_LT(held, entry_looked_at);
+  const struct {
+    const char* how;
+    void (*save)(platform::MemoryPlatform&);
+    bool new_file;
+  } saves[] = {
+      {"in place", [](platform::MemoryPlatform& m) { ++m.files()["VOXLIST.LST"].change_time; },
+       false},
+      {"by a rename",
+       [](platform::MemoryPlatform& m) {
+         m.files()["VOXLIST.LST"] = platform::MemoryPlatform::File{list};
+       },
+       true},
+  };
+
+  std::map<std::pair<int, std::string>, int> occurrences;
+  for (std::size_t index = 0; index < operations.size(); ++index) {
+    const Operation& target = operations[index];
+    const int occurrence = ++occurrences[{static_cast<int>(target.kind), target.name}];
+    for (const auto& save : saves) {
+      SCOPED_TRACE(::testing::Message() << "saved " << save.how << " before operation " << index
+                                        << " on " << target.name);
+      platform::MemoryPlatform system;
+      testing::lay_out_run(system, list);
+      platform::FaultInjectingPlatform faults(system);
+      Fault fault(target.kind, target.name, occurrence);
+      fault.meanwhile = [&] { save.save(system); };
+      faults.add_fault(fault);
+
+      const int status = run_assignment(faults);
+
+      // The in-memory platform's handles follow their name, so a list saved by a rename before
+      // the hold is the one held and read.
+      const int expected = index <= held ? 0 : index <= entry_looked_at && save.new_file ? 53 : 70;
+      EXPECT_EQ(status, expected);
+      EXPECT_EQ(system.programs_run().size(), status == 0 ? 1u : 0u);
+      EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), list);
+      EXPECT_EQ(system.open_handles(), 0);
+      const std::string& output = system.standard_output();
+      const bool before_any_write =
+          output == failure_report(Failure::file_not_found, {run_step::intake, 0}) ||
+          output == failure_report(Failure::permission_denied, {run_step::surface_bytes, 0});
+      if (status != 0) {
+        EXPECT_TRUE(before_any_write || output == failure_report(Failure::permission_denied,
+                                                                 {run_step::list_disposal, 0}))
+            << output;
+      }
+      if (before_any_write) {
+        EXPECT_EQ(system.files().size(), 1u);
       }
     }
   }

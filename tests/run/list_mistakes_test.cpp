@@ -59,8 +59,7 @@ class ListMistakes : public ::testing::TestWithParam<ListMistake> {};
 TEST_P(ListMistakes, FailInIntakeOrReadAsWritten) {
   const ListMistake& example = GetParam();
   platform::MemoryPlatform system;
-  system.files()["VOXLIST.LST"].bytes = example.list;
-  system.add_program("/opt/brenthusk/brenthusk-cmd");
+  testing::lay_out_run(system, example.list);
 
   const int status = run_assignment(system);
 
@@ -73,7 +72,8 @@ TEST_P(ListMistakes, FailInIntakeOrReadAsWritten) {
     return;
   }
   EXPECT_EQ(status, failure_number(*example.failure));
-  EXPECT_EQ(system.standard_output(), failure_report(*example.failure, {0x0003, example.record}));
+  EXPECT_EQ(system.standard_output(),
+            failure_report(*example.failure, {run_step::intake, example.record}));
   std::map<std::string, std::string> files;
   for (const auto& [name, file] : system.files()) files[name] = file.bytes;
   EXPECT_EQ(files, (std::map<std::string, std::string>{{"VOXLIST.LST", example.list}}));
@@ -158,8 +158,7 @@ class ListMistakeHelp : public ::testing::TestWithParam<HelpCase> {};
 TEST_P(ListMistakeHelp, NamesTheCause) {
   const HelpCase& example = GetParam();
   platform::MemoryPlatform system;
-  system.files()["VOXLIST.LST"].bytes = example.list;
-  system.add_program("/opt/brenthusk/brenthusk-cmd");
+  testing::lay_out_run(system, example.list);
 
   EXPECT_NE(run_assignment(system), 0);
 
@@ -307,8 +306,7 @@ struct RunOutcome {
 
 RunOutcome outcome_of(const std::string& list) {
   platform::MemoryPlatform system;
-  system.files()["VOXLIST.LST"].bytes = list;
-  system.add_program("/opt/brenthusk/brenthusk-cmd");
+  testing::lay_out_run(system, list);
   RunOutcome outcome;
   outcome.status = run_assignment(system);
   outcome.output = system.standard_output();
@@ -333,8 +331,9 @@ TEST(RunSequence, ACtrlZAnywhereEndsTheListThere) {
       continue;
     }
     const std::uint16_t record = position < first_record_end ? 1 : 2;
-    EXPECT_EQ(outcome,
-              (RunOutcome{62, failure_report(Failure::input_past_end, {0x0003, record}), {}}));
+    EXPECT_EQ(
+        outcome,
+        (RunOutcome{62, failure_report(Failure::input_past_end, {run_step::intake, record}), {}}));
   }
 }
 

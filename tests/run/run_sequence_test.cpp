@@ -35,8 +35,7 @@ std::string header_and_rows(const std::string& report) {
 
 TEST(RunSequence, RunsThePhasesInOrderAndEndsNormally) {
   platform::MemoryPlatform system;
-  system.files()["VOXLIST.LST"].bytes = three_records;
-  system.add_program("/opt/brenthusk/brenthusk-cmd");
+  testing::lay_out_run(system, three_records);
   platform::FaultInjectingPlatform faults(system);  // no faults: for the names opened
 
   EXPECT_EQ(run_assignment(faults), 0);
@@ -73,7 +72,20 @@ struct FaultCase {
   RunLocation location;
   // What the files hold afterwards; "<missing>" for a file that must not exist.
   std::vector<std::pair<std::string, std::string>> files;
+  // When set, the fault fails nothing: another program does this to the directory just
+  // before the operation goes ahead.
+  void (*meanwhile)(platform::MemoryPlatform&) = nullptr;
 };
+
+// Another program saves the list again, unchanged, in place: the same file, written since.
+void list_saved_in_place(platform::MemoryPlatform& system) {
+  ++system.files()["VOXLIST.LST"].change_time;
+}
+
+// Another program saves the same list under its name by a rename: another file.
+void list_saved_by_rename(platform::MemoryPlatform& system) {
+  system.files()["VOXLIST.LST"] = platform::MemoryPlatform::File{three_records};
+}
 
 std::string bytes_at(std::vector<std::pair<std::size_t, unsigned char>> bytes) {
   std::string file;
@@ -105,10 +117,11 @@ class RunFaults : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(RunFaults, LeaveWhatTheFailureRulesPromise) {
   const FaultCase& example = GetParam();
   platform::MemoryPlatform system;
-  system.files()["VOXLIST.LST"].bytes = three_records;
-  system.add_program("/opt/brenthusk/brenthusk-cmd");
+  testing::lay_out_run(system, three_records);
   platform::FaultInjectingPlatform faults(system);
-  faults.add_fault(example.fault);
+  Fault fault = example.fault;
+  if (example.meanwhile != nullptr) fault.meanwhile = [&] { example.meanwhile(system); };
+  faults.add_fault(fault);
 
   EXPECT_EQ(run_assignment(faults), failure_number(example.failure));
 
@@ -132,33 +145,33 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"DirectoryHeldElsewhere",
                   {Fault::Kind::lock, ".", 1, IoError::sharing_conflict},
                   Failure::permission_denied,
-                  {0x0003, 0},
+                  {run_step::intake, 0},
                   {{"SURFACE.DAT", "<missing>"}}},
         FaultCase{"ListRefused",
                   {Fault::Kind::open, "VOXLIST.LST", 1, IoError::access_refused},
                   Failure::path_file_access_error,
-                  {0x0003, 0},
+                  {run_step::intake, 0},
                   {{"SURFACE.DAT", "<missing>"}}},
         FaultCase{"ListUnreadable",
                   {Fault::Kind::read, "VOXLIST.LST", 1, IoError::device_failure},
                   Failure::device_io_error,
-                  {0x0003, 1},
+                  {run_step::intake, 1},
                   {{"SURFACE.DAT", "<missing>"}}},
         FaultCase{"SurfaceDiskFull",
                   {Fault::Kind::write, "SURFACE.DAT", 2, IoError::disk_full, 0},
                   Failure::disk_full,
-                  {0x0004, 2},
+                  {run_step::surface_bytes, 2},
                   {{"SURFACE.DAT", surface_1}, {"VOXEL.DAT", "<missing>"}}},
         FaultCase{
             "VoxelWriteRefused",
             {Fault::Kind::write, "VOXEL.DAT", 3, IoError::access_refused},
             Failure::path_file_access_error,
-            {0x0005, 3},
+            {run_step::voxel_ids, 3},
             {{"SURFACE.DAT", surface_all}, {"VOXEL.DAT", voxel_12}, {"!SUMMARY.TXT", "<missing>"}}},
         FaultCase{"ReportDirectoryFull",
                   {Fault::Kind::create, "!SUMMARY.TXT", 1, IoError::directory_full},
                   Failure::too_many_files,
-                  {0x0006, 0},
+                  {run_step::open_report, 0},
                   {{"VOXEL.DAT", voxel_all},
                    {"!SUMMARY.TXT", "<missing>"},
                    {"TILES000.ART", "<missing>"}}},
@@ -166,26 +179,52 @@ INSTANTIATE_TEST_SUITE_P(
             "ArtSharingConflict",
             {Fault::Kind::write, "TILES001.ART", 1, IoError::sharing_conflict},
             Failure::permission_denied,
-            {0x0073, 2},
+            {run_step::art_patch, 2},
             {{"TILES000.ART", tiles000_1}, {"TILES001.ART", ""}, {"!SUMMARY.TXT", row_1 + row_2}}},
         FaultCase{"ArtDirectoryMissing",
                   {Fault::Kind::open, "TILES000.ART", 3, IoError::directory_missing},
                   Failure::path_not_found,
-                  {0x0073, 3},
+                  {run_step::art_patch, 3},
                   {{"TILES000.ART", tiles000_1},
                    {"TILES001.ART", tiles001},
                    {"!SUMMARY.TXT", row_1 + row_2 + row_3}}},
         FaultCase{"ArtCloseFails",
                   {Fault::Kind::close, "TILES001.ART", 1, IoError::access_refused},
                   Failure::path_file_access_error,
-                  {0x0073, 2},
+                  {run_step::art_patch, 2},
                   {{"TILES001.ART", tiles001}, {"!SUMMARY.TXT", row_1 + row_2}}},
         FaultCase{
             "ReportWriteOutDiskFull",
             {Fault::Kind::write, "!SUMMARY.TXT", 1, IoError::disk_full, 0},
             Failure::disk_full,
-            {0x0008, 0},
-            {{"TILES000.ART", tiles000_all}, {"TILES001.ART", tiles001}, {"!SUMMARY.TXT", ""}}}),
+            {run_step::close_report, 0},
+            {{"TILES000.ART", tiles000_all}, {"TILES001.ART", tiles001}, {"!SUMMARY.TXT", ""}}},
+        // The looks at the list that keep a run from applying or deleting a list it did not
+        // read: as it is held, as the journal reads it again, right before the hand-over.
+        FaultCase{"ListReplacedAtHold",
+                  {Fault::Kind::examine, "VOXLIST.LST", 1},
+                  Failure::file_not_found,
+                  {run_step::intake, 0},
+                  {{"SURFACE.DAT", "<missing>"}},
+                  list_saved_by_rename},
+        FaultCase{"ListSavedAtJournal",
+                  {Fault::Kind::state, "VOXLIST.LST", 2},
+                  Failure::permission_denied,
+                  {run_step::surface_bytes, 0},
+                  {{"SURFACE.DAT", "<missing>"}, {"!UNDO.DAT", "<missing>"}},
+                  list_saved_in_place},
+        FaultCase{"ListSavedAtHandOver",
+                  {Fault::Kind::examine, "VOXLIST.LST", 2},
+                  Failure::permission_denied,
+                  {run_step::list_disposal, 0},
+                  {{"SURFACE.DAT", surface_all}, {"!SUMMARY.TXT", row_1 + row_2 + row_3}},
+                  list_saved_in_place},
+        FaultCase{"ListReplacedAtHandOver",
+                  {Fault::Kind::examine, "VOXLIST.LST", 2},
+                  Failure::permission_denied,
+                  {run_step::list_disposal, 0},
+                  {{"VOXEL.DAT", voxel_all}, {"TILES000.ART", tiles000_all}},
+                  list_saved_by_rename}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 // Deleting the list commits the run: before it, every file written is flushed once, however
@@ -206,9 +245,8 @@ TEST(RunSequence, FlushesEachWrittenFileOnceBeforeTheInterpreter) {
   for (const auto& example : cases) {
     SCOPED_TRACE(example.title);
     platform::MemoryPlatform system;
-    system.files()["VOXLIST.LST"].bytes = three_records;
+    testing::lay_out_run(system, three_records);
     for (const std::string& name : example.existing) system.files()[name];
-    system.add_program("/opt/brenthusk/brenthusk-cmd");
     platform::FaultInjectingPlatform faults(system);  // no faults: for the operations
 
     EXPECT_EQ(run_assignment(faults), 0);
@@ -258,7 +296,7 @@ TEST(RunSequence, AnInterpreterThatCannotStartFailsAtTheDisposalKeepingTheList) 
     EXPECT_EQ(run_assignment(system), 5);
 
     EXPECT_EQ(system.standard_output(),
-              failure_report(Failure::illegal_function_call, {0x0009, 0}));
+              failure_report(Failure::illegal_function_call, {run_step::list_disposal, 0}));
     const std::string rows = c.interpreter_there ? row_1 + row_2 + row_3 : c.report_rows;
     EXPECT_EQ(header_and_rows(file_bytes(system, "!SUMMARY.TXT")), rows);
     EXPECT_EQ(system.files().count("SURFACE.DAT"), c.interpreter_there ? 1u : 0u);
@@ -287,8 +325,7 @@ TEST(RunSequence, AListSavedDuringTheRunIsKeptAndNotHandedOver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     platform::MemoryPlatform system;
-    system.files()["VOXLIST.LST"].bytes = three_records;
-    system.add_program("/opt/brenthusk/brenthusk-cmd");
+    testing::lay_out_run(system, three_records);
     platform::FaultInjectingPlatform faults(system);
     // The second look at the list is the one right before the hand-over.
     Fault saved(Fault::Kind::examine, "VOXLIST.LST", 2);
@@ -297,7 +334,8 @@ TEST(RunSequence, AListSavedDuringTheRunIsKeptAndNotHandedOver) {
 
     EXPECT_EQ(run_assignment(faults), 70);
 
-    EXPECT_EQ(system.standard_output(), failure_report(Failure::permission_denied, {0x0009, 0}));
+    EXPECT_EQ(system.standard_output(),
+              failure_report(Failure::permission_denied, {run_step::list_disposal, 0}));
     EXPECT_TRUE(system.programs_run().empty());
     EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), "D,4,0,40,4\r\n");
     EXPECT_EQ(header_and_rows(file_bytes(system, "!SUMMARY.TXT")), row_1 + row_2 + row_3);
@@ -308,8 +346,7 @@ TEST(RunSequence, AListSavedDuringTheRunIsKeptAndNotHandedOver) {
 // would keep a list the run did not apply, so the run stops there, with nothing written.
 TEST(RunSequence, AListSavedBeforeTheJournalStopsTheRunWithNothingWritten) {
   platform::MemoryPlatform system;
-  system.files()["VOXLIST.LST"].bytes = three_records;
-  system.add_program("/opt/brenthusk/brenthusk-cmd");
+  testing::lay_out_run(system, three_records);
   platform::FaultInjectingPlatform faults(system);
   // The second look at the open list is the journal's, as it reads the list again.
   Fault saved(Fault::Kind::state, "VOXLIST.LST", 2);
@@ -322,7 +359,8 @@ TEST(RunSequence, AListSavedBeforeTheJournalStopsTheRunWithNothingWritten) {
 
   EXPECT_EQ(run_assignment(faults), 70);
 
-  EXPECT_EQ(system.standard_output(), failure_report(Failure::permission_denied, {0x0004, 0}));
+  EXPECT_EQ(system.standard_output(),
+            failure_report(Failure::permission_denied, {run_step::surface_bytes, 0}));
   EXPECT_NE(system.standard_error().find("changed since it was read, so nothing was written"),
             std::string::npos)
       << system.standard_error();
@@ -360,16 +398,17 @@ TEST(RunSequence, EveryExceptionEndsWithAReportAndEverythingClosed) {
     Failure failure;
     std::uint16_t step;
   } cases[] = {
-      {"length error", false, length_error, Failure::internal_error, 0x0006},
-      {"system error", false, system_error, Failure::internal_error, 0x0006},
-      {"no memory for the report's texts", false, bad_alloc, Failure::out_of_string_space, 0x0006},
-      {"no memory to start the interpreter", true, bad_alloc, Failure::out_of_memory, 0x0009},
+      {"length error", false, length_error, Failure::internal_error, run_step::open_report},
+      {"system error", false, system_error, Failure::internal_error, run_step::open_report},
+      {"no memory for the report's texts", false, bad_alloc, Failure::out_of_string_space,
+       run_step::open_report},
+      {"no memory to start the interpreter", true, bad_alloc, Failure::out_of_memory,
+       run_step::list_disposal},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ThrowingPlatform system;
-    system.files()["VOXLIST.LST"].bytes = three_records;
-    system.add_program("/opt/brenthusk/brenthusk-cmd");
+    testing::lay_out_run(system, three_records);
     (c.at_start ? system.start_throws : system.clock_throws) = c.thrower;
 
     EXPECT_EQ(run_assignment(system), failure_number(c.failure));

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/faults/fault_injecting_platform.h"
@@ -204,7 +205,7 @@ TEST_P(UndoJournalRefusal, EndsTheRunAndLeavesItAsItWas) {
   const std::optional<RunFailure> failure = failure_of_append(system, entry_numbered(1));
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->failure, GetParam().failure);
-  EXPECT_EQ(failure->context.journal, GetParam().trouble);
+  EXPECT_EQ(std::get<FileScene>(failure->context).journal, GetParam().trouble);
   EXPECT_NE(help_line(*failure).find("undo journal"), std::string::npos) << help_line(*failure);
   EXPECT_EQ(system.files()[journal].bytes, before.bytes);
   EXPECT_EQ(system.open_handles(), 0);
@@ -328,7 +329,7 @@ TEST_P(UndoJournalFaults, EveryFailureLeavesTheJournalAsItWas) {
     const std::optional<RunFailure> failure = failure_of_append(faults, entry, small_bounds);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->failure, injection.failure);
-    EXPECT_EQ(failure->context.journal, JournalTrouble::not_written);
+    EXPECT_EQ(std::get<FileScene>(failure->context).journal, JournalTrouble::not_written);
     EXPECT_EQ(system.open_handles(), 0);
     EXPECT_EQ(system.files().count(std::string(journal_work_name)), 0u);
     if (!before) {

@@ -78,11 +78,11 @@ const Refusal refusals[] = {
 TEST(ChannelErrors, EachRefusalGivesItsFailureInEachStep) {
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(static_cast<int>(r.error));
-    EXPECT_EQ(open_failure(r.error, ChannelMode::reading, false), r.open_reading);
-    EXPECT_EQ(open_failure(r.error, ChannelMode::writing_anew, false), r.open_anew);
-    EXPECT_EQ(open_failure(r.error, ChannelMode::positioned_update, false), r.open_update);
-    EXPECT_EQ(open_failure(r.error, ChannelMode::writing_anew, true), r.create_anew);
-    EXPECT_EQ(open_failure(r.error, ChannelMode::positioned_update, true), r.create_update);
+    EXPECT_EQ(open_failure(r.error, ChannelMode::reading), r.open_reading);
+    EXPECT_EQ(open_failure(r.error, ChannelMode::writing_anew), r.open_anew);
+    EXPECT_EQ(open_failure(r.error, ChannelMode::positioned_update), r.open_update);
+    EXPECT_EQ(create_failure(r.error, ChannelMode::writing_anew), r.create_anew);
+    EXPECT_EQ(create_failure(r.error, ChannelMode::positioned_update), r.create_update);
     EXPECT_EQ(read_failure(r.error), r.read);
     EXPECT_EQ(write_failure(r.error), r.write);
     EXPECT_EQ(close_failure(r.error), r.write);

@@ -355,7 +355,7 @@ TEST_F(Channels, EveryFailingCloseIsReportedInChannelOrder) {
 // own, and the later channels are closed all the same.
 TEST(ChannelsWithoutMemory, AFailingCloseOutOfMemoryIsReportedAndTheRestClose) {
   struct WordlessPlatform : MemoryPlatform {
-    std::string error_text(IoError) override { throw std::bad_alloc(); }
+    std::string error_text(const platform::Refusal&) override { throw std::bad_alloc(); }
   } system;
   FaultInjectingPlatform faults{system};
   ChannelTable channels{faults};

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "platform/memory/memory_platform.h"
+#include "platform/platform_wrapper.h"
 #include "services/text.h"
 
 namespace brenthusk {
@@ -11,62 +12,21 @@ namespace {
 
 using platform::ClockReading;
 
-// A platform that only has a clock; it counts how often the clock was read.
-class ClockOnlyPlatform : public platform::Platform {
+// An in-memory platform whose clock counts how often it was read.
+class ClockOnlyPlatform : public platform::PlatformWrapper {
  public:
-  explicit ClockOnlyPlatform(ClockReading reading) : reading_(reading) {}
+  explicit ClockOnlyPlatform(ClockReading reading) : PlatformWrapper(memory_) {
+    memory_.set_clock(reading);
+  }
   int clock_reads = 0;
 
-  platform::ClockReading read_clock() override {
+  ClockReading read_clock() override {
     ++clock_reads;
-    return reading_;
+    return PlatformWrapper::read_clock();
   }
-  platform::OpenResult open_file(const std::string&, platform::FileAccess) override { return {}; }
-  platform::EntryStatus inspect_entry(const std::string&) override { return {}; }
-  platform::IoError may_create_entries() override { return {}; }
-  platform::IoError create_file(const std::string&) override { return {}; }
-  platform::IoError seek_file(platform::FileHandle, std::uint64_t) override { return {}; }
-  platform::TransferResult read_file(platform::FileHandle, char*, std::size_t) override {
-    return {};
-  }
-  platform::TransferResult write_file(platform::FileHandle, const char*, std::size_t) override {
-    return {};
-  }
-  platform::IoError truncate_file(platform::FileHandle) override { return {}; }
-  platform::LengthResult file_length(platform::FileHandle) override { return {}; }
-  platform::IoError resize_file(platform::FileHandle, std::uint64_t) override { return {}; }
-  platform::IoError close_file(platform::FileHandle) override { return {}; }
-  platform::IoError remove_file(const std::string&) override { return {}; }
-  platform::IoError rename_file(const std::string&, const std::string&) override { return {}; }
-  platform::FileState file_state(platform::FileHandle) override { return {}; }
-  platform::FileState entry_state(const std::string&) override { return {}; }
-  platform::RemoveResult remove_file_if_unchanged(const std::string&,
-                                                  const platform::FileState&) override {
-    return {};
-  }
-  platform::IoError lock_directory() override { return {}; }
-  platform::IoError flush_file(const std::string&) override { return {}; }
-  platform::IoError flush_directory() override { return {}; }
-  std::vector<std::string> directory_entries() override { return {}; }
-  bool console_is_interactive() override { return false; }
-  void clear_screen() override {}
-  bool write_standard_output(const std::string&) override { return true; }
-  void await_key() override {}
-  void write_standard_error(const std::string&) override {}
-  bool standard_error_is_terminal() override { return false; }
-  std::string error_text(platform::IoError) override { return ""; }
-  std::vector<std::string> environment() override { return {}; }
-  platform::IoError check_program(const std::string&) override { return {}; }
-  platform::OwnDirectory own_directory() override { return {}; }
-  platform::StartResult run_program(const std::string&, const std::vector<std::string>&,
-                                    const std::vector<std::string>&) override {
-    return {};
-  }
-  void install_run_settings() override {}
-  void restore_settings() override {}
 
  private:
-  ClockReading reading_;
+  platform::MemoryPlatform memory_;
 };
 
 ClockReading at_time(int hour, int minute, int second, int hundredths) {

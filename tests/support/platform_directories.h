@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/memory/memory_platform.h"
 #include "support/scratch_directory.h"
@@ -13,6 +15,8 @@
 #ifdef _WIN32
 #include "platform/windows/windows_platform.h"
 #else
+#include <sys/stat.h>
+
 #include "platform/posix/posix_platform.h"
 #endif
 
@@ -24,18 +28,33 @@ using SystemPlatform = platform::WindowsPlatform;
 using SystemPlatform = platform::PosixPlatform;
 #endif
 
-using Files = std::map<std::string, std::string>;  // name to bytes; "<directory>" for one
+// Name to bytes, or to what the entry is: "<directory>", "<special>" for a FIFO, and
+// "<read-only>" before the bytes of a file that may not be written.
+using Files = std::map<std::string, std::string>;
+
+inline constexpr std::string_view directory_mark = "<directory>";
+inline constexpr std::string_view special_mark = "<special>";
+inline constexpr std::string_view read_only_mark = "<read-only>";
 
 class MemoryDirectory {
  public:
+  static constexpr bool the_systems = false;
   platform::Platform& platform() { return platform_; }
   void make(const std::string& name, const std::string& bytes) {
-    if (bytes == "<directory>") {
-      platform_.files()[name].directory = true;
+    platform::MemoryPlatform::File& file = platform_.files()[name];
+    if (bytes == directory_mark) {
+      file.directory = true;
+    } else if (bytes == special_mark) {
+      file.special = true;
+    } else if (bytes.starts_with(read_only_mark)) {
+      file.bytes = bytes.substr(read_only_mark.size());
+      file.read_only = true;
     } else {
-      platform_.files()[name].bytes = bytes;
+      file.bytes = bytes;
     }
   }
+  // As another run of the tool that holds the directory's lock.
+  void lock_elsewhere() { platform_.set_directory_locked(true); }
   void remove(const std::string& name) { platform_.files().erase(name); }
   // Another program writes the file anew where it is: the same file, changed.
   void rewrite(const std::string& name, const std::string& bytes) {
@@ -50,7 +69,13 @@ class MemoryDirectory {
   Files contents() {
     Files result;
     for (const auto& [name, file] : platform_.files()) {
-      result[name] = file.directory ? std::string("<directory>") : file.bytes;
+      if (file.directory) {
+        result[name] = directory_mark;
+      } else if (file.special) {
+        result[name] = special_mark;
+      } else {
+        result[name] = (file.read_only ? std::string(read_only_mark) : "") + file.bytes;
+      }
     }
     return result;
   }
@@ -61,25 +86,61 @@ class MemoryDirectory {
 
 class SystemDirectory {
  public:
+  static constexpr bool the_systems = true;
   platform::Platform& platform() { return platform_; }
+  // A special entry is made only where the system has them (not on Windows).
   void make(const std::string& name, const std::string& bytes) {
-    if (bytes == "<directory>") {
-      std::filesystem::create_directory(name);
+    namespace fs = std::filesystem;
+    if (bytes == directory_mark) {
+      fs::create_directory(name);
+    } else if (bytes == special_mark) {
+#ifndef _WIN32
+      ::mkfifo(name.c_str(), 0666);
+#endif
+    } else if (bytes.starts_with(read_only_mark)) {
+      scratch_.write(name, bytes.substr(read_only_mark.size()));
+      fs::permissions(name,
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
     } else {
       scratch_.write(name, bytes);
     }
   }
-  void remove(const std::string& name) { std::filesystem::remove(name); }
-  void rewrite(const std::string& name, const std::string& bytes) { scratch_.write(name, bytes); }
+  // A second platform in the directory takes its lock, as another run of the tool would.
+  void lock_elsewhere() {
+    other_run_.emplace().lock_directory();
+  }
+  void remove(const std::string& name) {
+    std::filesystem::remove(name);
+  }
+  void rewrite(const std::string& name, const std::string& bytes) {
+    scratch_.write(name, bytes);
+  }
   void replace(const std::string& name, const std::string& bytes) {
     scratch_.write(name + ".new", bytes);
     std::filesystem::rename(name + ".new", name);
   }
-  Files contents() { return scratch_.contents(); }
+  Files contents() {
+    namespace fs = std::filesystem;
+    Files result;
+    for (const std::string& name : scratch_.names()) {
+      const fs::file_status status = fs::symlink_status(name);
+      if (fs::is_directory(status)) {
+        result[name] = directory_mark;
+      } else if (!fs::is_regular_file(status)) {
+        result[name] = special_mark;
+      } else {
+        const bool read_only = (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+        result[name] = (read_only ? std::string(read_only_mark) : "") + scratch_.read(name);
+      }
+    }
+    return result;
+  }
 
  private:
   ScratchDirectory scratch_{ScratchDirectory::Current::entered};
   SystemPlatform platform_;
+  std::optional<SystemPlatform> other_run_;
 };
 
 }  // namespace brenthusk::testing

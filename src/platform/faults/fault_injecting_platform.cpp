@@ -39,7 +39,7 @@ std::optional<FaultInjectingPlatform::Fault> FaultInjectingPlatform::take_fault(
 OpenResult FaultInjectingPlatform::open_file(const std::string& name, FileAccess access) {
   names_opened_.push_back(name);
   if (const auto fault = take_fault(Fault::Kind::open, name)) return {-1, fault->error, {}};
-  const OpenResult opened = inner_.open_file(name, access);
+  const OpenResult opened = inner().open_file(name, access);
   if (opened.error == IoError::none) handles_[opened.handle] = Handle{upper_case(name), 0};
   return opened;
 }
@@ -50,36 +50,36 @@ EntryStatus FaultInjectingPlatform::inspect_entry(const std::string& name) {
     refused.error = fault->error;
     return refused;
   }
-  return inner_.inspect_entry(name);
+  return inner().inspect_entry(name);
 }
 
-IoError FaultInjectingPlatform::may_create_entries() {
+Refusal FaultInjectingPlatform::may_create_entries() {
   if (const auto fault = take_fault(Fault::Kind::inspect, ".")) return fault->error;
-  return inner_.may_create_entries();
+  return inner().may_create_entries();
 }
 
-IoError FaultInjectingPlatform::create_file(const std::string& name) {
+Refusal FaultInjectingPlatform::create_file(const std::string& name) {
   names_opened_.push_back(name);
   if (const auto fault = take_fault(Fault::Kind::create, name)) return fault->error;
-  return inner_.create_file(name);
+  return inner().create_file(name);
 }
 
-IoError FaultInjectingPlatform::seek_file(FileHandle file, std::uint64_t offset) {
+Refusal FaultInjectingPlatform::seek_file(FileHandle file, std::uint64_t offset) {
   const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return inner_.seek_file(file, offset);
+  if (handle == handles_.end()) return inner().seek_file(file, offset);
   if (const auto fault = take_fault(Fault::Kind::seek, handle->second.name)) return fault->error;
-  const IoError error = inner_.seek_file(file, offset);
+  const Refusal error = inner().seek_file(file, offset);
   if (error == IoError::none) handle->second.position = offset;
   return error;
 }
 
 TransferResult FaultInjectingPlatform::read_file(FileHandle file, char* data, std::size_t size) {
   const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return inner_.read_file(file, data, size);
+  if (handle == handles_.end()) return inner().read_file(file, data, size);
   if (const auto fault = take_fault(Fault::Kind::read, handle->second.name)) {
     return {0, fault->error};
   }
-  const TransferResult got = inner_.read_file(file, data, size);
+  const TransferResult got = inner().read_file(file, data, size);
   handle->second.position += got.count;
   return got;
 }
@@ -107,9 +107,9 @@ PositionedTransfer FaultInjectingPlatform::write_under_fault(FileHandle file, st
   }
   const std::size_t logged = operations_.size() - 1;
   if (positioned) {
-    result = inner_.write_file_at(file, offset, data, allowed);
+    result = inner().write_file_at(file, offset, data, allowed);
   } else {
-    result.written = inner_.write_file(file, data, allowed);
+    result.written = inner().write_file(file, data, allowed);
   }
   operations_[logged].offset = offset;
   operations_[logged].stored.assign(data, result.written.count);
@@ -123,101 +123,101 @@ PositionedTransfer FaultInjectingPlatform::write_under_fault(FileHandle file, st
 TransferResult FaultInjectingPlatform::write_file(FileHandle file, const char* data,
                                                   std::size_t size) {
   const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return inner_.write_file(file, data, size);
+  if (handle == handles_.end()) return inner().write_file(file, data, size);
   return write_under_fault(file, handle->second.position, data, size, false).written;
 }
 
 PositionedTransfer FaultInjectingPlatform::write_file_at(FileHandle file, std::uint64_t offset,
                                                          const char* data, std::size_t size) {
-  if (handles_.count(file) == 0) return inner_.write_file_at(file, offset, data, size);
+  if (handles_.count(file) == 0) return inner().write_file_at(file, offset, data, size);
   return write_under_fault(file, offset, data, size, true);
 }
 
-IoError FaultInjectingPlatform::truncate_file(FileHandle file) {
+Refusal FaultInjectingPlatform::truncate_file(FileHandle file) {
   const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return inner_.truncate_file(file);
+  if (handle == handles_.end()) return inner().truncate_file(file);
   if (const auto fault = take_fault(Fault::Kind::truncate, handle->second.name)) {
     return fault->error;
   }
-  return inner_.truncate_file(file);
+  return inner().truncate_file(file);
 }
 
 LengthResult FaultInjectingPlatform::file_length(FileHandle file) {
   const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return inner_.file_length(file);
+  if (handle == handles_.end()) return inner().file_length(file);
   if (const auto fault = take_fault(Fault::Kind::length, handle->second.name)) {
     return {0, fault->error};
   }
-  return inner_.file_length(file);
+  return inner().file_length(file);
 }
 
-IoError FaultInjectingPlatform::resize_file(FileHandle file, std::uint64_t length) {
+Refusal FaultInjectingPlatform::resize_file(FileHandle file, std::uint64_t length) {
   const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return inner_.resize_file(file, length);
+  if (handle == handles_.end()) return inner().resize_file(file, length);
   if (const auto fault = take_fault(Fault::Kind::resize, handle->second.name)) {
     return fault->error;
   }
-  const IoError error = inner_.resize_file(file, length);
+  const Refusal error = inner().resize_file(file, length);
   // Logged with the length it set, so that a replay can follow it.
   if (error == IoError::none) operations_.back().offset = length;
   return error;
 }
 
-IoError FaultInjectingPlatform::close_file(FileHandle file) {
+Refusal FaultInjectingPlatform::close_file(FileHandle file) {
   const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return inner_.close_file(file);
+  if (handle == handles_.end()) return inner().close_file(file);
   const std::string name = handle->second.name;
   handles_.erase(handle);
   // The file is closed behind the fault too: as on a real system, the handle is gone even
   // when the close reports a failure.
-  const IoError closed = inner_.close_file(file);
+  const Refusal closed = inner().close_file(file);
   if (const auto fault = take_fault(Fault::Kind::close, name)) return fault->error;
   return closed;
 }
 
-IoError FaultInjectingPlatform::remove_file(const std::string& name) {
+Refusal FaultInjectingPlatform::remove_file(const std::string& name) {
   if (const auto fault = take_fault(Fault::Kind::remove, name)) return fault->error;
-  return inner_.remove_file(name);
+  return inner().remove_file(name);
 }
 
-IoError FaultInjectingPlatform::rename_file(const std::string& from, const std::string& to) {
+Refusal FaultInjectingPlatform::rename_file(const std::string& from, const std::string& to) {
   if (const auto fault = take_fault(Fault::Kind::rename, from)) return fault->error;
-  return inner_.rename_file(from, to);
+  return inner().rename_file(from, to);
 }
 
 FileState FaultInjectingPlatform::file_state(FileHandle file) {
   const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return inner_.file_state(file);
+  if (handle == handles_.end()) return inner().file_state(file);
   if (const auto fault = take_fault(Fault::Kind::state, handle->second.name)) {
     return FileState{fault->error};
   }
-  return inner_.file_state(file);
+  return inner().file_state(file);
 }
 
 FileState FaultInjectingPlatform::entry_state(const std::string& name) {
   if (const auto fault = take_fault(Fault::Kind::examine, name)) return FileState{fault->error};
-  return inner_.entry_state(name);
+  return inner().entry_state(name);
 }
 
 RemoveResult FaultInjectingPlatform::remove_file_if_unchanged(const std::string& name,
                                                               const FileState& expected) {
   if (const auto fault = take_fault(Fault::Kind::remove, name)) return {fault->error, ""};
-  return inner_.remove_file_if_unchanged(name, expected);
+  return inner().remove_file_if_unchanged(name, expected);
 }
 
-IoError FaultInjectingPlatform::lock_directory() {
+Refusal FaultInjectingPlatform::lock_directory() {
   if (const auto fault = take_fault(Fault::Kind::lock, ".")) return fault->error;
-  return inner_.lock_directory();
+  return inner().lock_directory();
 }
 
-IoError FaultInjectingPlatform::flush_file(const std::string& entry) {
+Refusal FaultInjectingPlatform::flush_file(const std::string& entry) {
   if (const auto fault = take_fault(Fault::Kind::flush, entry)) return fault->error;
-  return inner_.flush_file(entry);
+  return inner().flush_file(entry);
 }
 
-IoError FaultInjectingPlatform::flush_directory() {
+Refusal FaultInjectingPlatform::flush_directory() {
   if (const auto fault = take_fault(Fault::Kind::flush, ".")) return fault->error;
-  return inner_.flush_directory();
+  return inner().flush_directory();
 }
 
 }  // namespace brenthusk::platform

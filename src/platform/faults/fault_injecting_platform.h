@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/platform_wrapper.h"
 
 namespace brenthusk::platform {
 
-class FaultInjectingPlatform : public Platform {
+class FaultInjectingPlatform : public PlatformWrapper {
  public:
   // One fault, applied when its trigger comes.
   struct Fault {
@@ -41,7 +42,7 @@ class FaultInjectingPlatform : public Platform {
       rename
     };
     Fault() = default;
-    Fault(Kind kind, std::string name, int occurrence = 1, IoError error = IoError::disk_full,
+    Fault(Kind kind, std::string name, int occurrence = 1, Refusal error = IoError::disk_full,
           std::size_t stored = 0)
         : kind(kind), name(std::move(name)), occurrence(occurrence), error(error), stored(stored) {}
 
@@ -50,7 +51,8 @@ class FaultInjectingPlatform : public Platform {
     // look at whether it takes new entries; "" for any.
     std::string name;
     int occurrence = 1;  // the n-th operation of this kind (on that file), counting from 1
-    IoError error = IoError::disk_full;
+    // Injected without a system code, unless the test gives one.
+    Refusal error = IoError::disk_full;
     std::size_t stored = 0;  // for a write with error disk_full: how many bytes are stored
     // When set, the operation does not fail: this runs first, as another program would act
     // just then, and the operation goes ahead.
@@ -68,61 +70,37 @@ class FaultInjectingPlatform : public Platform {
     bool operator==(const Operation&) const = default;
   };
 
-  explicit FaultInjectingPlatform(Platform& inner) : inner_(inner) {}
+  explicit FaultInjectingPlatform(Platform& inner) : PlatformWrapper(inner) {}
 
   void add_fault(Fault fault);
   // Every name passed to open_file or create_file, in order.
   const std::vector<std::string>& names_opened() const { return names_opened_; }
   const std::vector<Operation>& operations() const { return operations_; }
 
-  // --- Platform: file operations, each open to a fault ----------------------------------
+  // --- File operations, each open to a fault; the rest goes straight through ---------------
   OpenResult open_file(const std::string& name, FileAccess access) override;
   EntryStatus inspect_entry(const std::string& name) override;
-  IoError may_create_entries() override;
-  IoError create_file(const std::string& name) override;
-  IoError seek_file(FileHandle file, std::uint64_t offset) override;
+  Refusal may_create_entries() override;
+  Refusal create_file(const std::string& name) override;
+  Refusal seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
   PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
                                    std::size_t size) override;
-  IoError truncate_file(FileHandle file) override;
+  Refusal truncate_file(FileHandle file) override;
   LengthResult file_length(FileHandle file) override;
-  IoError resize_file(FileHandle file, std::uint64_t length) override;
-  IoError close_file(FileHandle file) override;
-  IoError remove_file(const std::string& name) override;
+  Refusal resize_file(FileHandle file, std::uint64_t length) override;
+  Refusal close_file(FileHandle file) override;
+  Refusal remove_file(const std::string& name) override;
   // Logged and matched by `from`, the entry that is renamed.
-  IoError rename_file(const std::string& from, const std::string& to) override;
+  Refusal rename_file(const std::string& from, const std::string& to) override;
   FileState file_state(FileHandle file) override;
   FileState entry_state(const std::string& name) override;
   RemoveResult remove_file_if_unchanged(const std::string& name,
                                         const FileState& expected) override;
-  IoError lock_directory() override;
-  IoError flush_file(const std::string& entry) override;
-  IoError flush_directory() override;
-
-  // --- Platform: the rest, straight through -----------------------------------------------
-  std::vector<std::string> directory_entries() override { return inner_.directory_entries(); }
-  bool console_is_interactive() override { return inner_.console_is_interactive(); }
-  void clear_screen() override { inner_.clear_screen(); }
-  bool write_standard_output(const std::string& bytes) override {
-    return inner_.write_standard_output(bytes);
-  }
-  void await_key() override { inner_.await_key(); }
-  void write_standard_error(const std::string& bytes) override {
-    inner_.write_standard_error(bytes);
-  }
-  bool standard_error_is_terminal() override { return inner_.standard_error_is_terminal(); }
-  std::string error_text(IoError refusal) override { return inner_.error_text(refusal); }
-  ClockReading read_clock() override { return inner_.read_clock(); }
-  std::vector<std::string> environment() override { return inner_.environment(); }
-  IoError check_program(const std::string& path) override { return inner_.check_program(path); }
-  OwnDirectory own_directory() override { return inner_.own_directory(); }
-  StartResult run_program(const std::string& path, const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& added) override {
-    return inner_.run_program(path, arguments, added);
-  }
-  void install_run_settings() override { inner_.install_run_settings(); }
-  void restore_settings() override { inner_.restore_settings(); }
+  Refusal lock_directory() override;
+  Refusal flush_file(const std::string& entry) override;
+  Refusal flush_directory() override;
 
  private:
   struct Handle {
@@ -136,7 +114,6 @@ class FaultInjectingPlatform : public Platform {
   PositionedTransfer write_under_fault(FileHandle file, std::uint64_t offset, const char* data,
                                        std::size_t size, bool positioned);
 
-  Platform& inner_;
   std::map<FileHandle, Handle> handles_;
   std::vector<Fault> faults_;
   std::map<std::pair<int, std::string>, int> operation_counts_;

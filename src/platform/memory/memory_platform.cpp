@@ -25,6 +25,16 @@ void store(MemoryPlatform::File& file, std::uint64_t offset, const char* data, s
   std::copy_n(data, size, bytes.begin() + static_cast<std::ptrdiff_t>(start));
 }
 
+// As the real platforms: regular files only, and a read-only one for reading only; a file to
+// write is never reached through a link.
+Refusal open_refusal(const MemoryPlatform::File& file, FileAccess access) {
+  const bool writing = access != FileAccess::read_only;
+  if (file.special) return IoError::not_regular_file;
+  if (file.symbolic_link && writing) return IoError::symbolic_link;
+  if (file.directory || (file.read_only && writing)) return IoError::access_refused;
+  return {};
+}
+
 FileState state_of(const MemoryPlatform::File& file) {
   FileState state;
   state.volume = 1;
@@ -42,11 +52,16 @@ std::uint64_t next_file_index() {
   return next++;
 }
 
+MemoryPlatform::Handle* MemoryPlatform::open_handle(FileHandle file) {
+  const auto found = handles_.find(file);
+  return found == handles_.end() ? nullptr : &found->second;
+}
+
 int MemoryPlatform::open_handles() const {
   return static_cast<int>(handles_.size());
 }
 
-std::optional<std::string> MemoryPlatform::stored_name_of(const std::string& name, IoError& error) {
+std::optional<std::string> MemoryPlatform::stored_name_of(const std::string& name, Refusal& error) {
   error = IoError::none;
   if (const std::string* remembered = resolved_.find(name);
       remembered && files_.count(*remembered)) {
@@ -70,20 +85,14 @@ std::optional<std::string> MemoryPlatform::stored_name_of(const std::string& nam
 
 OpenResult MemoryPlatform::open_file(const std::string& name, FileAccess access) {
   if (has_directory_part(name)) return {-1, IoError::directory_missing, {}};
-  IoError refusal = IoError::none;
+  Refusal refusal;
   const std::optional<std::string> stored_name = stored_name_of(name, refusal);
   if (!stored_name) {
     return {-1, refusal != IoError::none ? refusal : IoError::file_missing, {}};
   }
-  const File& file = files_.at(*stored_name);
-  // As the real platforms: regular files only, and a read-only one for reading only; a file
-  // to write is never reached through a link.
-  if (file.special) return {-1, IoError::not_regular_file, *stored_name};
-  if (file.symbolic_link && access != FileAccess::read_only) {
-    return {-1, IoError::symbolic_link, *stored_name};
-  }
-  if (file.directory || (file.read_only && access != FileAccess::read_only)) {
-    return {-1, IoError::access_refused, *stored_name};
+  if (const Refusal refused = open_refusal(files_.at(*stored_name), access);
+      refused != IoError::none) {
+    return {-1, refused, *stored_name};
   }
   const FileHandle handle = next_handle_++;
   handles_[handle] = Handle{*stored_name, access, 0};
@@ -115,11 +124,11 @@ EntryStatus MemoryPlatform::inspect_entry(const std::string& name) {
   return status;
 }
 
-IoError MemoryPlatform::may_create_entries() {
+Refusal MemoryPlatform::may_create_entries() {
   return creatable_ ? IoError::none : IoError::access_refused;
 }
 
-IoError MemoryPlatform::create_file(const std::string& name) {
+Refusal MemoryPlatform::create_file(const std::string& name) {
   if (has_directory_part(name)) return IoError::directory_missing;
   if (!creatable_) return IoError::access_refused;
   // Exclusive, as the real platforms create: an entry of that name is never taken over.
@@ -129,17 +138,17 @@ IoError MemoryPlatform::create_file(const std::string& name) {
   return IoError::none;
 }
 
-IoError MemoryPlatform::seek_file(FileHandle file, std::uint64_t offset) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return IoError::other;
-  handle->second.position = offset;
+Refusal MemoryPlatform::seek_file(FileHandle file, std::uint64_t offset) {
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return IoError::other;
+  handle->position = offset;
   return IoError::none;
 }
 
 TransferResult MemoryPlatform::read_file(FileHandle file, char* data, std::size_t size) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return {0, IoError::other};
-  Handle& open = handle->second;
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return {0, IoError::other};
+  Handle& open = *handle;
   const File& stored = files_.at(open.name);
   if (stored.directory) return {0, IoError::access_refused};
   if (open.access == FileAccess::write_only) return {0, IoError::access_refused};
@@ -152,10 +161,10 @@ TransferResult MemoryPlatform::read_file(FileHandle file, char* data, std::size_
 }
 
 TransferResult MemoryPlatform::write_file(FileHandle file, const char* data, std::size_t size) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return {0, IoError::other};
-  const TransferResult written = write_file_at(file, handle->second.position, data, size).written;
-  handle->second.position += written.count;
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return {0, IoError::other};
+  const TransferResult written = write_file_at(file, handle->position, data, size).written;
+  handle->position += written.count;
   return written;
 }
 
@@ -163,51 +172,51 @@ PositionedTransfer MemoryPlatform::write_file_at(FileHandle file, std::uint64_t 
                                                  const char* data, std::size_t size) {
   // In one call, as POSIX does with pwrite: the handle's position is not used.
   PositionedTransfer result;
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) {
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) {
     result.written.error = IoError::other;
     return result;
   }
-  if (handle->second.access == FileAccess::read_only) {
+  if (handle->access == FileAccess::read_only) {
     result.written.error = IoError::not_writable;
     return result;
   }
-  store(files_.at(handle->second.name), offset, data, size);
+  store(files_.at(handle->name), offset, data, size);
   result.written.count = size;
   return result;
 }
 
-IoError MemoryPlatform::truncate_file(FileHandle file) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return IoError::other;
-  if (handle->second.access == FileAccess::read_only) return IoError::not_writable;
-  File& stored = files_.at(handle->second.name);
+Refusal MemoryPlatform::truncate_file(FileHandle file) {
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return IoError::other;
+  if (handle->access == FileAccess::read_only) return IoError::not_writable;
+  File& stored = files_.at(handle->name);
   stored.bytes.clear();
   ++stored.change_time;
   return IoError::none;
 }
 
 LengthResult MemoryPlatform::file_length(FileHandle file) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return {0, IoError::other};
-  return {files_.at(handle->second.name).bytes.size(), IoError::none};
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return {0, IoError::other};
+  return {files_.at(handle->name).bytes.size(), IoError::none};
 }
 
-IoError MemoryPlatform::resize_file(FileHandle file, std::uint64_t length) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return IoError::other;
-  if (handle->second.access == FileAccess::read_only) return IoError::not_writable;
-  files_.at(handle->second.name).bytes.resize(static_cast<std::size_t>(length), '\0');
+Refusal MemoryPlatform::resize_file(FileHandle file, std::uint64_t length) {
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return IoError::other;
+  if (handle->access == FileAccess::read_only) return IoError::not_writable;
+  files_.at(handle->name).bytes.resize(static_cast<std::size_t>(length), '\0');
   return IoError::none;
 }
 
-IoError MemoryPlatform::close_file(FileHandle file) {
+Refusal MemoryPlatform::close_file(FileHandle file) {
   return handles_.erase(file) == 1 ? IoError::none : IoError::other;
 }
 
-IoError MemoryPlatform::remove_file(const std::string& name) {
+Refusal MemoryPlatform::remove_file(const std::string& name) {
   if (has_directory_part(name)) return IoError::directory_missing;
-  IoError refusal = IoError::none;
+  Refusal refusal;
   const std::optional<std::string> stored_name = stored_name_of(name, refusal);
   if (!stored_name) return refusal != IoError::none ? refusal : IoError::file_missing;
   if (files_.at(*stored_name).directory) return IoError::access_refused;
@@ -217,7 +226,7 @@ IoError MemoryPlatform::remove_file(const std::string& name) {
   return IoError::none;
 }
 
-IoError MemoryPlatform::rename_file(const std::string& from, const std::string& to) {
+Refusal MemoryPlatform::rename_file(const std::string& from, const std::string& to) {
   if (has_directory_part(from) || has_directory_part(to)) return IoError::directory_missing;
   const auto source = files_.find(from);
   if (source == files_.end()) return IoError::file_missing;
@@ -245,7 +254,7 @@ bool MemoryPlatform::write_standard_output(const std::string& bytes) {
   return true;
 }
 
-IoError MemoryPlatform::check_program(const std::string& path) {
+Refusal MemoryPlatform::check_program(const std::string& path) {
   // As the real platforms: a relative path would start a program of the current directory.
   if (!path.starts_with('/')) return IoError::file_missing;
   const bool known = std::find(programs_.begin(), programs_.end(), path) != programs_.end();
@@ -253,9 +262,9 @@ IoError MemoryPlatform::check_program(const std::string& path) {
 }
 
 FileState MemoryPlatform::file_state(FileHandle file) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return FileState{IoError::other};
-  return state_of(files_.at(handle->second.name));
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return FileState{IoError::other};
+  return state_of(files_.at(handle->name));
 }
 
 FileState MemoryPlatform::entry_state(const std::string& name) {
@@ -278,17 +287,20 @@ RemoveResult MemoryPlatform::remove_file_if_unchanged(const std::string& name,
   return {};
 }
 
-IoError MemoryPlatform::lock_directory() {
+Refusal MemoryPlatform::lock_directory() {
   if (directory_locked_) return IoError::sharing_conflict;
   directory_lock_held_ = true;
   return IoError::none;
 }
 
-IoError MemoryPlatform::flush_file(const std::string& entry) {
-  return files_.count(entry) != 0 ? IoError::none : IoError::file_missing;
+Refusal MemoryPlatform::flush_file(const std::string& entry) {
+  // As the real platforms, which open the entry to write it out.
+  const auto found = files_.find(entry);
+  if (found == files_.end()) return IoError::file_missing;
+  return open_refusal(found->second, FileAccess::write_only);
 }
 
-IoError MemoryPlatform::flush_directory() {
+Refusal MemoryPlatform::flush_directory() {
   return IoError::none;
 }
 
@@ -302,7 +314,7 @@ StartResult MemoryPlatform::run_program(const std::string& path,
                                         const std::vector<std::string>& arguments,
                                         const std::vector<std::string>& added) {
   if (start_error_ != IoError::none) return {false, start_error_};
-  if (const IoError refusal = check_program(path); refusal != IoError::none) {
+  if (const Refusal refusal = check_program(path); refusal != IoError::none) {
     return {false, refusal};
   }
   std::vector<std::string> run{path};

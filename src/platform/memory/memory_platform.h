@@ -43,7 +43,7 @@ class MemoryPlatform : public Platform {
   // that may not be written takes no new entry.
   void set_listable(bool listable) { listable_ = listable; }
   void set_creatable(bool creatable) { creatable_ = creatable; }
-  void set_start_error(IoError error) { start_error_ = error; }  // run_program's refusal
+  void set_start_error(Refusal error) { start_error_ = error; }  // run_program's refusal
   void add_program(const std::string& path) { programs_.push_back(path); }
   // The directory of the tool's executable; "" with the system's words for why it is unknown.
   void set_own_directory(std::string directory, std::string why = "") {
@@ -68,26 +68,26 @@ class MemoryPlatform : public Platform {
   // --- Platform -------------------------------------------------------------------------
   OpenResult open_file(const std::string& name, FileAccess access) override;
   EntryStatus inspect_entry(const std::string& name) override;
-  IoError may_create_entries() override;
-  IoError create_file(const std::string& name) override;
-  IoError seek_file(FileHandle file, std::uint64_t offset) override;
+  Refusal may_create_entries() override;
+  Refusal create_file(const std::string& name) override;
+  Refusal seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
   PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
                                    std::size_t size) override;
   LengthResult file_length(FileHandle file) override;
-  IoError resize_file(FileHandle file, std::uint64_t length) override;
-  IoError truncate_file(FileHandle file) override;
-  IoError close_file(FileHandle file) override;
-  IoError remove_file(const std::string& name) override;
-  IoError rename_file(const std::string& from, const std::string& to) override;
+  Refusal resize_file(FileHandle file, std::uint64_t length) override;
+  Refusal truncate_file(FileHandle file) override;
+  Refusal close_file(FileHandle file) override;
+  Refusal remove_file(const std::string& name) override;
+  Refusal rename_file(const std::string& from, const std::string& to) override;
   FileState file_state(FileHandle file) override;
   FileState entry_state(const std::string& name) override;
   RemoveResult remove_file_if_unchanged(const std::string& name,
                                         const FileState& expected) override;
-  IoError lock_directory() override;
-  IoError flush_file(const std::string& entry) override;
-  IoError flush_directory() override;
+  Refusal lock_directory() override;
+  Refusal flush_file(const std::string& entry) override;
+  Refusal flush_directory() override;
   std::vector<std::string> directory_entries() override;
   bool console_is_interactive() override { return interactive_; }
   void clear_screen() override { ++screen_clears_; }
@@ -96,10 +96,10 @@ class MemoryPlatform : public Platform {
   void write_standard_error(const std::string& bytes) override { standard_error_ += bytes; }
   bool standard_error_is_terminal() override { return error_terminal_; }
   // An in-memory file system has no words of its own for a refusal.
-  std::string error_text(IoError) override { return ""; }
+  std::string error_text(const Refusal&) override { return ""; }
   ClockReading read_clock() override { return clock_; }
   std::vector<std::string> environment() override { return environment_; }
-  IoError check_program(const std::string& path) override;
+  Refusal check_program(const std::string& path) override;
   OwnDirectory own_directory() override { return own_directory_; }
   StartResult run_program(const std::string& path, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& added) override;
@@ -107,16 +107,18 @@ class MemoryPlatform : public Platform {
   void restore_settings() override { settings_installed_ = false; }
 
  private:
-  // The stored name `name` means: the entry it resolved to before, else its match; nothing
-  // with `error` set when the name is not found and cannot be looked for.
-  std::optional<std::string> stored_name_of(const std::string& name, IoError& error);
-  bool is_open(const std::string& stored_name) const;
-
   struct Handle {
     std::string name;  // key in files_
     FileAccess access = FileAccess::read_only;
     std::uint64_t position = 0;
   };
+
+  // The open file of this handle, or null.
+  Handle* open_handle(FileHandle file);
+  // The stored name `name` means: the entry it resolved to before, else its match; nothing
+  // with `error` set when the name is not found and cannot be looked for.
+  std::optional<std::string> stored_name_of(const std::string& name, Refusal& error);
+  bool is_open(const std::string& stored_name) const;
 
   std::map<std::string, File> files_;
   ResolvedNames resolved_;  // as on a real platform, a name keeps its entry for the run
@@ -128,7 +130,7 @@ class MemoryPlatform : public Platform {
   OwnDirectory own_directory_{"/opt/brenthusk", ""};
   bool directory_locked_ = false;
   bool directory_lock_held_ = false;
-  IoError start_error_ = IoError::none;
+  Refusal start_error_;
   bool interactive_ = false;
   bool error_terminal_ = false;
   bool listable_ = true;

@@ -12,10 +12,6 @@ namespace {
 constexpr std::size_t fewest_slots = 64;
 constexpr std::size_t hash_size = sizeof(std::uint32_t);
 
-char upper_letter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // FNV-1a over the upper-case spelling, so that every case variant lands on one chain.
 std::uint32_t upper_case_hash(std::string_view name) {
   std::uint32_t hash = 2166136261u;

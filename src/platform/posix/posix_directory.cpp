@@ -71,12 +71,7 @@ std::vector<std::string> DirectoryCache::other_spellings(const std::string& dire
     if (!fresh) return {};
     listing = listings_.emplace(directory, std::move(*fresh)).first;
   }
-  std::vector<std::string> others = listing->second.spellings_of(entry);
-  std::erase_if(others, [&](const std::string& variant) {
-    return std::find(direct.begin(), direct.end(), variant) != direct.end();
-  });
-  std::sort(others.begin(), others.end());
-  return others;
+  return other_spellings_in_order(listing->second.spellings_of(entry), direct);
 }
 
 void DirectoryCache::note_created(const std::string& name) {
@@ -89,33 +84,33 @@ void DirectoryCache::note_created(const std::string& name) {
 }
 
 NameOutcome attempt_by_name(const std::string& name, DirectoryCache& cache,
-                            const std::function<int(const std::string&)>& attempt) {
+                            const std::function<Refusal(const std::string&)>& attempt) {
   const NameParts parts = split_name(name);
   if (parts.entry.empty()) return {attempt(name)};
   ResolvedNames& resolved = cache.resolved();
   if (const std::string* remembered = resolved.find(name)) {
-    const int result = attempt(*remembered);
-    if (result != ENOENT) return {result};
+    const Refusal result = attempt(*remembered);
+    if (result != IoError::file_missing) return {result};
     // Gone since: the name is looked up in full again.
     resolved.forget(name);
   }
   const auto tried = [&](const std::string& spelling) {
-    const int result = attempt(parts.prefix + spelling);
-    if (result == 0) resolved.remember(name, parts.prefix + spelling);
+    const Refusal result = attempt(parts.prefix + spelling);
+    if (result == IoError::none) resolved.remember(name, parts.prefix + spelling);
     return result;
   };
-  NameOutcome outcome{ENOENT};
+  NameOutcome outcome{IoError::file_missing};
   const std::vector<std::string> direct = direct_spellings(parts.entry);
   for (const std::string& spelling : direct) {
-    outcome.error = tried(spelling);
-    if (outcome.error != ENOENT) return outcome;
+    outcome.refusal = tried(spelling);
+    if (outcome.refusal != IoError::file_missing) return outcome;
   }
   // A variant the listing still shows may have gone since it was read; the next one serves.
   const std::vector<std::string> others =
       cache.other_spellings(parts.directory, parts.entry, direct, outcome.listing_error);
   for (const std::string& spelling : others) {
-    outcome.error = tried(spelling);
-    if (outcome.error != ENOENT) return outcome;
+    outcome.refusal = tried(spelling);
+    if (outcome.refusal != IoError::file_missing) return outcome;
   }
   return outcome;
 }

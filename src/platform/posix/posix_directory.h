@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/name_match.h"
+#include "platform/platform.h"
 #include "platform/posix/directory_listing.h"
 
 namespace brenthusk::platform::posix {
@@ -51,19 +52,18 @@ class DirectoryCache {
   ResolvedNames resolved_;
 };
 
-// What attempt_by_name came to: the errno of the last attempt made (0 on success), and, when
-// every spelling tried was missing and the directory could not be listed for the others, the
-// errno of that refusal: the name may then mean an entry that could not be looked for.
+// What attempt_by_name came to: the refusal of the last attempt made (none on success), and,
+// when every spelling tried was missing and the directory could not be listed for the others,
+// the errno of that refusal: the name may then mean an entry that could not be looked for.
 struct NameOutcome {
-  int error = 0;
+  Refusal refusal;
   int listing_error = 0;
 };
 
-// Runs `attempt` on the entry `name` resolved to before, if any; while it reports ENOENT,
-// on the direct spellings of the last part and then on the listing's matches, smallest
-// first. `attempt` gives 0 on success or an errno value; the spelling that succeeded is
-// remembered for the rest of the run.
+// Runs `attempt` on the entry `name` resolved to before, if any; while it reports a missing
+// file, on the direct spellings of the last part and then on the listing's matches, smallest
+// first. The spelling that succeeded is remembered for the rest of the run.
 NameOutcome attempt_by_name(const std::string& name, DirectoryCache& cache,
-                            const std::function<int(const std::string&)>& attempt);
+                            const std::function<Refusal(const std::string&)>& attempt);
 
 }  // namespace brenthusk::platform::posix

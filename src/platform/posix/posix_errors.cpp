@@ -79,28 +79,17 @@ IoError classified(int error_number, Operation operation, const std::string& nam
   return refusal_in(request_refusals, error_number, operation).value_or(IoError::other);
 }
 
-// The run is one thread; the last refusal is asked for right after the request was refused.
-int last_error_number = 0;
-IoError last_refusal = IoError::none;
-
 }  // namespace
 
-IoError io_error_of(int error_number, Operation operation, const std::string& name) {
-  const IoError refusal = classified(error_number, operation, name);
-  last_error_number = error_number;
-  last_refusal = refusal;
-  return refusal;
+Refusal refusal_of(int error_number, Operation operation, const std::string& name) {
+  return {classified(error_number, operation, name), error_number};
 }
 
-IoError noted_refusal(int error_number, IoError refusal) {
-  last_error_number = error_number;
-  last_refusal = refusal;
-  return refusal;
-}
-
-std::string last_error_text(IoError refusal) {
-  if (last_error_number == 0 || refusal != last_refusal) return "";
-  return std::strerror(last_error_number);
+std::string words_of(const Refusal& refusal) {
+  if (refusal.kind == IoError::symbolic_link) return "it is a symbolic link, which is not followed";
+  if (refusal.kind == IoError::not_regular_file) return "it is not an ordinary file";
+  if (refusal.code == 0) return "";
+  return std::strerror(static_cast<int>(refusal.code));
 }
 
 }  // namespace brenthusk::platform::posix

@@ -1,5 +1,8 @@
-// Turning the system's error numbers into the platform's classified refusals. This is the
-// only place that reads errno values for file and process operations.
+// Turning the system's error numbers into the platform's refusals, each carrying the number it
+// came from, and a refusal into the system's words. The tables here classify every errno value
+// a request reports; posix_platform.cpp decides by itself only what the request alone tells (an
+// entry of the wrong kind, a link where none is followed, a FIFO without a reader, a name too
+// long to be any entry, a directory its file system cannot flush).
 #pragma once
 
 #include <cstdint>
@@ -15,15 +18,10 @@ enum class Operation : std::uint8_t { open, create, read, write, seek, close, lo
 
 // `name` is the file the request named; it is consulted only to tell a missing file from a
 // missing directory when the system reports ENOENT for either.
-// Also notes the number as the last refusal, for last_error_text.
-IoError io_error_of(int error_number, Operation operation, const std::string& name = "");
+Refusal refusal_of(int error_number, Operation operation, const std::string& name = "");
 
-// Notes `error_number` as the cause of a refusal the platform classified itself, for
-// last_error_text, and gives the refusal back.
-IoError noted_refusal(int error_number, IoError refusal);
-
-// The system's text for the last error number io_error_of was given, when it turned it into
-// `refusal`; "" otherwise (a refusal made without an error number).
-std::string last_error_text(IoError refusal);
+// The words for a refusal: the platform's own for the kinds it refuses by itself, else the
+// system's text for the refusal's number, "" for none.
+std::string words_of(const Refusal& refusal);
 
 }  // namespace brenthusk::platform::posix

@@ -27,8 +27,8 @@ namespace brenthusk::platform {
 
 namespace {
 
-using posix::io_error_of;
 using posix::Operation;
+using posix::refusal_of;
 
 constexpr int default_display_rows = 25;
 
@@ -57,7 +57,7 @@ TransferResult write_all_by(std::size_t size, Store store) {
     const ssize_t stored = store(result.count);
     if (stored < 0) {
       if (errno == EINTR) continue;
-      result.error = io_error_of(errno, Operation::write);
+      result.error = refusal_of(errno, Operation::write);
       return result;
     }
     if (stored == 0) {
@@ -81,40 +81,46 @@ int display_rows(int terminal) {
   return size.ws_row;
 }
 
-// Gives 0 or an errno value for an entry's kind: ENXIO for a FIFO, socket or device, EISDIR
-// for a directory.
-int kind_refusal_of(mode_t mode) {
-  if (S_ISDIR(mode)) return EISDIR;
-  return S_ISREG(mode) ? 0 : ENXIO;
+// An entry of a kind the run never opens: a directory, refused as the system refuses to write
+// one (EISDIR), or a FIFO, socket or device.
+Refusal kind_refusal_of(mode_t mode) {
+  if (S_ISDIR(mode)) return {IoError::access_refused, EISDIR};
+  if (!S_ISREG(mode)) return IoError::not_regular_file;
+  return {};
+}
+
+// An open refused by the system. Without O_NOFOLLOW ELOOP is only a loop of links; with it, the
+// entry itself is a link. ENXIO is a FIFO without a reader, opened to be written.
+Refusal open_refusal_of(int error_number, int flags, const std::string& spelling) {
+  if (error_number == ELOOP && (flags & O_NOFOLLOW) != 0) return IoError::symbolic_link;
+  if (error_number == ENXIO) return IoError::not_regular_file;
+  return refusal_of(error_number, Operation::open, spelling);
 }
 
 // Opens one spelling without waiting (a FIFO would wait for its other end) and keeps only a
 // regular file. The flag stays: it changes nothing in a regular file's reads and writes, and
-// clearing it would cost two more calls on every open. Gives 0 or an errno value: ENXIO
-// for a FIFO, socket or device, EISDIR for a directory. A file opened for reading alone is
+// clearing it would cost two more calls on every open. A file opened for reading alone is
 // looked at first: opening a FIFO, even without waiting, would release a writer blocked on
 // it. (The files the run writes are looked at once, before the first write.)
-int open_regular_file(const std::string& spelling, int flags, int& descriptor) {
+Refusal open_regular_file(const std::string& spelling, int flags, int& descriptor) {
   if ((flags & O_ACCMODE) == O_RDONLY) {
     struct stat entry {};
-    if (::stat(spelling.c_str(), &entry) != 0) return errno;
-    if (const int refusal = kind_refusal_of(entry.st_mode); refusal != 0) return refusal;
+    if (::stat(spelling.c_str(), &entry) != 0) return open_refusal_of(errno, flags, spelling);
+    if (const Refusal refusal = kind_refusal_of(entry.st_mode); refusal != IoError::none) {
+      return refusal;
+    }
   }
   const int opened = ::open(spelling.c_str(), flags | O_NONBLOCK);
-  if (opened < 0) return errno;
+  if (opened < 0) return open_refusal_of(errno, flags, spelling);
   struct stat status {};
-  int refusal = 0;
-  if (::fstat(opened, &status) != 0) {
-    refusal = errno;
-  } else {
-    refusal = kind_refusal_of(status.st_mode);
-  }
-  if (refusal != 0) {
+  const Refusal refusal = ::fstat(opened, &status) != 0 ? refusal_of(errno, Operation::open)
+                                                        : kind_refusal_of(status.st_mode);
+  if (refusal != IoError::none) {
     ::close(opened);
     return refusal;
   }
   descriptor = opened;
-  return 0;
+  return {};
 }
 
 // A closed standard stream would lend its number to the next file opened, and the report or
@@ -144,7 +150,7 @@ FileState state_of(const struct stat& status) {
   return state;
 }
 
-FileState refused_state(IoError refusal) {
+FileState refused_state(const Refusal& refusal) {
   FileState state;
   state.error = refusal;
   return state;
@@ -212,18 +218,19 @@ class ReadLease {
   bool action_saved_ = false;
 };
 
-IoError sync_error_of(int error_number) {
-  return io_error_of(error_number, Operation::write);
+// A flush refused with this errno value, or none for 0.
+Refusal flush_refusal(int error_number) {
+  return refusal_of(error_number, Operation::write);
 }
 
 // A name that no spelling tried found, in a directory that could not be listed for the
-// others, may still mean an entry: the refusal says so rather than that it is missing.
-IoError refusal_of(const posix::NameOutcome& outcome, Operation operation,
-                   const std::string& name) {
-  if (outcome.error == ENOENT && outcome.listing_error != 0) {
-    return posix::noted_refusal(outcome.listing_error, IoError::listing_refused);
+// others, may still mean an entry: the refusal says so, with the listing's own errno, rather
+// than that it is missing.
+Refusal refusal_of(const posix::NameOutcome& outcome) {
+  if (outcome.refusal == IoError::file_missing && outcome.listing_error != 0) {
+    return {IoError::listing_refused, outcome.listing_error};
   }
-  return io_error_of(outcome.error, operation, name);
+  return outcome.refusal;
 }
 
 EntryKind kind_of(mode_t mode) {
@@ -274,18 +281,12 @@ OpenResult PosixPlatform::open_file(const std::string& name, FileAccess access) 
   OpenResult result;
   const posix::NameOutcome outcome =
       posix::attempt_by_name(name, directories_, [&](const std::string& spelling) {
-        const int refusal = open_regular_file(spelling, flags, result.handle);
+        const Refusal refusal = open_regular_file(spelling, flags, result.handle);
         // An entry that is there but refused is named as stored, so the user can find it.
-        if (refusal != ENOENT) result.entry = posix::split_name(spelling).entry;
+        if (refusal.code != ENOENT) result.entry = posix::split_name(spelling).entry;
         return refusal;
       });
-  if (outcome.error == ELOOP && writing) {
-    result.error = IoError::symbolic_link;
-  } else if (outcome.error == ENXIO) {
-    result.error = IoError::not_regular_file;
-  } else if (outcome.error != 0) {
-    result.error = refusal_of(outcome, Operation::open, name);
-  }
+  result.error = refusal_of(outcome);
   return result;
 }
 
@@ -295,14 +296,14 @@ EntryStatus PosixPlatform::inspect_entry(const std::string& name) {
   const posix::NameOutcome outcome =
       posix::attempt_by_name(name, directories_, [&](const std::string& spelling) {
         if (::fstatat(AT_FDCWD, spelling.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-          return errno;
+          return refusal_of(errno, Operation::open, spelling);
         }
         result.entry = posix::split_name(spelling).entry;
-        return 0;
+        return Refusal{};
       });
-  if (outcome.error != 0) {
+  if (outcome.refusal != IoError::none) {
     // A missing entry is no refusal; a missing directory on the way to it is.
-    const IoError refusal = refusal_of(outcome, Operation::open, name);
+    const Refusal refusal = refusal_of(outcome);
     if (refusal != IoError::file_missing) result.error = refusal;
     return result;
   }
@@ -313,35 +314,34 @@ EntryStatus PosixPlatform::inspect_entry(const std::string& name) {
   return result;
 }
 
-IoError PosixPlatform::may_create_entries() {
+Refusal PosixPlatform::may_create_entries() {
   struct stat status {};
-  if (::stat(".", &status) != 0) return io_error_of(errno, Operation::create);
+  if (::stat(".", &status) != 0) return refusal_of(errno, Operation::create);
   // An entry is made by writing the directory, which must also be searched.
   if (permits(status, S_IWUSR | S_IXUSR, S_IWGRP | S_IXGRP, S_IWOTH | S_IXOTH)) {
     return IoError::none;
   }
-  return posix::noted_refusal(EACCES, IoError::access_refused);
+  return {IoError::access_refused, EACCES};
 }
 
-IoError PosixPlatform::create_file(const std::string& name) {
+Refusal PosixPlatform::create_file(const std::string& name) {
   // The channels create only after the open found nothing, so an entry that appeared in
   // between belongs to someone else and is not taken over.
   const int descriptor =
       ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  if (descriptor < 0) {
-    return errno == EEXIST ? IoError::other : io_error_of(errno, Operation::create, name);
-  }
+  // An entry of the name, found by EEXIST, is refused as any other failure of the create.
+  if (descriptor < 0) return refusal_of(errno, Operation::create, name);
   directories_.note_created(name);
   ::close(descriptor);
   return IoError::none;
 }
 
-IoError PosixPlatform::seek_file(FileHandle file, std::uint64_t offset) {
+Refusal PosixPlatform::seek_file(FileHandle file, std::uint64_t offset) {
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
     return IoError::other;
   }
   if (::lseek(file, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return io_error_of(errno, Operation::seek);
+    return refusal_of(errno, Operation::seek);
   }
   return IoError::none;
 }
@@ -352,7 +352,7 @@ TransferResult PosixPlatform::read_file(FileHandle file, char* data, std::size_t
     const ssize_t got = ::read(file, data + result.count, size - result.count);
     if (got < 0) {
       if (errno == EINTR) continue;
-      result.error = io_error_of(errno, Operation::read);
+      result.error = refusal_of(errno, Operation::read);
       return result;
     }
     if (got == 0) break;  // end of file
@@ -384,49 +384,51 @@ PositionedTransfer PosixPlatform::write_file_at(FileHandle file, std::uint64_t o
   return result;
 }
 
-IoError PosixPlatform::truncate_file(FileHandle file) {
+Refusal PosixPlatform::truncate_file(FileHandle file) {
   while (::ftruncate(file, 0) != 0) {
-    if (errno != EINTR) return io_error_of(errno, Operation::write);
+    if (errno != EINTR) return refusal_of(errno, Operation::write);
   }
   return IoError::none;
 }
 
 LengthResult PosixPlatform::file_length(FileHandle file) {
   struct stat status {};
-  if (::fstat(file, &status) != 0) return {0, io_error_of(errno, Operation::read)};
+  if (::fstat(file, &status) != 0) return {0, refusal_of(errno, Operation::read)};
   return {static_cast<std::uint64_t>(status.st_size), IoError::none};
 }
 
-IoError PosixPlatform::resize_file(FileHandle file, std::uint64_t length) {
+Refusal PosixPlatform::resize_file(FileHandle file, std::uint64_t length) {
   if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
     return IoError::disk_full;  // the file could not grow that far
   }
   while (::ftruncate(file, static_cast<off_t>(length)) != 0) {
-    if (errno != EINTR) return io_error_of(errno, Operation::write);
+    if (errno != EINTR) return refusal_of(errno, Operation::write);
   }
   return IoError::none;
 }
 
-IoError PosixPlatform::close_file(FileHandle file) {
+Refusal PosixPlatform::close_file(FileHandle file) {
   // After EINTR the descriptor is gone on Linux; closing it again could close another's.
-  if (::close(file) != 0 && errno != EINTR) return io_error_of(errno, Operation::close);
+  if (::close(file) != 0 && errno != EINTR) return refusal_of(errno, Operation::close);
   return IoError::none;
 }
 
-IoError PosixPlatform::remove_file(const std::string& name) {
-  const posix::NameOutcome outcome = posix::attempt_by_name(
-      name, directories_,
-      [](const std::string& spelling) { return ::unlink(spelling.c_str()) == 0 ? 0 : errno; });
+Refusal PosixPlatform::remove_file(const std::string& name) {
+  const posix::NameOutcome outcome =
+      posix::attempt_by_name(name, directories_, [](const std::string& spelling) {
+        if (::unlink(spelling.c_str()) == 0) return Refusal{};
+        return refusal_of(errno, Operation::open, spelling);
+      });
   // A name too long for the system names no entry it holds.
-  if (outcome.error == ENAMETOOLONG) return IoError::file_missing;
-  return refusal_of(outcome, Operation::open, name);
+  if (outcome.refusal.code == ENAMETOOLONG) return IoError::file_missing;
+  return refusal_of(outcome);
 }
 
-IoError PosixPlatform::rename_file(const std::string& from, const std::string& to) {
+Refusal PosixPlatform::rename_file(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
     // As a create: no room is a full directory, and a missing entry is told from a missing
     // directory by `from`.
-    return io_error_of(errno, Operation::create, from);
+    return refusal_of(errno, Operation::create, from);
   }
   directories_.resolved().forget(from);
   directories_.note_created(to);
@@ -435,14 +437,14 @@ IoError PosixPlatform::rename_file(const std::string& from, const std::string& t
 
 FileState PosixPlatform::file_state(FileHandle file) {
   struct stat status {};
-  if (::fstat(file, &status) != 0) return refused_state(io_error_of(errno, Operation::read));
+  if (::fstat(file, &status) != 0) return refused_state(refusal_of(errno, Operation::read));
   return state_of(status);
 }
 
 FileState PosixPlatform::entry_state(const std::string& name) {
   struct stat status {};
   if (::stat(name.c_str(), &status) != 0) {
-    return refused_state(io_error_of(errno, Operation::open, name));
+    return refused_state(refusal_of(errno, Operation::open, name));
   }
   return state_of(status);
 }
@@ -451,7 +453,7 @@ RemoveResult PosixPlatform::remove_file_if_unchanged(const std::string& name,
                                                      const FileState& expected) {
   // The file itself, held open: whatever the name comes to hold, this is the file looked at.
   const DescriptorHeld file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.descriptor < 0) return {io_error_of(errno, Operation::open, name), ""};
+  if (file.descriptor < 0) return {refusal_of(errno, Operation::open, name), ""};
   const ReadLease lease(file.descriptor);
   struct stat before {};
   if (::fstat(file.descriptor, &before) != 0 || !unchanged(expected, state_of(before))) {
@@ -463,7 +465,7 @@ RemoveResult PosixPlatform::remove_file_if_unchanged(const std::string& name,
   // lease whether a program opened it to write it meanwhile.
   const std::string claimed = name + ".brenthusk-" + std::to_string(expected.index);
   if (const int refusal = renamed_exclusively(name, claimed); refusal != 0) {
-    return {io_error_of(refusal, Operation::open, name), ""};
+    return {refusal_of(refusal, Operation::open, name), ""};
   }
   struct stat entry {};
   struct stat after {};
@@ -476,22 +478,22 @@ RemoveResult PosixPlatform::remove_file_if_unchanged(const std::string& name,
     return {IoError::file_changed, ""};
   }
   if (::unlink(claimed.c_str()) != 0) {
-    const IoError refusal = io_error_of(errno, Operation::open, claimed);
+    const Refusal refusal = refusal_of(errno, Operation::open, claimed);
     if (renamed_exclusively(claimed, name) != 0) return {refusal, claimed};
     return {refusal, ""};
   }
   return {};
 }
 
-IoError PosixPlatform::lock_directory() {
+Refusal PosixPlatform::lock_directory() {
   if (directory_lock_ >= 0) return IoError::none;
   // The directory itself stays while its files are replaced. Close-on-exec, so that the
   // interpreter does not hold the lock too.
   const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return io_error_of(errno, Operation::open);
+  if (directory < 0) return refusal_of(errno, Operation::open);
   while (::flock(directory, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    const IoError refusal = io_error_of(errno, Operation::lock);
+    const Refusal refusal = refusal_of(errno, Operation::lock);
     ::close(directory);
     return refusal;
   }
@@ -499,23 +501,24 @@ IoError PosixPlatform::lock_directory() {
   return IoError::none;
 }
 
-IoError PosixPlatform::flush_file(const std::string& entry) {
+Refusal PosixPlatform::flush_file(const std::string& entry) {
   int file = -1;
-  const int refusal = open_regular_file(entry, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, file);
-  if (refusal != 0) return io_error_of(refusal, Operation::open, entry);
+  const Refusal refusal =
+      open_regular_file(entry, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, file);
+  if (refusal != IoError::none) return refusal;
   const int sync_refusal = synced(file, ::fdatasync);
   ::close(file);
-  return sync_error_of(sync_refusal);
+  return flush_refusal(sync_refusal);
 }
 
-IoError PosixPlatform::flush_directory() {
+Refusal PosixPlatform::flush_directory() {
   const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return sync_error_of(errno);
+  if (directory < 0) return flush_refusal(errno);
   const int refusal = synced(directory, ::fsync);
   ::close(directory);
   // A file system that cannot sync a directory says so; its entries are kept its own way.
   if (refusal == EINVAL || refusal == ENOTSUP) return IoError::none;
-  return sync_error_of(refusal);
+  return flush_refusal(refusal);
 }
 
 std::vector<std::string> PosixPlatform::directory_entries() {
@@ -554,11 +557,8 @@ bool PosixPlatform::standard_error_is_terminal() {
   return ::isatty(STDERR_FILENO) == 1;
 }
 
-std::string PosixPlatform::error_text(IoError refusal) {
-  // Refusals that the platform makes itself, not the system.
-  if (refusal == IoError::symbolic_link) return "it is a symbolic link, which is not followed";
-  if (refusal == IoError::not_regular_file) return "it is not an ordinary file";
-  return posix::last_error_text(refusal);
+std::string PosixPlatform::error_text(const Refusal& refusal) {
+  return posix::words_of(refusal);
 }
 
 void PosixPlatform::await_key() {
@@ -591,15 +591,16 @@ std::vector<std::string> PosixPlatform::environment() {
   return entries;
 }
 
-IoError PosixPlatform::check_program(const std::string& path) {
+Refusal PosixPlatform::check_program(const std::string& path) {
   // As run_program: a relative path is never looked up, so the system has no words for it.
-  if (!path.starts_with('/')) return posix::noted_refusal(0, IoError::file_missing);
+  if (!path.starts_with('/')) return IoError::file_missing;
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return io_error_of(errno, Operation::start, path);
-  if (S_ISDIR(status.st_mode)) return posix::noted_refusal(EISDIR, IoError::access_refused);
-  if (!S_ISREG(status.st_mode)) return posix::noted_refusal(EACCES, IoError::access_refused);
+  if (::stat(path.c_str(), &status) != 0) return refusal_of(errno, Operation::start, path);
+  // As the system refuses to start a directory or a file of another kind.
+  if (S_ISDIR(status.st_mode)) return {IoError::access_refused, EISDIR};
+  if (!S_ISREG(status.st_mode)) return {IoError::access_refused, EACCES};
   if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) {
-    return io_error_of(errno, Operation::start, path);
+    return refusal_of(errno, Operation::start, path);
   }
   return IoError::none;
 }
@@ -627,7 +628,7 @@ StartResult PosixPlatform::run_program(const std::string& path,
   // The path as given, no search and no shell: nothing of the arguments is interpreted. A
   // relative path would start a program of the game directory, which is never wanted.
   if (!path.starts_with('/')) {
-    return StartResult{false, posix::noted_refusal(0, IoError::file_missing)};
+    return StartResult{false, IoError::file_missing};
   }
   std::vector<std::string> words;
   words.reserve(arguments.size() + 1);
@@ -652,7 +653,9 @@ StartResult PosixPlatform::run_program(const std::string& path,
 
   // The signals the tool ignores go back to the system's default in the child.
   posix_spawnattr_t attributes;
-  if (::posix_spawnattr_init(&attributes) != 0) return StartResult{false, IoError::out_of_memory};
+  if (const int refusal = ::posix_spawnattr_init(&attributes); refusal != 0) {
+    return StartResult{false, {IoError::out_of_memory, refusal}};
+  }
   sigset_t defaults;
   sigemptyset(&defaults);
   for (const int signal_number : run_ignored_signals) sigaddset(&defaults, signal_number);
@@ -665,7 +668,7 @@ StartResult PosixPlatform::run_program(const std::string& path,
   const int refusal =
       ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), envp.data());
   ::posix_spawnattr_destroy(&attributes);
-  if (refusal != 0) return StartResult{false, io_error_of(refusal, Operation::start, path)};
+  if (refusal != 0) return StartResult{false, refusal_of(refusal, Operation::start, path)};
 
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -68,30 +68,18 @@ IoError classified(std::uint32_t error_code, Operation operation) {
   return refusal_in(request_refusals, error_code, operation).value_or(IoError::other);
 }
 
-// The run is one thread; the last refusal is asked for right after the request was refused.
-std::uint32_t last_error_code = ERROR_SUCCESS;
-IoError last_refusal = IoError::none;
-
 }  // namespace
 
-IoError io_error_of(std::uint32_t error_code, Operation operation) {
-  const IoError refusal = classified(error_code, operation);
-  last_error_code = error_code;
-  last_refusal = refusal;
-  return refusal;
+Refusal refusal_of(std::uint32_t error_code, Operation operation) {
+  return {classified(error_code, operation), error_code};
 }
 
-IoError noted_refusal(std::uint32_t error_code, IoError refusal) {
-  last_error_code = error_code;
-  last_refusal = refusal;
-  return refusal;
-}
-
-std::string last_error_text(IoError refusal) {
-  if (last_error_code == ERROR_SUCCESS || refusal != last_refusal) return "";
+std::string words_of(const Refusal& refusal) {
+  if (refusal.code == ERROR_SUCCESS) return "";
   char text[512];
-  const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, last_error_code, 0, text, sizeof text, nullptr);
+  const DWORD length =
+      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(refusal.code), 0, text, sizeof text, nullptr);
   std::string words(text, length);
   // The system's text ends with its own line end and often a full stop.
   while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' ||

@@ -1,5 +1,7 @@
-// Turning Win32 error codes into the platform's classified refusals. This is the only place
-// that reads GetLastError() values for file and process operations.
+// Turning Win32 error codes into the platform's refusals, each carrying the code it came from,
+// and a refusal into the system's words. The tables here classify every code a request
+// reports; windows_platform.cpp decides by itself only what the request alone tells (an entry
+// of the wrong kind, a name the system cannot hold, a lock that another user's run holds).
 #pragma once
 
 #include <cstdint>
@@ -13,15 +15,9 @@ namespace brenthusk::platform::windows {
 // full disk is a full directory to a create, and a refused write is a read-only handle).
 enum class Operation : std::uint8_t { open, create, read, write, seek, close, start };
 
-// Also notes the code as the last refusal, for last_error_text.
-IoError io_error_of(std::uint32_t error_code, Operation operation);
+Refusal refusal_of(std::uint32_t error_code, Operation operation);
 
-// Notes `error_code` as the cause of a refusal the platform classified itself, for
-// last_error_text, and gives the refusal back.
-IoError noted_refusal(std::uint32_t error_code, IoError refusal);
-
-// The system's text for the last code io_error_of was given, when it turned it into
-// `refusal`; "" otherwise (a refusal made without a code).
-std::string last_error_text(IoError refusal);
+// The system's text for the refusal's code, without its line end and full stop; "" for none.
+std::string words_of(const Refusal& refusal);
 
 }  // namespace brenthusk::platform::windows

@@ -21,8 +21,8 @@ namespace brenthusk::platform {
 
 namespace {
 
-using windows::io_error_of;
 using windows::Operation;
+using windows::refusal_of;
 
 // The sharing a program gets when it asks for none in particular, as the C runtime's own
 // open gives it: others may read and write the file meanwhile, but not delete or rename it.
@@ -39,8 +39,9 @@ constexpr DWORD looking_sharing = reading_sharing;
 // ReadFile and WriteFile take a 32-bit count; larger transfers go in pieces.
 constexpr std::size_t largest_transfer = 1U << 30;
 
-IoError last_error_of(Operation operation) {
-  return io_error_of(static_cast<std::uint32_t>(::GetLastError()), operation);
+// The request just refused, by the code the system keeps for the thread, read at once.
+Refusal system_refusal(Operation operation) {
+  return refusal_of(static_cast<std::uint32_t>(::GetLastError()), operation);
 }
 
 // By FileAccess: read_only, write_only, read_write.
@@ -54,13 +55,13 @@ DWORD desired_access_of(FileAccess access) {
 // refuses (the count so far still reported) or a piece moves nothing, which `when_none` then
 // names. `move` moves one piece from the given count on, as ReadFile or WriteFile does.
 template <typename Move>
-TransferResult in_pieces(std::size_t size, Operation operation, IoError when_none, Move move) {
+TransferResult in_pieces(std::size_t size, Operation operation, Refusal when_none, Move move) {
   TransferResult result;
   while (result.count < size) {
     const DWORD asked = static_cast<DWORD>(std::min(size - result.count, largest_transfer));
     DWORD moved = 0;
     if (move(result.count, asked, &moved) == 0) {
-      result.error = last_error_of(operation);
+      result.error = system_refusal(operation);
       return result;
     }
     if (moved == 0) {
@@ -82,11 +83,11 @@ TransferResult write_all(HANDLE handle, const char* data, std::size_t size) {
 
 // Only a file on a disk is the run's to read or write, and one it writes must not be a link
 // or other reparse point, which could lead anywhere.
-IoError kind_refusal_of(HANDLE handle, bool writing) {
+Refusal kind_refusal_of(HANDLE handle, bool writing) {
   if (::GetFileType(handle) != FILE_TYPE_DISK) return IoError::not_regular_file;
   BY_HANDLE_FILE_INFORMATION information{};
   if (::GetFileInformationByHandle(handle, &information) == 0) {
-    return last_error_of(Operation::open);
+    return system_refusal(Operation::open);
   }
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return IoError::access_refused;
@@ -98,14 +99,14 @@ IoError kind_refusal_of(HANDLE handle, bool writing) {
 }
 
 // Opens an existing file of the disk, not following a link when it is opened for writing.
-HANDLE open_disk_file(const std::string& name, FileAccess access, IoError& refusal) {
+HANDLE open_disk_file(const std::string& name, FileAccess access, Refusal& refusal) {
   const bool writing = access != FileAccess::read_only;
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (writing ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   const HANDLE handle = ::CreateFileA(name.c_str(), desired_access_of(access),
                                       writing ? default_sharing : reading_sharing, nullptr,
                                       OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    refusal = last_error_of(Operation::open);
+    refusal = system_refusal(Operation::open);
     return nullptr;
   }
   refusal = kind_refusal_of(handle, writing);
@@ -118,7 +119,7 @@ std::uint64_t joined(DWORD high, DWORD low) {
   return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
-FileState refused_state(IoError refusal) {
+FileState refused_state(const Refusal& refusal) {
   FileState state;
   state.error = refusal;
   return state;
@@ -129,7 +130,7 @@ FileState refused_state(IoError refusal) {
 FileState state_of_handle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (::GetFileInformationByHandle(handle, &information) == 0) {
-    return refused_state(last_error_of(Operation::read));
+    return refused_state(system_refusal(Operation::read));
   }
   FileState state;
   state.volume = information.dwVolumeSerialNumber;
@@ -150,7 +151,7 @@ FileState state_of_handle(HANDLE handle) {
 FileState state_of_entry(const std::string& name) {
   const HANDLE handle = ::CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, looking_sharing, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return refused_state(last_error_of(Operation::open));
+  if (handle == INVALID_HANDLE_VALUE) return refused_state(system_refusal(Operation::open));
   const FileState state = state_of_handle(handle);
   ::CloseHandle(handle);
   return state;
@@ -259,7 +260,7 @@ void* WindowsPlatform::handle_of(FileHandle file) const {
 
 OpenResult WindowsPlatform::open_file(const std::string& name, FileAccess access) {
   // The system matches the name without regard to case itself.
-  IoError refusal = IoError::none;
+  Refusal refusal;
   const HANDLE handle = open_disk_file(name, access, refusal);
   if (handle == nullptr) return OpenResult{-1, refusal, {}};
   const auto free_slot = std::find(handles_.begin(), handles_.end(), nullptr);
@@ -279,7 +280,7 @@ EntryStatus WindowsPlatform::inspect_entry(const std::string& name) {
       name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    const IoError refusal = last_error_of(Operation::open);
+    const Refusal refusal = system_refusal(Operation::open);
     if (refusal != IoError::file_missing) result.error = refusal;
     return result;
   }
@@ -287,7 +288,7 @@ EntryStatus WindowsPlatform::inspect_entry(const std::string& name) {
   if (::GetFileType(handle) != FILE_TYPE_DISK) {
     result.kind = EntryKind::special;
   } else if (::GetFileInformationByHandle(handle, &information) == 0) {
-    result.error = last_error_of(Operation::open);
+    result.error = system_refusal(Operation::open);
   } else {
     const DWORD attributes = information.dwFileAttributes;
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -314,26 +315,23 @@ EntryStatus WindowsPlatform::inspect_entry(const std::string& name) {
   return result;
 }
 
-IoError WindowsPlatform::may_create_entries() {
+Refusal WindowsPlatform::may_create_entries() {
   // A directory's access list decides, which only the create itself reads for certain.
   return IoError::none;
 }
 
-IoError WindowsPlatform::create_file(const std::string& name) {
+Refusal WindowsPlatform::create_file(const std::string& name) {
   // The channels create only after the open found nothing, so an entry that appeared in
   // between belongs to someone else and is not taken over.
   const HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_WRITE, default_sharing, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return IoError::other;
-    return io_error_of(static_cast<std::uint32_t>(error), Operation::create);
-  }
+  // An entry of the name is refused as any other failure of the create.
+  if (handle == INVALID_HANDLE_VALUE) return system_refusal(Operation::create);
   ::CloseHandle(handle);
   return IoError::none;
 }
 
-IoError WindowsPlatform::seek_file(FileHandle file, std::uint64_t offset) {
+Refusal WindowsPlatform::seek_file(FileHandle file, std::uint64_t offset) {
   const HANDLE handle = handle_of(file);
   if (handle == nullptr) return IoError::other;
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
@@ -342,7 +340,7 @@ IoError WindowsPlatform::seek_file(FileHandle file, std::uint64_t offset) {
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(offset);
   if (::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) == 0) {
-    return last_error_of(Operation::seek);
+    return system_refusal(Operation::seek);
   }
   return IoError::none;
 }
@@ -363,7 +361,7 @@ TransferResult WindowsPlatform::write_file(FileHandle file, const char* data, st
   return write_all(handle, data, size);
 }
 
-IoError WindowsPlatform::truncate_file(FileHandle file) {
+Refusal WindowsPlatform::truncate_file(FileHandle file) {
   return resize_file(file, 0);
 }
 
@@ -371,11 +369,11 @@ LengthResult WindowsPlatform::file_length(FileHandle file) {
   const HANDLE handle = handle_of(file);
   if (handle == nullptr) return LengthResult{0, IoError::other};
   LARGE_INTEGER size{};
-  if (::GetFileSizeEx(handle, &size) == 0) return LengthResult{0, last_error_of(Operation::read)};
+  if (::GetFileSizeEx(handle, &size) == 0) return LengthResult{0, system_refusal(Operation::read)};
   return LengthResult{static_cast<std::uint64_t>(size.QuadPart), IoError::none};
 }
 
-IoError WindowsPlatform::resize_file(FileHandle file, std::uint64_t length) {
+Refusal WindowsPlatform::resize_file(FileHandle file, std::uint64_t length) {
   const HANDLE handle = handle_of(file);
   if (handle == nullptr) return IoError::other;
   if (length > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
@@ -389,24 +387,24 @@ IoError WindowsPlatform::resize_file(FileHandle file, std::uint64_t length) {
   end.QuadPart = static_cast<LONGLONG>(length);
   if (::SetFilePointerEx(handle, here, &kept, FILE_CURRENT) == 0 ||
       ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) == 0) {
-    return last_error_of(Operation::seek);
+    return system_refusal(Operation::seek);
   }
   const bool set = ::SetEndOfFile(handle) != 0;
-  const IoError error = set ? IoError::none : last_error_of(Operation::write);
+  const Refusal error = set ? Refusal{} : system_refusal(Operation::write);
   ::SetFilePointerEx(handle, kept, nullptr, FILE_BEGIN);
   return error;
 }
 
-IoError WindowsPlatform::close_file(FileHandle file) {
+Refusal WindowsPlatform::close_file(FileHandle file) {
   const HANDLE handle = handle_of(file);
   if (handle == nullptr) return IoError::other;
   // The handle is gone whatever CloseHandle reports.
   handles_[static_cast<std::size_t>(file)] = nullptr;
-  if (::CloseHandle(handle) == 0) return last_error_of(Operation::close);
+  if (::CloseHandle(handle) == 0) return system_refusal(Operation::close);
   return IoError::none;
 }
 
-IoError WindowsPlatform::remove_file(const std::string& name) {
+Refusal WindowsPlatform::remove_file(const std::string& name) {
   // The system matches the name without regard to case, and refuses a directory itself.
   if (::DeleteFileA(name.c_str()) != 0) return IoError::none;
   const DWORD error = ::GetLastError();
@@ -414,16 +412,16 @@ IoError WindowsPlatform::remove_file(const std::string& name) {
   if (error == ERROR_INVALID_NAME || error == ERROR_FILENAME_EXCED_RANGE) {
     return IoError::file_missing;
   }
-  return io_error_of(static_cast<std::uint32_t>(error), Operation::open);
+  return refusal_of(static_cast<std::uint32_t>(error), Operation::open);
 }
 
-IoError WindowsPlatform::rename_file(const std::string& from, const std::string& to) {
+Refusal WindowsPlatform::rename_file(const std::string& from, const std::string& to) {
   // Written through, so that the new name is on the disk when the call returns.
   if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
       0) {
     return IoError::none;
   }
-  return last_error_of(Operation::create);
+  return system_refusal(Operation::create);
 }
 
 FileState WindowsPlatform::file_state(FileHandle file) {
@@ -443,27 +441,27 @@ RemoveResult WindowsPlatform::remove_file_if_unchanged(const std::string& name,
   const HANDLE handle =
       ::CreateFileA(name.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {last_error_of(Operation::open), ""};
+  if (handle == INVALID_HANDLE_VALUE) return {system_refusal(Operation::open), ""};
   BY_HANDLE_FILE_INFORMATION information{};
   const bool link = ::GetFileInformationByHandle(handle, &information) != 0 &&
                     (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   // A link is the list read through it: what it leads to is what is compared.
   const FileState now = link ? state_of_entry(name) : state_of_handle(handle);
-  IoError outcome = now.error;
+  Refusal outcome = now.error;
   if (outcome == IoError::none && !unchanged(expected, now)) outcome = IoError::file_changed;
   if (outcome == IoError::none) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
     if (::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                      sizeof disposition) == 0) {
-      outcome = last_error_of(Operation::open);
+      outcome = system_refusal(Operation::open);
     }
   }
   ::CloseHandle(handle);
   return {outcome, ""};
 }
 
-IoError WindowsPlatform::lock_directory() {
+Refusal WindowsPlatform::lock_directory() {
   if (directory_lock_ != nullptr) return IoError::none;
   // A named semaphore of the system with room for one, for each directory by its volume and
   // file index: it stays whatever is done to the files, it asks nothing of the file system,
@@ -480,7 +478,7 @@ IoError WindowsPlatform::lock_directory() {
   if (semaphore == nullptr) {
     // One made by a run of another user, which this user may not take.
     if (::GetLastError() == ERROR_ACCESS_DENIED) return IoError::sharing_conflict;
-    return last_error_of(Operation::open);
+    return system_refusal(Operation::open);
   }
   const DWORD waited = ::WaitForSingleObject(semaphore, 0);
   if (waited == WAIT_OBJECT_0) {
@@ -491,17 +489,17 @@ IoError WindowsPlatform::lock_directory() {
   return waited == WAIT_TIMEOUT ? IoError::sharing_conflict : IoError::locks_unavailable;
 }
 
-IoError WindowsPlatform::flush_file(const std::string& entry) {
-  IoError refusal = IoError::none;
+Refusal WindowsPlatform::flush_file(const std::string& entry) {
+  Refusal refusal;
   const HANDLE handle = open_disk_file(entry, FileAccess::write_only, refusal);
   if (handle == nullptr) return refusal;
   const bool flushed = ::FlushFileBuffers(handle) != 0;
-  const IoError error = flushed ? IoError::none : last_error_of(Operation::write);
+  const Refusal error = flushed ? Refusal{} : system_refusal(Operation::write);
   ::CloseHandle(handle);
   return error;
 }
 
-IoError WindowsPlatform::flush_directory() {
+Refusal WindowsPlatform::flush_directory() {
   // A file's flush carries its directory entry with it on this system's file systems.
   return IoError::none;
 }
@@ -569,8 +567,8 @@ bool WindowsPlatform::standard_error_is_terminal() {
   return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-std::string WindowsPlatform::error_text(IoError refusal) {
-  return windows::last_error_text(refusal);
+std::string WindowsPlatform::error_text(const Refusal& refusal) {
+  return windows::words_of(refusal);
 }
 
 void WindowsPlatform::await_key() {
@@ -614,11 +612,11 @@ std::vector<std::string> WindowsPlatform::environment() {
   return entries;
 }
 
-IoError WindowsPlatform::check_program(const std::string& path) {
+Refusal WindowsPlatform::check_program(const std::string& path) {
   // As run_program: a relative path is never looked up, so the system has no words for it.
-  if (!is_absolute_path(path)) return windows::noted_refusal(ERROR_SUCCESS, IoError::file_missing);
+  if (!is_absolute_path(path)) return IoError::file_missing;
   const DWORD attributes = ::GetFileAttributesA(program_file_of(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error_of(Operation::start);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return system_refusal(Operation::start);
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return IoError::access_refused;
   return IoError::none;
 }
@@ -628,7 +626,7 @@ OwnDirectory WindowsPlatform::own_directory() {
   for (;;) {
     const DWORD length =
         ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {"", windows::last_error_text(last_error_of(Operation::open))};
+    if (length == 0) return {"", windows::words_of(system_refusal(Operation::open))};
     if (length < path.size()) {
       path.resize(length);
       break;
@@ -648,7 +646,7 @@ StartResult WindowsPlatform::run_program(const std::string& path,
   // The file as found, with no search of other directories. A path that is not absolute
   // would start a program of the game directory, which is never wanted.
   if (!is_absolute_path(path)) {
-    return StartResult{false, windows::noted_refusal(ERROR_SUCCESS, IoError::file_missing)};
+    return StartResult{false, IoError::file_missing};
   }
   const std::string program = program_file_of(path);
   std::string command_line = command_line_of(path, arguments);
@@ -664,7 +662,7 @@ StartResult WindowsPlatform::run_program(const std::string& path,
   // the tool's own files are never inheritable.
   if (::CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                        nullptr, &startup, &child) == 0) {
-    return StartResult{false, last_error_of(Operation::start)};
+    return StartResult{false, system_refusal(Operation::start)};
   }
   ::CloseHandle(child.hThread);
   ::WaitForSingleObject(child.hProcess, INFINITE);

@@ -20,24 +20,24 @@ class WindowsPlatform final : public Platform {
 
   OpenResult open_file(const std::string& name, FileAccess access) override;
   EntryStatus inspect_entry(const std::string& name) override;
-  IoError may_create_entries() override;
-  IoError create_file(const std::string& name) override;
-  IoError seek_file(FileHandle file, std::uint64_t offset) override;
+  Refusal may_create_entries() override;
+  Refusal create_file(const std::string& name) override;
+  Refusal seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
-  IoError truncate_file(FileHandle file) override;
+  Refusal truncate_file(FileHandle file) override;
   LengthResult file_length(FileHandle file) override;
-  IoError resize_file(FileHandle file, std::uint64_t length) override;
-  IoError close_file(FileHandle file) override;
-  IoError remove_file(const std::string& name) override;
-  IoError rename_file(const std::string& from, const std::string& to) override;
+  Refusal resize_file(FileHandle file, std::uint64_t length) override;
+  Refusal close_file(FileHandle file) override;
+  Refusal remove_file(const std::string& name) override;
+  Refusal rename_file(const std::string& from, const std::string& to) override;
   FileState file_state(FileHandle file) override;
   FileState entry_state(const std::string& name) override;
   RemoveResult remove_file_if_unchanged(const std::string& name,
                                         const FileState& expected) override;
-  IoError lock_directory() override;
-  IoError flush_file(const std::string& entry) override;
-  IoError flush_directory() override;
+  Refusal lock_directory() override;
+  Refusal flush_file(const std::string& entry) override;
+  Refusal flush_directory() override;
   std::vector<std::string> directory_entries() override;
 
   bool console_is_interactive() override;
@@ -46,11 +46,11 @@ class WindowsPlatform final : public Platform {
   void await_key() override;
   void write_standard_error(const std::string& bytes) override;
   bool standard_error_is_terminal() override;
-  std::string error_text(IoError refusal) override;
+  std::string error_text(const Refusal& refusal) override;
 
   ClockReading read_clock() override;
   std::vector<std::string> environment() override;
-  IoError check_program(const std::string& path) override;
+  Refusal check_program(const std::string& path) override;
   OwnDirectory own_directory() override;
   StartResult run_program(const std::string& path, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& added) override;
