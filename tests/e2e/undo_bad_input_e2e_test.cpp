@@ -109,9 +109,9 @@ void PrintTo(const BadInput& c, std::ostream* out) {
   *out << c.name;
 }
 
-class UndoBadInputEndToEnd : public ::testing::TestWithParam<BadInput> {};
+class UndoBadInput : public ::testing::TestWithParam<BadInput> {};
 
-TEST_P(UndoBadInputEndToEnd, RefusesClearlyOrRestoresExactly) {
+TEST_P(UndoBadInput, RefusedOrRestoredExactly) {
   Scene scene;
   GetParam().prepare(scene);
   const Contents before_undo = scene.here.contents();
@@ -144,7 +144,7 @@ TEST_P(UndoBadInputEndToEnd, RefusesClearlyOrRestoresExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UndoBadInputEndToEnd,
+    Cases, UndoBadInput,
     ::testing::Values(
         // Cut short: what a run stopped while it wrote leaves, and the undo removes it alone.
         BadInput{"CutInsideTheFileHeader",

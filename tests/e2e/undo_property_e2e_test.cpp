@@ -183,7 +183,7 @@ TEST(UndoPropertyEndToEnd, ARunKilledAnywhereThenAnUndoLeavesTheDirectoryAsItWas
   EXPECT_GT(outcomes.killed_with_journal, 10) << "kills that landed after the journal began";
 }
 
-TEST(UndoPropertyEndToEnd, TwoRunsWithDifferentListsThenTwoUndosLeaveTheDirectoryAsItWas) {
+TEST(UndoPropertyEndToEnd, TwoRunsOfTwoListsThenTwoUndosLeaveItAsItWas) {
   Generator generate(2123);
   for (int trial = 0; trial < 100 && !HasFailure(); ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
