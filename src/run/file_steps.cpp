@@ -13,6 +13,28 @@ void fail_on_file(platform::Platform& system, Failure failure, const std::string
   fail_run(failure, file_context(system, name, step, refusal, offset));
 }
 
+OpenedFile::OpenedFile(platform::Platform& system, const std::string& name,
+                       platform::FileAccess access, ChannelMode mode)
+    : system_(system), name_(name) {
+  const platform::OpenResult opened = system.open_file(name, access);
+  if (opened.error != IoError::none) {
+    fail_on_file(system, open_failure(opened.error, mode), name, FileStep::opening, opened.error);
+  }
+  handle_ = opened.handle;
+}
+
+OpenedFile::~OpenedFile() {
+  if (open_) system_.close_file(handle_);
+}
+
+void OpenedFile::close() {
+  open_ = false;
+  const platform::Refusal closed = system_.close_file(handle_);
+  if (closed != IoError::none) {
+    fail_on_file(system_, close_failure(closed), name_, FileStep::closing, closed);
+  }
+}
+
 void create_or_fail(platform::Platform& system, const std::string& name, ChannelMode mode) {
   const platform::Refusal created = system.create_file(name);
   if (created != IoError::none) {

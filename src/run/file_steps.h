@@ -17,6 +17,27 @@ namespace brenthusk {
                                FileStep step, const platform::Refusal& refusal,
                                std::uint64_t offset = 0);
 
+// A file opened for a few steps and closed again: by close(), whose failure ends the run as a
+// channel's does, or quietly when this goes after another failure. The open fails as a
+// channel's open in `mode` does.
+class OpenedFile {
+ public:
+  OpenedFile(platform::Platform& system, const std::string& name, platform::FileAccess access,
+             ChannelMode mode);
+  ~OpenedFile();
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+
+  platform::FileHandle handle() const { return handle_; }
+  void close();
+
+ private:
+  platform::Platform& system_;
+  std::string name_;
+  platform::FileHandle handle_ = -1;
+  bool open_ = true;
+};
+
 // Creates the file exclusively, as an open in `mode` would before opening it.
 void create_or_fail(platform::Platform& system, const std::string& name, ChannelMode mode);
 // Removes the entry; one that is gone already is no failure.

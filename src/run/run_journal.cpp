@@ -71,28 +71,11 @@ JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileF
 // The whole of a file in one read: a run that reads through the channels' small blocks would
 // pay a call per block of the report and the list.
 std::string whole_file(platform::Platform& system, const std::string& name) {
-  const platform::OpenResult opened = system.open_file(name, platform::FileAccess::read_only);
-  if (opened.error != platform::IoError::none) {
-    fail_on_file(system, open_failure(opened.error, ChannelMode::reading), name, FileStep::opening,
-                 opened.error);
-  }
-  // Closed on the way out of a failure; otherwise closed below, as a channel is.
-  struct Closing {
-    platform::Platform& system;
-    platform::FileHandle handle;
-    bool open = true;
-    ~Closing() {
-      if (open) system.close_file(handle);
-    }
-  } closing{system, opened.handle};
-  const std::uint64_t length = length_or_fail(system, opened.handle, name);
+  OpenedFile file(system, name, platform::FileAccess::read_only, ChannelMode::reading);
+  const std::uint64_t length = length_or_fail(system, file.handle(), name);
   std::string bytes =
-      read_or_fail(system, opened.handle, name, 0, static_cast<std::size_t>(length));
-  closing.open = false;
-  const platform::Refusal closed = system.close_file(opened.handle);
-  if (closed != platform::IoError::none) {
-    fail_on_file(system, close_failure(closed), name, FileStep::closing, closed);
-  }
+      read_or_fail(system, file.handle(), name, 0, static_cast<std::size_t>(length));
+  file.close();
   return bytes;
 }
 

@@ -54,39 +54,6 @@ class UnlessDone {
   std::function<void()> put_back_;
 };
 
-// A file opened only to be read; closed by close(), whose failure ends the run as a channel's
-// does, or when this goes after another failure.
-class ReadOnlyFile {
- public:
-  ReadOnlyFile(Platform& system, const std::string& name) : system_(system), name_(name) {
-    const platform::OpenResult opened = system.open_file(name, platform::FileAccess::read_only);
-    if (opened.error != IoError::none) {
-      fail_on_file(system, open_failure(opened.error, ChannelMode::reading), name,
-                   FileStep::opening, opened.error);
-    }
-    handle_ = opened.handle;
-  }
-  ~ReadOnlyFile() {
-    if (open_) system_.close_file(handle_);
-  }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-  platform::FileHandle handle() const { return handle_; }
-  void close() {
-    open_ = false;
-    const platform::Refusal closed = system_.close_file(handle_);
-    if (closed != IoError::none) {
-      fail_on_file(system_, close_failure(closed), name_, FileStep::closing, closed);
-    }
-  }
-
- private:
-  Platform& system_;
-  std::string name_;
-  platform::FileHandle handle_ = -1;
-  bool open_ = true;
-};
-
 // The list's file, just opened, must be the list the run read, unchanged.
 void require_as_read(Platform& system, platform::FileHandle handle, const ListFile& list) {
   if (!list.read_as) return;
@@ -127,7 +94,7 @@ class EntryBytes {
     write_or_fail(system, handle, name, offset, lead + start_);
     std::uint64_t at = offset + lead.size() + start_.size();
     std::uint32_t crc = crc32(start_);
-    ReadOnlyFile list(system, list_.entry);
+    OpenedFile list(system, list_.entry, platform::FileAccess::read_only, ChannelMode::reading);
     require_as_read(system, list.handle(), list_);
     for (std::uint64_t from = 0; from < list_length_;) {
       const auto size =
@@ -333,7 +300,7 @@ void append_journal_entry(Platform& system, const JournalEntry& entry, const Lis
     std::string start;
     std::string held;
     {
-      ReadOnlyFile file(system, list.entry);
+      OpenedFile file(system, list.entry, platform::FileAccess::read_only, ChannelMode::reading);
       require_as_read(system, file.handle(), list);
       length = length_or_fail(system, file.handle(), list.entry);
       start = journal_format::encode_entry_start(entry, length);

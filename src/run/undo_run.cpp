@@ -63,43 +63,6 @@ struct Restored {
   bool entries_changed = false;  // an entry made or removed: the directory is flushed too
 };
 
-// Files opened to be changed, closed when done; a failing close ends the undo.
-class ChangedFile {
- public:
-  ChangedFile(Platform& system, const std::string& name, FileAccess access)
-      : system_(system), name_(name) {
-    const platform::OpenResult opened = system.open_file(name, access);
-    if (opened.error != IoError::none) {
-      fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update), name,
-                   FileStep::opening, opened.error);
-    }
-    handle_ = opened.handle;
-  }
-  ~ChangedFile() {
-    if (open_) system_.close_file(handle_);
-  }
-  ChangedFile(const ChangedFile&) = delete;
-  ChangedFile& operator=(const ChangedFile&) = delete;
-
-  void write_at(std::uint64_t offset, std::string_view bytes) {
-    write_or_fail(system_, handle_, name_, offset, bytes);
-  }
-  void resize(std::uint64_t length) { resize_or_fail(system_, handle_, name_, length); }
-  void close() {
-    open_ = false;
-    const platform::Refusal closed = system_.close_file(handle_);
-    if (closed != IoError::none) {
-      fail_on_file(system_, close_failure(closed), name_, FileStep::closing, closed);
-    }
-  }
-
- private:
-  Platform& system_;
-  std::string name_;
-  platform::FileHandle handle_ = -1;
-  bool open_ = true;
-};
-
 void create_entry(Platform& system, const std::string& name, Restored& restored) {
   create_or_fail(system, name, ChannelMode::writing_anew);
   restored.entries_changed = true;
@@ -116,9 +79,9 @@ void remove_entry(Platform& system, const std::string& name, Restored& restored)
 void write_anew(Platform& system, const std::string& name, bool present, const std::string& bytes,
                 Restored& restored) {
   if (!present) create_entry(system, name, restored);
-  ChangedFile file(system, name, FileAccess::write_only);
-  file.resize(0);
-  if (!bytes.empty()) file.write_at(0, bytes);
+  OpenedFile file(system, name, FileAccess::write_only, ChannelMode::positioned_update);
+  resize_or_fail(system, file.handle(), name, 0);
+  if (!bytes.empty()) write_or_fail(system, file.handle(), name, 0, bytes);
   file.close();
   restored.to_flush.push_back(name);
   restored.put_back.push_back(name);
@@ -132,11 +95,12 @@ void put_back_files(Platform& system, const UndoPlan& plan, Restored& restored) 
       continue;
     }
     if (restore.put_back.empty() && !restore.cut) continue;
-    ChangedFile changed(system, restore.found, FileAccess::read_write);
+    OpenedFile changed(system, restore.found, FileAccess::read_write,
+                       ChannelMode::positioned_update);
     for (const JournalPatch* patch : restore.put_back) {
-      changed.write_at(patch->offset, patch->old_bytes);
+      write_or_fail(system, changed.handle(), restore.found, patch->offset, patch->old_bytes);
     }
-    if (restore.cut) changed.resize(file.old_length);
+    if (restore.cut) resize_or_fail(system, changed.handle(), restore.found, file.old_length);
     changed.close();
     restored.to_flush.push_back(restore.found);
     restored.put_back.push_back(restore.found);
