@@ -1,5 +1,7 @@
 #include "assign/write_plan.h"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "assign/art_patch.h"
@@ -29,17 +31,23 @@ WritePlan make_write_plan(const AssignmentTable& table, RunLocation& location) {
   WritePlan plan;
   plan.files = {PlannedFile{"SURFACE.dat", RunLocation{run_step::surface_bytes, 0}},
                 PlannedFile{"VOXEL.dat", RunLocation{run_step::voxel_ids, 0}}};
-  std::vector<PlannedWrite> voxel;
-  std::vector<PlannedWrite> art;
+  // Each phase's writes go straight to their place, so a list of 500 records touches no
+  // memory twice: surface bytes, then voxel ids, then view bytes.
+  const auto records = static_cast<std::size_t>(std::max(table.record_count, 0));
+  plan.writes.resize(3 * records);
+  plan.records.reserve(records);
+  plan.first_voxel_write = records;
+  plan.first_art_write = 2 * records;
   for_each_record(table, location, [&](const VoxelAssignment& record) {
     const std::uint16_t number = location.record;
+    const std::size_t index = number - 1u;
     location.step = run_step::surface_bytes;
-    plan.writes.push_back(PlannedWrite{number, surface_file, round_to_int32(record.surface_pos),
-                                       record.surface_code});
+    plan.writes[index] =
+        PlannedWrite{number, surface_file, round_to_int32(record.surface_pos), record.surface_code};
     location.step = run_step::voxel_ids;
-    voxel.push_back(PlannedWrite{number, voxel_file,
-                                 round_to_int32(static_cast<double>(record.voxel_pos) + 1.0),
-                                 bytes_of(record.voxel_id)});
+    plan.writes[plan.first_voxel_write + index] = PlannedWrite{
+        number, voxel_file, round_to_int32(static_cast<double>(record.voxel_pos) + 1.0),
+        bytes_of(record.voxel_id)};
     PlannedRecord planned;
     location.step = run_step::art_file_name;
     planned.art_name = art_file_name(record.art_number);
@@ -47,18 +55,15 @@ WritePlan make_write_plan(const AssignmentTable& table, RunLocation& location) {
     try {
       planned.row = summary_row(record, planned.art_name);
     } catch (RunFailure& failure) {
-      planned.row_failure = std::move(failure);
+      planned.row_failure = std::make_unique<RunFailure>(std::move(failure));
     }
     location.step = run_step::art_patch;
-    art.push_back(PlannedWrite{number, art_file_index(plan, planned.art_name, number),
-                               round_to_int32(static_cast<double>(record.art_pos) + 1.0),
-                               bytes_of(FixedText{char_of_code(record.view_byte), 1})});
+    plan.writes[plan.first_art_write + index] =
+        PlannedWrite{number, art_file_index(plan, planned.art_name, number),
+                     round_to_int32(static_cast<double>(record.art_pos) + 1.0),
+                     bytes_of(FixedText{char_of_code(record.view_byte), 1})};
     plan.records.push_back(std::move(planned));
   });
-  plan.first_voxel_write = plan.writes.size();
-  plan.writes.insert(plan.writes.end(), voxel.begin(), voxel.end());
-  plan.first_art_write = plan.writes.size();
-  plan.writes.insert(plan.writes.end(), art.begin(), art.end());
   return plan;
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,8 +36,8 @@ struct PlannedRecord {
   std::string art_name;  // the art file's name, as the report row shows it
   std::string row;       // the report row with its line end
   // Why the row cannot be formed (a model name too long to join), raised where the run would
-  // form it, in the run's order among the checks.
-  std::optional<RunFailure> row_failure;
+  // form it, in the run's order among the checks. Held apart, since it is rare and large.
+  std::unique_ptr<RunFailure> row_failure;
 };
 
 struct WritePlan {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <utility>
+#include <vector>
 
 #include "assign/summary_report.h"
 #include "run/help_line.h"
@@ -15,24 +15,32 @@ namespace {
 constexpr char hex_digits[] = "0123456789ABCDEF";
 
 // Two hexadecimal digits a byte; "--" for each of `missing` bytes behind them.
-std::string hex_bytes(std::string_view bytes, std::size_t missing) {
-  std::string text;
+void append_hex_bytes(std::string& text, std::string_view bytes, std::size_t missing) {
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     text += hex_digits[byte >> 4];
     text += hex_digits[byte & 0xF];
   }
   text.append(2 * missing, '-');
-  return text;
 }
 
-std::string byte_line(const AssignmentTable& table, const PlannedWrite& write,
+// Appended in place: a preview of 500 records has 1,500 of these lines.
+void append_byte_line(std::string& text, const AssignmentTable& table, const PlannedWrite& write,
                       const std::string& file, const std::string& now) {
   // Tiles are whole numbers that a single holds exactly, twice over in voxel_pos.
   const auto tile = static_cast<std::int64_t>(table.slots[write.record].voxel_pos / 2);
-  return std::to_string(write.record) + ' ' + std::to_string(tile) + ' ' + file + ' ' +
-         std::to_string(write.offset()) + ' ' + hex_bytes(now, write.bytes.size() - now.size()) +
-         ' ' + hex_bytes(write.bytes, 0) + '\n';
+  text += std::to_string(write.record);
+  text += ' ';
+  text += std::to_string(tile);
+  text += ' ';
+  text += file;
+  text += ' ';
+  text += std::to_string(write.offset());
+  text += ' ';
+  append_hex_bytes(text, now, write.bytes.size() - now.size());
+  text += ' ';
+  append_hex_bytes(text, write.bytes, 0);
+  text += '\n';
 }
 
 // The lines on the files the run would create or make longer, in the plan's order.
@@ -56,16 +64,29 @@ std::string length_lines(const WritePlan& plan, const PlanFacts& facts) {
 }
 
 // Where a later record writes a position an earlier one wrote, the earlier bytes never last.
+// The writes sorted by place, so that each meets the one before it at that place, then the
+// lines put back in the plan's order.
 std::string overwrite_lines(const WritePlan& plan, const PlanFacts& facts) {
-  std::map<std::pair<std::size_t, std::uint64_t>, std::uint16_t> writer;
+  std::vector<std::size_t> by_place(plan.writes.size());
+  for (std::size_t index = 0; index < by_place.size(); ++index) by_place[index] = index;
+  const auto place = [&](std::size_t index) {
+    return std::pair(plan.writes[index].file, plan.writes[index].offset());
+  };
+  std::stable_sort(by_place.begin(), by_place.end(),
+                   [&](std::size_t a, std::size_t b) { return place(a) < place(b); });
+  std::vector<std::pair<std::size_t, std::size_t>> overwrites;  // (the write, the one before)
+  for (std::size_t at = 1; at < by_place.size(); ++at) {
+    if (place(by_place[at]) == place(by_place[at - 1])) {
+      overwrites.emplace_back(by_place[at], by_place[at - 1]);
+    }
+  }
+  std::sort(overwrites.begin(), overwrites.end());
   std::string lines;
-  for (const PlannedWrite& write : plan.writes) {
-    const auto [place, fresh] = writer.try_emplace({write.file, write.offset()}, write.record);
-    if (fresh) continue;
+  for (const auto& [later, earlier] : overwrites) {
+    const PlannedWrite& write = plan.writes[later];
     lines += "record " + std::to_string(write.record) + " overwrites record " +
-             std::to_string(place->second) + " in " + facts.files[write.file].entry +
+             std::to_string(plan.writes[earlier].record) + " in " + facts.files[write.file].entry +
              " at offset " + std::to_string(write.offset()) + '\n';
-    place->second = write.record;
   }
   return lines;
 }
@@ -78,7 +99,7 @@ std::string preview_text(const AssignmentTable& table, const WritePlan& plan,
   std::string text(preview_header);
   for (std::size_t index = 0; index < plan.writes.size(); ++index) {
     const PlannedWrite& write = plan.writes[index];
-    text += byte_line(table, write, facts.files[write.file].entry, before[index]);
+    append_byte_line(text, table, write, facts.files[write.file].entry, before[index]);
   }
   text += '\n';
   text += length_lines(plan, facts);

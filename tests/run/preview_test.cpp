@@ -78,6 +78,25 @@ TEST(Preview, ShowsEveryByteAndWhatElseTheRunWouldDo) {
   EXPECT_EQ(system.open_handles(), 0);
 }
 
+// Each overwrite names the record whose bytes it replaces, which is the one just before it at
+// that place, and the lines keep the order of the writes.
+TEST(Preview, AnOverwriteNamesTheRecordJustBeforeItAtThatPlace) {
+  MemoryPlatform system;
+  add_game(system, "A,1,0,5,1\r\nB,2,0,6,2\r\nC,3,0,5,3\r\nD,4,1,5,4\r\n");
+
+  EXPECT_EQ(preview_assignment(system), 0);
+
+  const std::string shown = system.standard_output();
+  const std::string overwrites = shown.substr(shown.find("record 3 overwrites"));
+  EXPECT_EQ(overwrites.substr(0, overwrites.find("writes the report")),
+            "record 3 overwrites record 1 in SURFACE.DAT at offset 5\n"
+            "record 4 overwrites record 3 in SURFACE.DAT at offset 5\n"
+            "record 3 overwrites record 1 in VOXEL.DAT at offset 10\n"
+            "record 4 overwrites record 3 in VOXEL.DAT at offset 10\n"
+            "record 3 overwrites record 1 in TILES000.ART at offset 1063\n"
+            "record 4 overwrites record 3 in TILES000.ART at offset 1063\n");
+}
+
 class PreviewThenRun : public ::testing::TestWithParam<testing::PreviewDirectory> {};
 
 TEST_P(PreviewThenRun, ByteLinesAreTheRunsChanges) {
