@@ -18,8 +18,8 @@ inline constexpr std::string_view list_state_variable = "BRENTHUSK_LIST";
 // The same volume and index: the same file, by whatever name.
 bool same_file(const FileState& a, const FileState& b);
 
-// The same file, of the same length, whose change time has not moved: nothing was written,
-// cut or renamed since `then` was taken.
+// The same file, of the same length, whose change time has not moved: nothing was written or
+// cut (on POSIX, nor renamed) since `then` was taken.
 bool unchanged(const FileState& then, const FileState& now);
 
 // "volume:index:size:change time", in decimal.

@@ -103,7 +103,7 @@ struct EntryStatus {
 };
 
 // What identifies a file and what shows that it changed (see file_state.h): the same volume and
-// index are the same file; a write, a cut or a new name moves its change time.
+// index are the same file; a write or a cut (on POSIX a new name too) moves its change time.
 struct FileState {
   Refusal error;             // why the file could not be looked at; the rest is then 0
   std::uint64_t volume = 0;  // the device (POSIX) or volume serial number (Windows)
@@ -190,7 +190,7 @@ class FileSystem {
     return result;
   }
   // Cuts the file to length zero; the position stays where it was.
-  virtual Refusal truncate_file(FileHandle file) = 0;
+  virtual Refusal truncate_file(FileHandle file) { return resize_file(file, 0); }
   // The open file's length in bytes.
   virtual LengthResult file_length(FileHandle file) = 0;
   // Sets the open file's length: cut to `length`, or lengthened with zero bytes; the position

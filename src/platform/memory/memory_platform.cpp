@@ -67,10 +67,7 @@ std::optional<std::string> MemoryPlatform::stored_name_of(const std::string& nam
       remembered && files_.count(*remembered)) {
     return *remembered;
   }
-  std::vector<std::string> entries;
-  entries.reserve(files_.size());
-  for (const auto& entry : files_) entries.push_back(entry.first);
-  std::optional<std::string> stored_name = match_entry(name, entries);
+  std::optional<std::string> stored_name = match_entry(name, directory_entries());
   if (stored_name && !listable_) {
     // Without a listing only the direct spellings are found.
     const std::vector<std::string> direct = direct_spellings(name);
@@ -186,16 +183,6 @@ PositionedTransfer MemoryPlatform::write_file_at(FileHandle file, std::uint64_t 
   return result;
 }
 
-Refusal MemoryPlatform::truncate_file(FileHandle file) {
-  Handle* const handle = open_handle(file);
-  if (handle == nullptr) return IoError::other;
-  if (handle->access == FileAccess::read_only) return IoError::not_writable;
-  File& stored = files_.at(handle->name);
-  stored.bytes.clear();
-  ++stored.change_time;
-  return IoError::none;
-}
-
 LengthResult MemoryPlatform::file_length(FileHandle file) {
   Handle* const handle = open_handle(file);
   if (handle == nullptr) return {0, IoError::other};
@@ -206,7 +193,9 @@ Refusal MemoryPlatform::resize_file(FileHandle file, std::uint64_t length) {
   Handle* const handle = open_handle(file);
   if (handle == nullptr) return IoError::other;
   if (handle->access == FileAccess::read_only) return IoError::not_writable;
-  files_.at(handle->name).bytes.resize(static_cast<std::size_t>(length), '\0');
+  File& stored = files_.at(handle->name);
+  stored.bytes.resize(static_cast<std::size_t>(length), '\0');
+  ++stored.change_time;
   return IoError::none;
 }
 
@@ -280,9 +269,7 @@ RemoveResult MemoryPlatform::remove_file_if_unchanged(const std::string& name,
   if (now.error != IoError::none) return {now.error, ""};
   if (files_.at(name).directory) return {IoError::access_refused, ""};
   if (!unchanged(expected, now)) return {IoError::file_changed, ""};
-  for (const auto& [handle, open] : handles_) {
-    if (open.name == name) return {IoError::sharing_conflict, ""};
-  }
+  if (is_open(name)) return {IoError::sharing_conflict, ""};
   files_.erase(name);
   return {};
 }

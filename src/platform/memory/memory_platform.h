@@ -77,7 +77,6 @@ class MemoryPlatform : public Platform {
                                    std::size_t size) override;
   LengthResult file_length(FileHandle file) override;
   Refusal resize_file(FileHandle file, std::uint64_t length) override;
-  Refusal truncate_file(FileHandle file) override;
   Refusal close_file(FileHandle file) override;
   Refusal remove_file(const std::string& name) override;
   Refusal rename_file(const std::string& from, const std::string& to) override;

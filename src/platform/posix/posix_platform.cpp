@@ -150,12 +150,6 @@ FileState state_of(const struct stat& status) {
   return state;
 }
 
-FileState refused_state(const Refusal& refusal) {
-  FileState state;
-  state.error = refusal;
-  return state;
-}
-
 // Renames without taking the place of an entry of the new name: 0, or the errno value.
 int renamed_exclusively(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -167,8 +161,8 @@ int renamed_exclusively(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-// The same file, of the same length, and not written since `before` (a rename moves the change
-// time, not the time of the last write).
+// Whether `after` is another file, of another length, or was written since `before` (a rename
+// moves the change time, not the time of the last write).
 bool written_since(const struct stat& before, const struct stat& after) {
   return before.st_dev != after.st_dev || before.st_ino != after.st_ino ||
          before.st_size != after.st_size || before.st_mtim.tv_sec != after.st_mtim.tv_sec ||
@@ -384,13 +378,6 @@ PositionedTransfer PosixPlatform::write_file_at(FileHandle file, std::uint64_t o
   return result;
 }
 
-Refusal PosixPlatform::truncate_file(FileHandle file) {
-  while (::ftruncate(file, 0) != 0) {
-    if (errno != EINTR) return refusal_of(errno, Operation::write);
-  }
-  return IoError::none;
-}
-
 LengthResult PosixPlatform::file_length(FileHandle file) {
   struct stat status {};
   if (::fstat(file, &status) != 0) return {0, refusal_of(errno, Operation::read)};
@@ -437,14 +424,14 @@ Refusal PosixPlatform::rename_file(const std::string& from, const std::string& t
 
 FileState PosixPlatform::file_state(FileHandle file) {
   struct stat status {};
-  if (::fstat(file, &status) != 0) return refused_state(refusal_of(errno, Operation::read));
+  if (::fstat(file, &status) != 0) return FileState{refusal_of(errno, Operation::read)};
   return state_of(status);
 }
 
 FileState PosixPlatform::entry_state(const std::string& name) {
   struct stat status {};
   if (::stat(name.c_str(), &status) != 0) {
-    return refused_state(refusal_of(errno, Operation::open, name));
+    return FileState{refusal_of(errno, Operation::open, name)};
   }
   return state_of(status);
 }
@@ -469,9 +456,9 @@ RemoveResult PosixPlatform::remove_file_if_unchanged(const std::string& name,
   }
   struct stat entry {};
   struct stat after {};
-  const bool claimed_it = ::stat(claimed.c_str(), &entry) == 0 && entry.st_dev == before.st_dev &&
-                          entry.st_ino == before.st_ino && ::fstat(file.descriptor, &after) == 0 &&
-                          !written_since(before, after) && lease.undisturbed();
+  const bool claimed_it =
+      ::stat(claimed.c_str(), &entry) == 0 && same_file(state_of(entry), state_of(before)) &&
+      ::fstat(file.descriptor, &after) == 0 && !written_since(before, after) && lease.undisturbed();
   if (!claimed_it) {
     // Put back as it was found, unless a file saved meanwhile has taken the name.
     if (renamed_exclusively(claimed, name) != 0) return {IoError::file_changed, claimed};

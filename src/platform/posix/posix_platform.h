@@ -36,7 +36,6 @@ class PosixPlatform final : public Platform {
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
   PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
                                    std::size_t size) override;
-  Refusal truncate_file(FileHandle file) override;
   LengthResult file_length(FileHandle file) override;
   Refusal resize_file(FileHandle file, std::uint64_t length) override;
   Refusal close_file(FileHandle file) override;

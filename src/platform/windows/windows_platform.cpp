@@ -119,18 +119,12 @@ std::uint64_t joined(DWORD high, DWORD low) {
   return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
-FileState refused_state(const Refusal& refusal) {
-  FileState state;
-  state.error = refusal;
-  return state;
-}
-
 // The state of an open handle: the last-write time stands for the change time, which this
 // system does not keep; a rename leaves it as it was, a write or a cut moves it.
 FileState state_of_handle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (::GetFileInformationByHandle(handle, &information) == 0) {
-    return refused_state(system_refusal(Operation::read));
+    return FileState{system_refusal(Operation::read)};
   }
   FileState state;
   state.volume = information.dwVolumeSerialNumber;
@@ -151,7 +145,7 @@ FileState state_of_handle(HANDLE handle) {
 FileState state_of_entry(const std::string& name) {
   const HANDLE handle = ::CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, looking_sharing, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return refused_state(system_refusal(Operation::open));
+  if (handle == INVALID_HANDLE_VALUE) return FileState{system_refusal(Operation::open)};
   const FileState state = state_of_handle(handle);
   ::CloseHandle(handle);
   return state;
@@ -276,9 +270,9 @@ EntryStatus WindowsPlatform::inspect_entry(const std::string& name) {
   // Opened for its attributes alone, which touches no content and waits for no device: a
   // link is looked at itself, not followed.
   EntryStatus result;
-  const HANDLE handle = ::CreateFileA(
-      name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle =
+      ::CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, looking_sharing, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const Refusal refusal = system_refusal(Operation::open);
     if (refusal != IoError::file_missing) result.error = refusal;
@@ -298,8 +292,7 @@ EntryStatus WindowsPlatform::inspect_entry(const std::string& name) {
     } else {
       result.kind = EntryKind::regular;
     }
-    result.length =
-        (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    result.length = joined(information.nFileSizeHigh, information.nFileSizeLow);
     result.links = information.nNumberOfLinks;
     result.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
   }
@@ -359,10 +352,6 @@ TransferResult WindowsPlatform::write_file(FileHandle file, const char* data, st
   const HANDLE handle = handle_of(file);
   if (handle == nullptr) return TransferResult{0, IoError::other};
   return write_all(handle, data, size);
-}
-
-Refusal WindowsPlatform::truncate_file(FileHandle file) {
-  return resize_file(file, 0);
 }
 
 LengthResult WindowsPlatform::file_length(FileHandle file) {
@@ -426,7 +415,7 @@ Refusal WindowsPlatform::rename_file(const std::string& from, const std::string&
 
 FileState WindowsPlatform::file_state(FileHandle file) {
   const HANDLE handle = handle_of(file);
-  if (handle == nullptr) return refused_state(IoError::other);
+  if (handle == nullptr) return FileState{IoError::other};
   return state_of_handle(handle);
 }
 

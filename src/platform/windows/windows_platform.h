@@ -25,7 +25,6 @@ class WindowsPlatform final : public Platform {
   Refusal seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
-  Refusal truncate_file(FileHandle file) override;
   LengthResult file_length(FileHandle file) override;
   Refusal resize_file(FileHandle file, std::uint64_t length) override;
   Refusal close_file(FileHandle file) override;
