@@ -3,8 +3,20 @@
 #include "run/command_line.h"
 #include "run/run_sequence.h"
 #include "run/undo_run.h"
+#include "services/failures.h"
 
 namespace brenthusk {
+
+namespace {
+
+// Text that could not be shown is no success: a script would read nothing.
+int shown(platform::Platform& system, const std::string& text) {
+  if (system.write_standard_output(text)) return 0;
+  system.write_standard_error("brenthusk: standard output could not be written\n");
+  return static_cast<int>(Failure::device_io_error);
+}
+
+}  // namespace
 
 int run_brenthusk(platform::Platform& system, const std::vector<std::string>& arguments) {
   const CommandLine line = read_command_line(arguments);
@@ -16,11 +28,9 @@ int run_brenthusk(platform::Platform& system, const std::vector<std::string>& ar
     case Command::undo:
       return run_undo(system);
     case Command::help:
-      system.write_standard_output(usage_text());
-      return 0;
+      return shown(system, usage_text());
     case Command::version:
-      system.write_standard_output(version_text());
-      return 0;
+      return shown(system, version_text());
     case Command::refused:
       break;
   }

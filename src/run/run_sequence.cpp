@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "assign/art_patch.h"
 #include "assign/intake.h"
@@ -82,7 +83,13 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   location = {run_step::surface_bytes, 0};
   const std::vector<std::string> before = bytes_before(channels, plan, facts, data_channel);
   if (mode == RunMode::preview) {
-    system.write_standard_output(preview_text(table, plan, facts, before, command));
+    // A preview that could not be shown is no success: a script would read nothing.
+    if (!system.write_standard_output(preview_text(table, plan, facts, before, command))) {
+      FileScene output;
+      output.name = "standard output";
+      output.step = FileStep::writing;
+      fail_run(Failure::device_io_error, std::move(output));
+    }
     return;
   }
   keep_journal(channels, plan, facts, before, table.list_entry);

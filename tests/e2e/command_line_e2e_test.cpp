@@ -1,6 +1,7 @@
 // The arguments the tool knows do their own work and never apply the list; any other is
 // refused with status 2. Each leaves the directory as it was, to the byte.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -48,6 +49,26 @@ TEST(CommandLineEndToEnd, NoneButTheBareRunTouchesTheDirectory) {
       EXPECT_EQ(run.error_output.find('\n'), run.error_output.size() - 1) << "one line";
       EXPECT_LT(run.error_output.size(), 300u);
     }
+    EXPECT_EQ(directory.contents(), before);
+  }
+}
+
+// Output that cannot be written is no success: a script would read nothing and go on.
+TEST(CommandLineEndToEnd, OutputThatCannotBeWrittenFailsWith57) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (const char* argument : {"--preview", "--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    ScratchDirectory directory;
+    directory.write("VOXLIST.LST", "BARREL.KVX,5,0,450,3\r\n");
+    const auto before = directory.contents();
+    RunOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "exec \"$0\" \"$1\" > /dev/full", tool_path(), argument};
+
+    const ToolRun run = run_tool(directory.path(), options);
+
+    EXPECT_EQ(run.exit_status, 57);
+    EXPECT_NE(run.error_output.find("standard output"), std::string::npos) << run.error_output;
     EXPECT_EQ(directory.contents(), before);
   }
 }
