@@ -31,20 +31,18 @@ double sole_number_of(const std::string& item) {
   return number.value;
 }
 
-// Any other tile would land in another tile's bytes or wrap onto another art file.
-double tile_number_of(const std::string& item) {
-  const double tile = sole_number_of(item);
-  if (floor_value(tile) != tile || tile < 0 || tile > highest_tile) {
-    fail_run(Failure::illegal_function_call);
-  }
-  return tile;
-}
-
 // A fraction where the value must be whole would be rounded to a value nobody wrote.
 double whole_number_of(const std::string& item) {
   const double number = sole_number_of(item);
   if (floor_value(number) != number) fail_run(Failure::illegal_function_call);
   return number;
+}
+
+// Any other tile would land in another tile's bytes or wrap onto another art file.
+double tile_number_of(const std::string& item) {
+  const double tile = whole_number_of(item);
+  if (tile < 0 || tile > highest_tile) fail_run(Failure::illegal_function_call);
+  return tile;
 }
 
 // Only 0 and 1: "no", "false" or "0.0" would otherwise make the model spin.
@@ -115,7 +113,7 @@ void read_records(ListInput& list, AssignmentTable& table, RunLocation& location
 int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation& location) {
   location.record = 0;
   open_channel(channels, "VOXLIST.LST", list_channel, ChannelMode::reading);
-  // The list as it is now, so that only this very list is disposed of.
+  // The list as it is now, so that only this very list is kept in the journal and disposed of.
   hold_list(channels, list_channel);
   const FileChannel& opened = *channels.find(list_channel);
   table.list_entry = opened.entry;

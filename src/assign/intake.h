@@ -14,7 +14,8 @@ namespace brenthusk {
 inline constexpr int list_channel = 1;
 inline constexpr int items_per_record = 5;
 
-// Opens VOXLIST.LST on channel 1 and holds it for the disposal's check, fills the table record
+// Opens VOXLIST.LST on channel 1 and holds it (for the journal's copy and the disposal, which
+// each make sure it is still this file, unchanged), fills the table record
 // by record, closes the channel and returns record_count. On a failure, table.record_count
 // tells how many records were done, and location.record is the record being read while the
 // list was open (0 otherwise).

@@ -41,9 +41,9 @@ struct ListInput {
 std::string read_list_item(ListInput& list);
 
 // True when nothing but blanks, tabs, line ends and NUL bytes is left before the list's end
-// (its last byte or a Ctrl-Z). Consumes nothing. Where that end is a Ctrl-Z with other text
-// behind it, the list is not whole: this reads on to the Ctrl-Z, so that shows.end_mark_line tells
-// its line, and fails with 62 instead of giving true.
+// (its last byte or a Ctrl-Z); it consumes nothing then. Where that end is a Ctrl-Z with other
+// text behind it, the list is not whole: this reads on to the Ctrl-Z, so that
+// shows.end_mark_line tells its line, and fails with 62 instead of giving true.
 bool list_at_end(ListInput& list);
 
 }  // namespace brenthusk

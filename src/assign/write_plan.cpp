@@ -31,13 +31,11 @@ WritePlan make_write_plan(const AssignmentTable& table, RunLocation& location) {
   WritePlan plan;
   plan.files = {PlannedFile{"SURFACE.dat", RunLocation{run_step::surface_bytes, 0}},
                 PlannedFile{"VOXEL.dat", RunLocation{run_step::voxel_ids, 0}}};
-  // Each phase's writes go straight to their place, so a list of 500 records touches no
-  // memory twice: surface bytes, then voxel ids, then view bytes.
+  // Each phase's writes go straight to their place in one allocation: surface bytes, then
+  // voxel ids, then view bytes.
   const auto records = static_cast<std::size_t>(std::max(table.record_count, 0));
   plan.writes.resize(3 * records);
   plan.records.reserve(records);
-  plan.first_voxel_write = records;
-  plan.first_art_write = 2 * records;
   for_each_record(table, location, [&](const VoxelAssignment& record) {
     const std::uint16_t number = location.record;
     const std::size_t index = number - 1u;
@@ -45,7 +43,7 @@ WritePlan make_write_plan(const AssignmentTable& table, RunLocation& location) {
     plan.writes[index] =
         PlannedWrite{number, surface_file, round_to_int32(record.surface_pos), record.surface_code};
     location.step = run_step::voxel_ids;
-    plan.writes[plan.first_voxel_write + index] = PlannedWrite{
+    plan.writes[records + index] = PlannedWrite{
         number, voxel_file, round_to_int32(static_cast<double>(record.voxel_pos) + 1.0),
         bytes_of(record.voxel_id)};
     PlannedRecord planned;
@@ -58,7 +56,7 @@ WritePlan make_write_plan(const AssignmentTable& table, RunLocation& location) {
       planned.row_failure = std::make_unique<RunFailure>(std::move(failure));
     }
     location.step = run_step::art_patch;
-    plan.writes[plan.first_art_write + index] =
+    plan.writes[2 * records + index] =
         PlannedWrite{number, art_file_index(plan, planned.art_name, number),
                      round_to_int32(static_cast<double>(record.art_pos) + 1.0),
                      bytes_of(FixedText{char_of_code(record.view_byte), 1})};
@@ -68,16 +66,15 @@ WritePlan make_write_plan(const AssignmentTable& table, RunLocation& location) {
 }
 
 std::span<const PlannedWrite> surface_writes(const WritePlan& plan) {
-  return std::span(plan.writes).first(plan.first_voxel_write);
+  return std::span(plan.writes).first(plan.records.size());
 }
 
 std::span<const PlannedWrite> voxel_writes(const WritePlan& plan) {
-  return std::span(plan.writes)
-      .subspan(plan.first_voxel_write, plan.first_art_write - plan.first_voxel_write);
+  return std::span(plan.writes).subspan(plan.records.size(), plan.records.size());
 }
 
 std::span<const PlannedWrite> art_writes(const WritePlan& plan) {
-  return std::span(plan.writes).subspan(plan.first_art_write);
+  return std::span(plan.writes).subspan(2 * plan.records.size());
 }
 
 }  // namespace brenthusk

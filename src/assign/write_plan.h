@@ -44,11 +44,9 @@ struct WritePlan {
   // SURFACE.dat, VOXEL.dat, then each art file in the order of its first record.
   std::vector<PlannedFile> files;
   // In the run's order: every surface byte, every voxel id, then every view byte, each phase
-  // in list order.
+  // in list order, one write per record.
   std::vector<PlannedWrite> writes;
   std::vector<PlannedRecord> records;  // record k at index k - 1
-  std::size_t first_voxel_write = 0;
-  std::size_t first_art_write = 0;
 };
 
 inline constexpr std::size_t surface_file = 0;

@@ -213,9 +213,6 @@ std::string interpreter_help(Failure failure, const InterpreterScene& context) {
       failure == Failure::out_of_memory ? help_text::interpreter_memory : help_text::interpreter;
   if (!context.help.empty()) help = context.help;
   const bool memory_short = failure == Failure::out_of_memory;
-  if (context.path.empty() && context.help.empty() && !memory_short) {
-    return std::string(help_text::no_interpreter);
-  }
   // Memory may run short before the interpreter is even known; it is there all the same.
   std::string line = context.path.empty() && !memory_short
                          ? "found no command interpreter to start"

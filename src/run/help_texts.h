@@ -53,9 +53,6 @@ inline constexpr std::string_view unlisted =
     "reading it (for example: chmod u+r .), or store the file's name in upper or lower case";
 inline constexpr std::string_view unreadable =
     "access was refused; make sure the file is an ordinary file that you may read";
-inline constexpr std::string_view no_interpreter =
-    "found no command interpreter to delete VOXLIST.LST with; brenthusk-cmd must stand beside "
-    "brenthusk, or COMSPEC must be the absolute path of an interpreter";
 inline constexpr std::string_view interpreter =
     "VOXLIST.LST was not deleted; brenthusk-cmd must stand beside brenthusk, or COMSPEC must "
     "be the absolute path of an interpreter that exists";

@@ -410,7 +410,7 @@ void hold_list(ChannelTable& channels, int number) {
   FileChannel& channel = open_channel_of(channels, number);
   Platform& system = channels.system();
   const platform::FileState state = system.file_state(channel.file);
-  // Nothing was read yet: a failure belongs to the open, and the channel goes with it.
+  // Nothing was read yet: the list cannot be looked at, and the channel goes with it.
   if (state.error != IoError::none) {
     drop_channel(channels, channel, read_failure(state.error),
                  channel_context(channels, channel, FileStep::reading, state.error));
