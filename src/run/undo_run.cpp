@@ -57,9 +57,8 @@ enum class Stage : std::uint8_t {
 // What the undo has changed so far, for its line at the end and for a failure half-way.
 struct Restored {
   Stage stage = Stage::looking;
-  std::vector<std::string> put_back;
+  std::vector<std::string> put_back;  // each is flushed before the entry goes
   std::vector<std::string> removed;
-  std::vector<std::string> to_flush;
   bool entries_changed = false;  // an entry made or removed: the directory is flushed too
 };
 
@@ -83,7 +82,6 @@ void write_anew(Platform& system, const std::string& name, bool present, const s
   resize_or_fail(system, file.handle(), name, 0);
   if (!bytes.empty()) write_or_fail(system, file.handle(), name, 0, bytes);
   file.close();
-  restored.to_flush.push_back(name);
   restored.put_back.push_back(name);
 }
 
@@ -102,7 +100,6 @@ void put_back_files(Platform& system, const UndoPlan& plan, Restored& restored) 
     }
     if (restore.cut) resize_or_fail(system, changed.handle(), restore.found, file.old_length);
     changed.close();
-    restored.to_flush.push_back(restore.found);
     restored.put_back.push_back(restore.found);
   }
 }
@@ -128,7 +125,7 @@ void put_back_report_and_list(Platform& system, const JournalEntry& entry, const
 }
 
 void flush_restored(Platform& system, const Restored& restored) {
-  for (const std::string& entry : restored.to_flush) flush_or_fail(system, entry);
+  for (const std::string& entry : restored.put_back) flush_or_fail(system, entry);
   if (restored.entries_changed) flush_directory_or_fail(system);
 }
 
