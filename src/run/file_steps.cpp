@@ -23,6 +23,10 @@ OpenedFile::OpenedFile(platform::Platform& system, const std::string& name,
   handle_ = opened.handle;
 }
 
+OpenedFile::OpenedFile(platform::Platform& system, const std::string& name,
+                       platform::FileHandle handle)
+    : system_(system), name_(name), handle_(handle) {}
+
 OpenedFile::~OpenedFile() {
   if (open_) system_.close_file(handle_);
 }

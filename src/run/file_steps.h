@@ -24,6 +24,8 @@ class OpenedFile {
  public:
   OpenedFile(platform::Platform& system, const std::string& name, platform::FileAccess access,
              ChannelMode mode);
+  // A file the caller opened itself, having looked at the open's refusal.
+  OpenedFile(platform::Platform& system, const std::string& name, platform::FileHandle handle);
   ~OpenedFile();
   OpenedFile(const OpenedFile&) = delete;
   OpenedFile& operator=(const OpenedFile&) = delete;

@@ -23,20 +23,6 @@ using platform::Platform;
 // How much of a file the check reads at a time.
 constexpr std::size_t window_size = 256 * 1024;
 
-// An open file, closed when this goes: the check only reads, so a failing close is passed over.
-class ReadHandle {
- public:
-  ReadHandle(Platform& system, FileHandle handle) : system_(system), handle_(handle) {}
-  ~ReadHandle() { system_.close_file(handle_); }
-  ReadHandle(const ReadHandle&) = delete;
-  ReadHandle& operator=(const ReadHandle&) = delete;
-  FileHandle get() const { return handle_; }
-
- private:
-  Platform& system_;
-  FileHandle handle_;
-};
-
 // A file's bytes read front to back a window at a time, so that checking costs a read per
 // window, not per patch.
 class AscendingBytes {
@@ -94,9 +80,9 @@ std::string changed_since(const std::string& name, const std::string& what) {
 }
 
 // Opens an entry the undo may change; none when it is missing. Every other refusal ends the
-// undo here, before anything is changed.
-std::optional<platform::OpenResult> open_to_change(Platform& system, const std::string& name,
-                                                   std::string& found) {
+// undo here, before anything is changed. The check only reads, so the file is closed quietly.
+std::optional<OpenedFile> open_to_change(Platform& system, const std::string& name,
+                                         std::string& found) {
   const platform::OpenResult opened = system.open_file(name, FileAccess::read_write);
   found = opened.entry.empty() ? name : opened.entry;
   if (opened.error == IoError::file_missing) return std::nullopt;
@@ -104,7 +90,7 @@ std::optional<platform::OpenResult> open_to_change(Platform& system, const std::
     fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update), found,
                  FileStep::opening, opened.error);
   }
-  return opened;
+  return std::optional<OpenedFile>(std::in_place, system, found, opened.handle);
 }
 
 // The bytes at and around the patches, lowest offset first, against what the run can have
@@ -174,31 +160,28 @@ std::string lengths_text(const JournalFile& file) {
 std::optional<std::string> check_file(Platform& system, const JournalFile& file,
                                       FileRestore& restore) {
   restore.file = &file;
-  const std::optional<platform::OpenResult> opened =
-      open_to_change(system, file.entry, restore.found);
+  const std::optional<OpenedFile> opened = open_to_change(system, file.entry, restore.found);
   if (!opened) {
     if (!file.existed) return std::nullopt;  // the run stopped before it made the file
     return changed_since(restore.found, "is missing, where the run found " +
                                             std::to_string(file.old_length) + " bytes");
   }
-  const ReadHandle handle(system, opened->handle);
   restore.present = true;
-  const std::uint64_t length = length_or_fail(system, handle.get(), restore.found);
+  const std::uint64_t length = length_or_fail(system, opened->handle(), restore.found);
   if (length < file.old_length || length > file.new_length) {
     return changed_since(restore.found, "is " + std::to_string(length) +
                                             " bytes long, where the run " + lengths_text(file));
   }
   restore.cut = length > file.old_length;
-  AscendingBytes bytes(system, handle.get(), restore.found, length);
+  AscendingBytes bytes(system, opened->handle(), restore.found, length);
   return check_contents(bytes, file, length, restore);
 }
 
-// The first offset where the file differs from `expected`, its length included; none when it
-// is the same.
+// The first offset where the file of `length` bytes differs from `expected`, its length
+// included; none when it is the same.
 std::optional<std::uint64_t> first_difference(Platform& system, FileHandle handle,
-                                              const std::string& name,
+                                              const std::string& name, std::uint64_t length,
                                               const std::string& expected) {
-  const std::uint64_t length = length_or_fail(system, handle, name);
   AscendingBytes bytes(system, handle, name, length);
   const std::uint64_t common = std::min<std::uint64_t>(length, expected.size());
   for (std::uint64_t position = 0; position < common; ++position) {
@@ -210,20 +193,21 @@ std::optional<std::uint64_t> first_difference(Platform& system, FileHandle handl
 }
 
 void check_report(Platform& system, const JournalEntry& entry, UndoPlan& plan) {
-  const std::optional<platform::OpenResult> opened =
+  const std::optional<OpenedFile> opened =
       open_to_change(system, entry.report_entry, plan.report_found);
   plan.report_present = opened.has_value();
   if (!opened) {
     plan.report_put_back = entry.report_existed;
     return;
   }
-  const ReadHandle handle(system, opened->handle);
   if (!entry.report_existed) {
     plan.report_remove = true;
     return;
   }
+  const std::uint64_t length = length_or_fail(system, opened->handle(), plan.report_found);
   plan.report_put_back =
-      first_difference(system, handle.get(), plan.report_found, entry.old_report).has_value();
+      first_difference(system, opened->handle(), plan.report_found, length, entry.old_report)
+          .has_value();
 }
 
 // The CRC-32 of the file's first `length` bytes, read a window at a time.
@@ -260,12 +244,12 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
                  FileStep::opening, opened.error);
   }
   plan.list_present = true;
-  const ReadHandle handle(system, opened.handle);
+  const OpenedFile list(system, plan.list_found, opened.handle);
   // The very list the run applied, saved again, is no obstacle, nor its beginning, which an
   // undo stopped while it put the list back leaves: written whole, it loses nothing.
-  const std::uint64_t length = length_or_fail(system, handle.get(), plan.list_found);
+  const std::uint64_t length = length_or_fail(system, list.handle(), plan.list_found);
   const std::optional<std::uint64_t> differs =
-      first_difference(system, handle.get(), plan.list_found, entry.list_bytes);
+      first_difference(system, list.handle(), plan.list_found, length, entry.list_bytes);
   if (!differs) return std::nullopt;
   if (*differs == length) {
     plan.list_put_back = true;
@@ -276,7 +260,7 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
   if (put_back_later != nullptr &&
       platform::same_name_ignoring_case(put_back_later->entry, plan.list_found) &&
       put_back_later->length == length &&
-      put_back_later->crc == crc_of_file(system, handle.get(), plan.list_found, length)) {
+      put_back_later->crc == crc_of_file(system, list.handle(), plan.list_found, length)) {
     plan.list_put_back = true;
     return std::nullopt;
   }
