@@ -10,6 +10,7 @@
 #include "services/channel_errors.h"
 #include "services/channels.h"
 #include "services/checksum.h"
+#include "services/file_checks.h"
 
 namespace brenthusk {
 
@@ -269,7 +270,65 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
          "; move it away, then run brenthusk --undo again";
 }
 
+// The look at the directory that the undo's removals, creations and renames share, taken
+// once, when the first of them is met.
+class EntryChanges {
+ public:
+  explicit EntryChanges(Platform& system) : system_(system) {}
+
+  // Removing or renaming `name` is refused as a write of the directory is.
+  void check_removal(const std::string& name, FileStep step) {
+    if (may_change()) return;
+    fail_on_file(system_, write_failure(*refusal_), name, step, *refusal_);
+  }
+
+  void check_creation(const std::string& name) {
+    if (may_change()) return;
+    fail_on_file(system_, create_failure(*refusal_, ChannelMode::writing_anew), name,
+                 FileStep::opening, *refusal_);
+  }
+
+ private:
+  bool may_change() {
+    if (!refusal_) refusal_ = system_.may_create_entries();
+    return *refusal_ == IoError::none;
+  }
+
+  Platform& system_;
+  std::optional<platform::Refusal> refusal_;
+};
+
 }  // namespace
+
+void check_changes(Platform& system, const JournalEntry& entry, const UndoPlan& plan,
+                   const std::string& removed_journal) {
+  EntryChanges changes(system);
+  FileChecks checks(system);
+  // Looked at in the order the undo takes its steps, so that the failure raised is the one
+  // the undo would have met first.
+  const auto written_anew = [&](const std::string& name, bool present) {
+    if (present) {
+      // Written anew, a file of several names would empty the others too.
+      checks.to_write(name, ChannelMode::writing_anew, OtherNames::refused);
+    } else {
+      changes.check_creation(name);
+    }
+  };
+  for (const FileRestore& restore : plan.files) {
+    if (!restore.file->existed && restore.present) {
+      changes.check_removal(restore.found, FileStep::disposing);
+    }
+  }
+  if (plan.report_remove) changes.check_removal(plan.report_found, FileStep::disposing);
+  if (plan.report_put_back) written_anew(plan.report_found, plan.report_present);
+  if (plan.list_put_back) {
+    if (plan.list_present && plan.list_found != entry.list_entry) {
+      changes.check_removal(plan.list_found, FileStep::renaming);
+    }
+    written_anew(entry.list_entry, plan.list_present);
+  }
+  if (!removed_journal.empty()) changes.check_removal(removed_journal, FileStep::disposing);
+}
 
 std::optional<std::string> check_undo(Platform& system, const JournalEntry& entry,
                                       const ListRecord* put_back_later, UndoPlan& plan) {

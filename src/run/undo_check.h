@@ -45,4 +45,13 @@ struct UndoPlan {
 std::optional<std::string> check_undo(platform::Platform& system, const JournalEntry& entry,
                                       const ListRecord* put_back_later, UndoPlan& plan);
 
+// What the plan's steps would meet, raised before the first of them with the failure that
+// step would raise, so that an undo refused half-way is one the system refused unforeseen: a
+// directory that takes no new entries, where an entry is to be removed, created or renamed
+// (the journal too, when `removed_journal` names it; "" when it stays), and a report or list
+// to be written anew that a run would not write (a link, no ordinary file, one that may not
+// be written or has other names too). Ends the undo through fail_run.
+void check_changes(platform::Platform& system, const JournalEntry& entry, const UndoPlan& plan,
+                   const std::string& removed_journal);
+
 }  // namespace brenthusk

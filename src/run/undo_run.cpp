@@ -277,6 +277,10 @@ Outcome undo_newest(Platform& system, Restored& restored) {
   UndoPlan plan;
   const ListRecord* put_back_later = newest.put_back_later ? &*newest.put_back_later : nullptr;
   if (auto refusal = check_undo(system, entry, put_back_later, plan)) return refused(*refusal);
+  // A journal that then holds no run goes.
+  const std::uint64_t records_start = records_before(*journal, newest.start);
+  const bool journal_goes = records_start <= journal_format::file_header_size;
+  check_changes(system, entry, plan, journal_goes ? journal->entry() : "");
 
   restored.stage = Stage::putting_back;
   put_back_files(system, plan, restored);
@@ -284,10 +288,8 @@ Outcome undo_newest(Platform& system, Restored& restored) {
   // What was put back is on the disk before the entry that could put it back again goes.
   flush_restored(system, restored);
   // A list put back is recorded in place of the entry, and of the records the run before
-  // superseded, so that the undo of the run before knows it for the tool's own doing. A
-  // journal that holds no run then goes.
-  const std::uint64_t records_start = records_before(*journal, newest.start);
-  if (records_start <= journal_format::file_header_size) {
+  // superseded, so that the undo of the run before knows it for the tool's own doing.
+  if (journal_goes) {
     drop_entries_from(*journal, records_start, "", restored.stage);
   } else if (plan.list_put_back) {
     const ListRecord record{entry.list_entry, entry.list_bytes.size(), crc32(entry.list_bytes)};

@@ -287,5 +287,36 @@ INSTANTIATE_TEST_SUITE_P(
                  0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A directory that takes no new entries and no removals: the undo would meet that after
+// putting SURFACE.DAT back, when it deletes the VOXEL.DAT the run made, and so refuses before
+// it changes anything. Once the directory may be written again, the undo finishes.
+TEST(UndoEndToEnd, DirectoryThatMayNotBeWrittenStopsTheUndoBeforeAnyChange) {
+  ScratchDirectory here;
+  here.write("SURFACE.DAT", std::string(2000, '\x01'));
+  here.write("VOXLIST.LST", first_list);
+  const Contents before_run = here.contents();
+  const UnprivilegedRun unprivileged = unprivileged_run(here);
+  if (!unprivileged.skip_reason.empty()) GTEST_SKIP() << unprivileged.skip_reason;
+  ASSERT_EQ(chmod((here.path() + "/SURFACE.DAT").c_str(), 0666), 0);
+  // The run by the same user as the undo, so that the files it makes are that user's.
+  const ToolRun run = run_tool(here.path(), unprivileged.options);
+  ASSERT_EQ(run.exit_status, 0) << run.error_output;
+  const Contents after_run = here.contents();
+  ASSERT_EQ(chmod(here.path().c_str(), 0555), 0);
+  RunOptions undo = unprivileged.options;
+  undo.arguments.push_back("--undo");
+
+  const ToolRun refused = run_tool(here.path(), undo);
+  EXPECT_EQ(refused.exit_status, 75);
+  EXPECT_NE(refused.error_output.find("VOXEL.DAT"), std::string::npos) << refused.error_output;
+  EXPECT_NE(refused.error_output.find("the undo changed nothing"), std::string::npos);
+  EXPECT_TRUE(here.contents() == after_run) << "the undo changed the directory";
+
+  ASSERT_EQ(chmod(here.path().c_str(), 0777), 0);
+  const ToolRun finished = run_tool(here.path(), undo);
+  EXPECT_EQ(finished.exit_status, 0) << finished.error_output;
+  EXPECT_TRUE(here.contents() == before_run) << "the undo did not put it back";
+}
+
 }  // namespace
 }  // namespace brenthusk::e2e

@@ -330,6 +330,61 @@ const Refusal refusals[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, UndoRefusal, ::testing::ValuesIn(refusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What a step of the undo would meet half-way, where it could be known before: raised before
+// anything changes, the journal kept, and once it is put right the undo puts everything back.
+struct Obstacle {
+  const char* name;
+  std::function<void(MemoryPlatform&, bool)> set;  // puts the obstacle there, or takes it away
+  const char* named;                               // the file the failure names
+};
+
+void PrintTo(const Obstacle& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UndoObstacle : public ::testing::TestWithParam<Obstacle> {};
+
+TEST_P(UndoObstacle, RefusesBeforeChangingAnything) {
+  MemoryPlatform system;
+  lay_out(system, upper_case_game);
+  complete_run(system, run_of(some_records));
+  GetParam().set(system, true);
+  const Directory before_undo = files_of(system);
+
+  EXPECT_EQ(run_undo(system), failure_number(Failure::path_file_access_error));
+  EXPECT_EQ(testing::difference(files_of(system), before_undo), "");
+  EXPECT_NE(system.standard_error().find(GetParam().named), std::string::npos)
+      << system.standard_error();
+  EXPECT_NE(system.standard_error().find("the undo changed nothing"), std::string::npos);
+  EXPECT_EQ(system.open_handles(), 0);
+
+  GetParam().set(system, false);
+  EXPECT_EQ(run_undo(system), 0) << system.standard_error();
+  EXPECT_EQ(testing::difference(files_of(system), upper_case_game), "");
+}
+
+const Obstacle obstacles[] = {
+    // The run made TILES003.ART, which goes first, and removed the list, which comes back.
+    {"DirectoryTakesNoNewEntries",
+     [](MemoryPlatform& system, bool there) { system.set_creatable(!there); }, "TILES003.ART"},
+    {"ReportOfSeveralNames",
+     [](MemoryPlatform& system, bool there) {
+       system.files()["!SUMMARY.TXT"].links = there ? 2 : 1;
+     },
+     "!SUMMARY.TXT"},
+    // The beginning of the list, as a stopped undo leaves it, behind a link.
+    {"ListToFinishALink",
+     [](MemoryPlatform& system, bool there) {
+       platform::MemoryPlatform::File& list = system.files()["VOXLIST.LST"];
+       if (there) list.bytes = upper_case_game.at("VOXLIST.LST").substr(0, 5);
+       list.symbolic_link = there;
+     },
+     "VOXLIST.LST"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UndoObstacle, ::testing::ValuesIn(obstacles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(UndoRun, TakesTheVeryListTheRunAppliedSavedAgainForNoObstacle) {
   MemoryPlatform system;
   lay_out(system, lower_case_short_game);
