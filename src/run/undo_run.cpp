@@ -206,8 +206,7 @@ std::string undone_text(const Restored& restored) {
 }
 
 // The unfinished entry behind `end` goes; so does the journal when no run is left before it.
-Outcome discard_unfinished(OpenJournal& journal, std::uint64_t end) {
-  Stage stage = Stage::looking;
+Outcome discard_unfinished(OpenJournal& journal, std::uint64_t end, Stage& stage) {
   const std::uint64_t kept_end = records_before(journal, end) <= journal_format::file_header_size
                                      ? journal_format::file_header_size
                                      : end;
@@ -230,14 +229,14 @@ Outcome undo_newest(Platform& system, Restored& restored) {
     case FileHeader::ours:
       break;
     case FileHeader::unfinished:
-      return discard_unfinished(*journal, 0);
+      return discard_unfinished(*journal, 0, restored.stage);
     case FileHeader::newer_layout:
       return refused(shown_journal + " was written by a newer brenthusk; undo it with that one");
     case FileHeader::foreign:
       return refused(shown_journal +
                      " is not an undo journal of brenthusk, or its beginning is damaged");
   }
-  if (tail.rest == JournalRest::torn) return discard_unfinished(*journal, tail.end);
+  if (tail.rest == JournalRest::torn) return discard_unfinished(*journal, tail.end, restored.stage);
   if (tail.rest == JournalRest::damaged) {
     return refused("the undo journal " + shown_journal + " is damaged at offset " +
                    std::to_string(tail.end));

@@ -446,6 +446,40 @@ TEST(UndoRun, RemovesTheBeginningOfAnEntryThatAStoppedRunLeft) {
   }
 }
 
+// The unfinished entry is gone when the flush after it fails: the undo says so, and not that
+// it changed nothing. Cut off behind a run, the journal's flush fails; removed with the journal,
+// the directory's.
+TEST(UndoRun, SaysTheUnfinishedEntryIsGoneWhenOnlyTheFlushAfterItFails) {
+  MemoryPlatform prepared;
+  lay_out(prepared, upper_case_game);
+  complete_run(prepared, run_of(some_records));
+  const Directory after_first = files_of(prepared);
+  const std::string second =
+      journal_format::encode_entry(entry_for(after_first, run_of({{5, 5, 5, false}})));
+  Directory torn_entry = after_first;
+  torn_entry[journal] += second.substr(0, 40);
+  Directory torn_header = upper_case_game;
+  torn_header[journal] = journal_format::file_header().substr(0, 10);
+  const struct {
+    const Directory& before;
+    const char* flushed;
+    const Directory& after;
+  } cases[] = {{torn_entry, "!UNDO.DAT", after_first}, {torn_header, ".", upper_case_game}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flushed);
+    MemoryPlatform system;
+    lay_out(system, c.before);
+    platform::FaultInjectingPlatform faults(system);
+    faults.add_fault(Fault(Kind::flush, c.flushed, 1, IoError::disk_full));
+    EXPECT_EQ(run_undo(faults), failure_number(Failure::disk_full));
+    EXPECT_NE(system.standard_error().find("brenthusk: the run is undone; only bringing the undo "
+                                           "journal up to date on the disk failed"),
+              std::string::npos)
+        << system.standard_error();
+    EXPECT_EQ(testing::difference(files_of(system), c.after), "");
+  }
+}
+
 // Whatever byte of the journal is changed, the undo either refuses, changing nothing, or
 // takes back the newest run exactly (a byte changed in an older entry is not looked at yet).
 TEST(UndoRun, NeverActsOnAJournalWithAByteChangedButItsNewestEntryWhole) {
