@@ -226,20 +226,30 @@ void set_at(std::string& out, std::size_t at, std::uint64_t value, int bytes) {
   }
 }
 
+// An entry's header, its length and checksum left for seal_header once the body is in.
+void put_entry_header(std::string& out) {
+  out += entry_magic;
+  put_u32(out, entry_version);
+  put_u64(out, 0);
+  put_u32(out, 0);
+}
+
+// The entry's whole `length` and the checksum of its header, into the header at its start.
+void seal_header(std::string& entry, std::uint64_t length) {
+  set_at(entry, 12, length, 8);
+  set_at(entry, 20, crc32(std::string_view(entry).substr(0, 20)), 4);
+}
+
 // A body framed by its header and trailer. The body is put in place behind the header, so that
 // an entry holding a large list or report is not copied once more.
 template <typename PutBody>
 std::string framed(std::size_t body_size_hint, PutBody put_body) {
   std::string whole;
   whole.reserve(entry_header_size + body_size_hint + trailer_size);
-  whole += entry_magic;
-  put_u32(whole, entry_version);
-  put_u64(whole, 0);  // the length and the checksum once the body is in
-  put_u32(whole, 0);
+  put_entry_header(whole);
   put_body(whole);
   const std::uint64_t length = whole.size() + trailer_size;
-  set_at(whole, 12, length, 8);
-  set_at(whole, 20, crc32(std::string_view(whole).substr(0, 20)), 4);
+  seal_header(whole, length);
   whole += encode_trailer(length, crc32(whole));
   return whole;
 }
@@ -287,15 +297,11 @@ std::string encode_entry(const JournalEntry& entry) {
 
 std::string encode_entry_start(const JournalEntry& entry, std::uint64_t list_length) {
   std::string start;
-  start += entry_magic;
-  put_u32(start, entry_version);
-  put_u64(start, 0);
-  put_u32(start, 0);
+  put_entry_header(start);
   put_run_body(start, entry);
   // The body ends with the list's text, whose bytes are left out: its length is the list's.
   set_at(start, start.size() - 8, list_length, 8);
-  set_at(start, 12, start.size() + list_length + trailer_size, 8);
-  set_at(start, 20, crc32(std::string_view(start).substr(0, 20)), 4);
+  seal_header(start, start.size() + list_length + trailer_size);
   return start;
 }
 
