@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "assign/summary_report.h"
 #include "platform/name_match.h"
 #include "services/checksum.h"
 
@@ -393,7 +394,7 @@ bool is_consistent(const JournalEntry& entry) {
     }
   }
   if (!entry.report_existed && !entry.old_report.empty()) return false;
-  return platform::same_name_ignoring_case(entry.report_entry, "!SUMMARY.TXT") &&
+  return platform::same_name_ignoring_case(entry.report_entry, summary_name) &&
          platform::same_name_ignoring_case(entry.list_entry, "VOXLIST.LST");
 }
 
