@@ -15,6 +15,7 @@
 #include "services/channels.h"
 #include "services/checksum.h"
 #include "services/failures.h"
+#include "services/file_checks.h"
 
 namespace brenthusk {
 
@@ -130,12 +131,12 @@ void cut_back_quietly(Platform& system, const std::string& entry, std::uint64_t 
 }
 
 // A journal that is not one of ours, or of a layout this tool does not know, is not added to.
-void refuse_unknown_journal(const JournalTail& tail, const OpenJournal& journal) {
-  if (tail.header != FileHeader::foreign && tail.header != FileHeader::newer_layout) return;
+void refuse_unknown_journal(FileHeader header, const std::string& entry) {
+  if (header != FileHeader::foreign && header != FileHeader::newer_layout) return;
   FileScene context;
-  context.name = journal.entry();
+  context.name = entry;
   context.journal = JournalTrouble::not_understood;
-  context.system_text = tail.header == FileHeader::newer_layout
+  context.system_text = header == FileHeader::newer_layout
                             ? "was written by a newer brenthusk"
                             : "is not an undo journal of brenthusk, or its beginning is damaged";
   fail_run(Failure::path_file_access_error, std::move(context));
@@ -244,7 +245,8 @@ void append_entry(Platform& system, const EntryBytes& entry_bytes, const Journal
   }
 
   const JournalTail tail = read_journal_tail(*journal);
-  refuse_unknown_journal(tail, *journal);
+  // Looked at by the checks already; this holds for a journal changed since.
+  refuse_unknown_journal(tail.header, journal->entry());
   const std::uint64_t at = append_position(tail);
   const std::string lead = at == 0 ? journal_format::file_header() : std::string();
   if (at > 0 && at + entry_bytes.size() > bounds.limit) {
@@ -282,6 +284,21 @@ void require_consistent(const JournalEntry& entry) {
 }
 
 }  // namespace
+
+void check_journal(Platform& system, FileChecks& checks) {
+  as_journal([&] {
+    const FileFacts found =
+        checks.to_write(journal_name, ChannelMode::positioned_update, OtherNames::refused);
+    if (!found.exists) return;
+    // Opened for reading alone: a preview writes nothing, and only the header is needed.
+    OpenedFile file(system, found.entry, platform::FileAccess::read_only,
+                    ChannelMode::positioned_update);
+    const std::string head =
+        read_or_fail(system, file.handle(), found.entry, 0, journal_format::file_header_size);
+    file.close();
+    refuse_unknown_journal(journal_format::file_header_kind(head), found.entry);
+  });
+}
 
 void append_journal_entry(Platform& system, const JournalEntry& entry,
                           const JournalBounds& bounds) {

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "run/journal_entry.h"
+#include "services/file_checks.h"
 
 namespace brenthusk {
 
@@ -26,6 +27,13 @@ struct JournalBounds {
 // one rename, so that a run stopped meanwhile leaves the journal whole. A run stopped there
 // may leave this file behind; the next shortening replaces it.
 inline constexpr std::string_view journal_work_name = "!UNDO.NEW";
+
+// Looks at the journal as the append will meet it, reading no more than its header: its
+// entry (a link, a special file, a directory, a journal of several names or one that may not
+// be written, a missing one where the directory takes no new entry) and whether this tool can
+// add to it. Raises the failure, and the help line, that the append would give. For the
+// checks before the first write, so that a preview finds the refusal the run would meet.
+void check_journal(platform::Platform& system, FileChecks& checks);
 
 // Adds the entry to the journal and brings it to the disk, and the directory too when the
 // journal is new, before it returns: one append and one flush, behind three small reads of
