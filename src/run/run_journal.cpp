@@ -72,9 +72,8 @@ JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileF
 // pay a call per block of the report and the list.
 std::string whole_file(platform::Platform& system, const std::string& name) {
   OpenedFile file(system, name, platform::FileAccess::read_only, ChannelMode::reading);
-  const std::uint64_t length = length_or_fail(system, file.handle(), name);
   std::string bytes =
-      read_or_fail(system, file.handle(), name, 0, static_cast<std::size_t>(length));
+      read_whole_or_fail(system, file.handle(), name, length_or_fail(system, file.handle(), name));
   file.close();
   return bytes;
 }

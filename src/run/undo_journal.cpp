@@ -322,11 +322,7 @@ void append_journal_entry(Platform& system, const JournalEntry& entry, const Lis
       length = length_or_fail(system, file.handle(), list.entry);
       start = journal_format::encode_entry_start(entry, length);
       if (length <= largest_list_held) {
-        held = read_or_fail(system, file.handle(), list.entry, 0, static_cast<std::size_t>(length));
-        if (held.size() != length) {
-          fail_on_file(system, Failure::device_io_error, list.entry, FileStep::reading,
-                       IoError::none, held.size());
-        }
+        held = read_whole_or_fail(system, file.handle(), list.entry, length);
       }
       file.close();
     }
