@@ -143,8 +143,9 @@ void refuse_unknown_journal(FileHeader header, const std::string& entry) {
 }
 
 // Where the entry goes: behind the newest whole entry, the beginning of one that a stopped run
-// left there cut off; behind damaged bytes, which are kept for whoever looks into them; at
-// the start of a journal that a stopped run left without a whole header.
+// left there cut off; behind damaged bytes, which an append keeps for whoever looks into them
+// (a shortening copies whole entries alone, and drops them); at the start of a journal that a
+// stopped run left without a whole header.
 std::uint64_t append_position(const JournalTail& tail) {
   if (tail.header == FileHeader::unfinished) return 0;
   return tail.rest == JournalRest::damaged ? tail.length : tail.end;
