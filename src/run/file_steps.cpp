@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "services/channel_errors.h"
+#include "services/failures.h"
 
 namespace brenthusk {
 
@@ -96,6 +97,16 @@ std::string read_or_fail(platform::Platform& system, platform::FileHandle file,
     fail_on_file(system, read_failure(got.error), name, FileStep::reading, got.error);
   }
   bytes.resize(got.count);
+  return bytes;
+}
+
+std::string read_whole_or_fail(platform::Platform& system, platform::FileHandle file,
+                               const std::string& name, std::uint64_t length) {
+  std::string bytes = read_or_fail(system, file, name, 0, static_cast<std::size_t>(length));
+  if (bytes.size() != length) {
+    fail_on_file(system, Failure::device_io_error, name, FileStep::reading, IoError::none,
+                 bytes.size());
+  }
   return bytes;
 }
 

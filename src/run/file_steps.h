@@ -54,6 +54,10 @@ std::uint64_t length_or_fail(platform::Platform& system, platform::FileHandle fi
 // The bytes [offset, offset + size), fewer at the file's end.
 std::string read_or_fail(platform::Platform& system, platform::FileHandle file,
                          const std::string& name, std::uint64_t offset, std::size_t size);
+// The file's first `length` bytes, all of them: fewer means it was shortened by someone else
+// while it was read, a device error at the offset where its bytes ran out.
+std::string read_whole_or_fail(platform::Platform& system, platform::FileHandle file,
+                               const std::string& name, std::uint64_t length);
 void flush_or_fail(platform::Platform& system, const std::string& entry);
 void flush_directory_or_fail(platform::Platform& system);
 

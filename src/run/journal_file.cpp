@@ -108,10 +108,13 @@ void OpenJournal::close() {
 
 std::optional<OpenJournal> open_journal(platform::Platform& system, const std::string& name) {
   // Looked at first, as every file the tool writes: a link, a special file or a journal of
-  // several names, whose other names an append would change too, is refused unopened.
-  const FileFacts facts =
-      FileChecks(system).to_write(name, ChannelMode::positioned_update, OtherNames::refused);
-  if (!facts.exists) return std::nullopt;
+  // several names, whose other names an append would change too, is refused unopened. A
+  // missing one is no refusal, even where the directory takes no new entry: an undo then has
+  // nothing to undo, and a run creates the journal itself.
+  if (!FileChecks(system).to_write_if_there(name, ChannelMode::positioned_update,
+                                            OtherNames::refused)) {
+    return std::nullopt;
+  }
   const platform::OpenResult opened = system.open_file(name, platform::FileAccess::read_write);
   if (opened.error == IoError::file_missing) return std::nullopt;
   const std::string found = opened.entry.empty() ? name : opened.entry;

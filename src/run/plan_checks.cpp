@@ -2,12 +2,16 @@
 
 #include "assign/summary_report.h"
 #include "run/list_disposal.h"
+#include "run/undo_journal.h"
 #include "services/run_steps.h"
 
 namespace brenthusk {
 
 PlanFacts check_plan(ChannelTable& channels, const WritePlan& plan, RunLocation& location) {
   FileChecks checks(channels.system());
+  // The undo journal comes first: the run adds to it before its first patch, at that step.
+  location = {run_step::surface_bytes, 0};
+  check_journal(channels.system(), checks);
   PlanFacts facts;
   facts.files.resize(plan.files.size());
   const auto check_file = [&](std::size_t file) {

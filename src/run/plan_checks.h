@@ -1,7 +1,7 @@
-// The checks between intake and the first write: every file the plan writes and the command
-// interpreter are looked at in the run's order, each as its own step would meet it, and the
-// first refusal is raised with that step's failure and location. What only a write can show
-// (a full disk, a failing device) is left to the writes.
+// The checks between intake and the first write: the undo journal, every file the plan writes
+// and the command interpreter are looked at in the run's order, each as its own step would
+// meet it, and the first refusal is raised with that step's failure and location. What only
+// a write can show (a full disk, a failing device) is left to the writes.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "run/file_steps.h"
+#include "run/journal_entry.h"
 #include "run/undo_journal.h"
 #include "services/channel_errors.h"
 
@@ -69,21 +70,22 @@ JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileF
 }
 
 // The whole of a file in one read: a run that reads through the channels' small blocks would
-// pay a call per block of the report and the list.
+// pay a call per block of the report.
 std::string whole_file(platform::Platform& system, const std::string& name) {
   OpenedFile file(system, name, platform::FileAccess::read_only, ChannelMode::reading);
-  const std::uint64_t length = length_or_fail(system, file.handle(), name);
   std::string bytes =
-      read_or_fail(system, file.handle(), name, 0, static_cast<std::size_t>(length));
+      read_whole_or_fail(system, file.handle(), name, length_or_fail(system, file.handle(), name));
   file.close();
   return bytes;
 }
 
-}  // namespace
-
+// `before` holds what each planned write will replace (bytes_before). Each file's patches are
+// its written places with their bytes before and after, the last write to a place standing;
+// the writes a later one replaces are kept beside them, as a run stopped between the two
+// leaves those bytes. The list's bytes are left out: the append reads them from its file.
 JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
                               const std::vector<std::string>& before, std::string old_report,
-                              std::string list_entry, std::string list_bytes) {
+                              std::string list_entry) {
   JournalEntry entry;
   for (std::size_t file = 0; file < plan.files.size(); ++file) {
     entry.files.push_back(journal_file_of(plan, file, facts.files[file], before));
@@ -91,10 +93,11 @@ JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
   entry.report_entry = facts.report.entry;
   entry.report_existed = facts.report.exists;
   entry.old_report = std::move(old_report);
-  entry.list_entry = list_entry.empty() ? std::string(list_name) : std::move(list_entry);
-  entry.list_bytes = std::move(list_bytes);
+  entry.list_entry = std::move(list_entry);
   return entry;
 }
+
+}  // namespace
 
 void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts& facts,
                   const std::vector<std::string>& before, const std::string& list_entry) {
@@ -110,8 +113,7 @@ void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts
   ListFile kept{list, {}};
   if (held) kept.read_as = held->state;
   append_journal_entry(channels.system(),
-                       journal_entry_of(plan, facts, before, std::move(old_report), list, ""),
-                       kept);
+                       journal_entry_of(plan, facts, before, std::move(old_report), list), kept);
 }
 
 }  // namespace brenthusk

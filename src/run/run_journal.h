@@ -6,23 +6,15 @@
 #include <vector>
 
 #include "assign/write_plan.h"
-#include "run/journal_entry.h"
 #include "run/plan_checks.h"
 #include "services/channels.h"
 
 namespace brenthusk {
 
-// `before` holds what each planned write will replace (bytes_before). Each file's patches are
-// its written places with their bytes before and after, the last write to a place standing;
-// the writes a later one replaces are kept beside them, as a run stopped between the two
-// leaves those bytes.
-JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
-                              const std::vector<std::string>& before, std::string old_report,
-                              std::string list_entry, std::string list_bytes);
-
 // Reads the old report in one read, forms the entry and adds it to the journal before the
 // first write, the append reading the list itself; fails as the failing read or the
-// journal's append does.
+// journal's append does. What can be known of the journal beforehand, the checks have
+// refused already (check_journal).
 // `list_entry` is the list as stored, "" where the system matches names itself.
 void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts& facts,
                   const std::vector<std::string>& before, const std::string& list_entry);

@@ -15,6 +15,7 @@
 #include "services/channels.h"
 #include "services/checksum.h"
 #include "services/failures.h"
+#include "services/file_checks.h"
 
 namespace brenthusk {
 
@@ -130,20 +131,21 @@ void cut_back_quietly(Platform& system, const std::string& entry, std::uint64_t 
 }
 
 // A journal that is not one of ours, or of a layout this tool does not know, is not added to.
-void refuse_unknown_journal(const JournalTail& tail, const OpenJournal& journal) {
-  if (tail.header != FileHeader::foreign && tail.header != FileHeader::newer_layout) return;
+void refuse_unknown_journal(FileHeader header, const std::string& entry) {
+  if (header != FileHeader::foreign && header != FileHeader::newer_layout) return;
   FileScene context;
-  context.name = journal.entry();
+  context.name = entry;
   context.journal = JournalTrouble::not_understood;
-  context.system_text = tail.header == FileHeader::newer_layout
+  context.system_text = header == FileHeader::newer_layout
                             ? "was written by a newer brenthusk"
                             : "is not an undo journal of brenthusk, or its beginning is damaged";
   fail_run(Failure::path_file_access_error, std::move(context));
 }
 
 // Where the entry goes: behind the newest whole entry, the beginning of one that a stopped run
-// left there cut off; behind damaged bytes, which are kept for whoever looks into them; at
-// the start of a journal that a stopped run left without a whole header.
+// left there cut off; behind damaged bytes, which an append keeps for whoever looks into them
+// (a shortening copies whole entries alone, and drops them); at the start of a journal that a
+// stopped run left without a whole header.
 std::uint64_t append_position(const JournalTail& tail) {
   if (tail.header == FileHeader::unfinished) return 0;
   return tail.rest == JournalRest::damaged ? tail.length : tail.end;
@@ -244,7 +246,8 @@ void append_entry(Platform& system, const EntryBytes& entry_bytes, const Journal
   }
 
   const JournalTail tail = read_journal_tail(*journal);
-  refuse_unknown_journal(tail, *journal);
+  // Looked at by the checks already; this holds for a journal changed since.
+  refuse_unknown_journal(tail.header, journal->entry());
   const std::uint64_t at = append_position(tail);
   const std::string lead = at == 0 ? journal_format::file_header() : std::string();
   if (at > 0 && at + entry_bytes.size() > bounds.limit) {
@@ -283,6 +286,21 @@ void require_consistent(const JournalEntry& entry) {
 
 }  // namespace
 
+void check_journal(Platform& system, FileChecks& checks) {
+  as_journal([&] {
+    const FileFacts found =
+        checks.to_write(journal_name, ChannelMode::positioned_update, OtherNames::refused);
+    if (!found.exists) return;
+    // Opened for reading alone: a preview writes nothing, and only the header is needed.
+    OpenedFile file(system, found.entry, platform::FileAccess::read_only,
+                    ChannelMode::positioned_update);
+    const std::string head =
+        read_or_fail(system, file.handle(), found.entry, 0, journal_format::file_header_size);
+    file.close();
+    refuse_unknown_journal(journal_format::file_header_kind(head), found.entry);
+  });
+}
+
 void append_journal_entry(Platform& system, const JournalEntry& entry,
                           const JournalBounds& bounds) {
   as_journal([&] {
@@ -305,11 +323,7 @@ void append_journal_entry(Platform& system, const JournalEntry& entry, const Lis
       length = length_or_fail(system, file.handle(), list.entry);
       start = journal_format::encode_entry_start(entry, length);
       if (length <= largest_list_held) {
-        held = read_or_fail(system, file.handle(), list.entry, 0, static_cast<std::size_t>(length));
-        if (held.size() != length) {
-          fail_on_file(system, Failure::device_io_error, list.entry, FileStep::reading,
-                       IoError::none, held.size());
-        }
+        held = read_whole_or_fail(system, file.handle(), list.entry, length);
       }
       file.close();
     }

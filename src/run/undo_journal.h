@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "run/journal_entry.h"
+#include "services/file_checks.h"
 
 namespace brenthusk {
 
@@ -27,6 +28,13 @@ struct JournalBounds {
 // may leave this file behind; the next shortening replaces it.
 inline constexpr std::string_view journal_work_name = "!UNDO.NEW";
 
+// Looks at the journal as the append will meet it, reading no more than its header: its
+// entry (a link, a special file, a directory, a journal of several names or one that may not
+// be written, a missing one where the directory takes no new entry) and whether this tool can
+// add to it. Raises the failure, and the help line, that the append would give. For the
+// checks before the first write, so that a preview finds the refusal the run would meet.
+void check_journal(platform::Platform& system, FileChecks& checks);
+
 // Adds the entry to the journal and brings it to the disk, and the directory too when the
 // journal is new, before it returns: one append and one flush, behind three small reads of
 // the journal's header and newest entry. Call it after the checks and before the first
@@ -34,11 +42,15 @@ inline constexpr std::string_view journal_work_name = "!UNDO.NEW";
 //
 // A journal that cannot be written ends the run through fail_run with the number the
 // failing operation gives (61, 67, 70, 75 ...), its help line saying that the run keeps an
-// undo journal and why it could not; the journal is then left as it was (the entry's bytes
-// cut off again, a journal the append created removed). So is a journal this tool cannot
-// add to (not one of its journals, or written by a newer version): 75. The beginning of an
-// entry that a stopped run left at the end is cut off first: nothing was patched behind it.
-// `bounds` are for tests, which shorten a journal without making one of 16 MiB first.
+// undo journal and why it could not. The journal then holds no new entry, as far as the
+// system lets it be put back: a plain append cuts the entry's bytes off again, or removes the
+// journal it created; what a stopped run left unfinished at the end (the beginning of an
+// entry, or of the file header) it has cut off first, since nothing was patched behind it,
+// and that stays cut off. A shortening leaves the journal as it was until the shortened
+// journal has taken its place by the rename; after that, the shortened journal stays, without
+// the new entry. A journal this tool cannot add to (not one of its journals, or written by a
+// newer version) is left as it was: 75. `bounds` are for tests, which shorten a journal
+// without making one of 16 MiB first.
 void append_journal_entry(platform::Platform& system, const JournalEntry& entry,
                           const JournalBounds& bounds = {});
 

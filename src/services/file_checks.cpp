@@ -35,6 +35,17 @@ constexpr std::string_view linked_words =
 }  // namespace
 
 FileFacts FileChecks::to_write(std::string_view name, ChannelMode mode, OtherNames others) {
+  if (std::optional<FileFacts> found = to_write_if_there(name, mode, others)) return *found;
+  const std::string created = platform::upper_case(checked_file_name(name));
+  if (!creatable_) creatable_ = system_.may_create_entries();
+  if (*creatable_ != IoError::none) {
+    refuse(system_, create_failure(*creatable_, mode), created, *creatable_);
+  }
+  return FileFacts{created, false, 0};
+}
+
+std::optional<FileFacts> FileChecks::to_write_if_there(std::string_view name, ChannelMode mode,
+                                                       OtherNames others) {
   platform::Platform& system = system_;
   const std::string checked = checked_file_name(name);
   const EntryStatus status = system.inspect_entry(checked);
@@ -43,14 +54,8 @@ FileFacts FileChecks::to_write(std::string_view name, ChannelMode mode, OtherNam
     refuse(system, open_failure(status.error, mode), found, status.error);
   }
   switch (status.kind) {
-    case EntryKind::missing: {
-      const std::string created = platform::upper_case(checked);
-      if (!creatable_) creatable_ = system.may_create_entries();
-      if (*creatable_ != IoError::none) {
-        refuse(system, create_failure(*creatable_, mode), created, *creatable_);
-      }
-      return FileFacts{created, false, 0};
-    }
+    case EntryKind::missing:
+      return std::nullopt;
     case EntryKind::symbolic_link:
       refuse(system, open_failure(IoError::symbolic_link, mode), found, IoError::none,
              symbolic_link_words);

@@ -33,6 +33,10 @@ class FileChecks {
   // The file that an open of `name` in `mode` would reach, looked at as that open and the
   // first write after it would meet it; raises their failure when either would be refused.
   FileFacts to_write(std::string_view name, ChannelMode mode, OtherNames others);
+  // The same for a file that is written only where it is there already: none when it is
+  // missing, whatever the directory allows.
+  std::optional<FileFacts> to_write_if_there(std::string_view name, ChannelMode mode,
+                                             OtherNames others);
 
  private:
   platform::Platform& system_;

@@ -156,16 +156,18 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   75, "Path/File access error", "0073:0002",
                   "opening TILES001.ART: it may not be written", true},
-        CheckCase{"NoEntryForAMissingArtFile",
-                  [](Layout& at) {
-                    for (const char* name : {"SURFACE.DAT", "VOXEL.DAT", "!SUMMARY.TXT"}) {
-                      at.here.write(name, "");
-                      ASSERT_EQ(chmod((at.here.path() + "/" + name).c_str(), 0666), 0);
-                    }
-                    ASSERT_EQ(chmod(at.here.path().c_str(), 0555), 0);
-                  },
-                  75, "Path/File access error", "0073:0002",
-                  "opening TILES001.ART: Permission denied", true},
+        CheckCase{
+            "NoEntryForAMissingArtFile",
+            [](Layout& at) {
+              // The journal too, else it would be the first file missing.
+              for (const char* name : {"!UNDO.DAT", "SURFACE.DAT", "VOXEL.DAT", "!SUMMARY.TXT"}) {
+                at.here.write(name, "");
+                ASSERT_EQ(chmod((at.here.path() + "/" + name).c_str(), 0666), 0);
+              }
+              ASSERT_EQ(chmod(at.here.path().c_str(), 0555), 0);
+            },
+            75, "Path/File access error", "0073:0002", "opening TILES001.ART: Permission denied",
+            true},
         // A run needs to read the directory before all else, for the lock that keeps other
         // runs out: so no other spelling of a file is ever created beside it.
         CheckCase{"OtherCaseInAnUnreadableDirectory",
@@ -178,6 +180,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "locking the current directory: Permission denied; brenthusk reads the current "
                   "directory",
                   true},
+        // The journal is added to before the first patch, long before the interpreter starts.
+        CheckCase{"JournalNotOursAndNoInterpreter",
+                  [](Layout& at) {
+                    at.here.write("!UNDO.DAT", "my own notes, kept here\n");
+                    at.options.environment.push_back("COMSPEC=" + at.beside.path() + "/none");
+                  },
+                  75, "Path/File access error", "0004:0000",
+                  "!UNDO.DAT is not an undo journal of brenthusk"},
         CheckCase{"InterpreterMissing",
                   [](Layout& at) {
                     at.options.environment.push_back("COMSPEC=" + at.beside.path() + "/none");

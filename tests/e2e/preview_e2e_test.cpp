@@ -92,22 +92,28 @@ INSTANTIATE_TEST_SUITE_P(Directories, PreviewThenRunE2e,
                          ::testing::ValuesIn(testing::preview_directories),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The list or directory the run would refuse: the run's report and status, nothing written.
+// The list, directory or journal the run would refuse: the run's report and status, nothing
+// written.
 TEST(PreviewEndToEnd, ARefusalIsTheRunsOwn) {
   const struct {
     const char* name;
     std::string list;  // "" for no list at all
     int status;
     const char* report;
+    std::string journal = "";  // "" for none
   } cases[] = {
       {"no list", "", 53, "File not found in module QUILTERN at address 0003:0000"},
       {"text in a number", "A,1,0,10x,1\r\n", 13,
        "Type mismatch in module QUILTERN at address 0003:0001"},
+      {"a journal not of brenthusk", "A,1,0,10,1\r\n", 75,
+       "Path/File access error in module QUILTERN at address 0004:0000",
+       "my own notes, kept here\n"},
   };
   for (const auto& example : cases) {
     SCOPED_TRACE(example.name);
     ScratchDirectory directory;
     if (!example.list.empty()) directory.write("VOXLIST.LST", example.list);
+    if (!example.journal.empty()) directory.write("!UNDO.DAT", example.journal);
     directory.write("SURFACE.DAT", "keep");
     const auto before = directory.contents();
 

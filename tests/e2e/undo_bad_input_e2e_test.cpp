@@ -44,6 +44,7 @@ struct Scene {
   ScratchDirectory here;
   std::optional<Contents> expected;  // none: the directory as the case left it
   pid_t blocked_writer = -1;         // a writer the undo must leave waiting on a FIFO
+  RunOptions undo = undo_options();  // how the undo is run
 };
 
 // A game of upper-case files, an old report and the first list.
@@ -114,9 +115,13 @@ class UndoBadInput : public ::testing::TestWithParam<BadInput> {};
 TEST_P(UndoBadInput, RefusedOrRestoredExactly) {
   Scene scene;
   GetParam().prepare(scene);
+  if (IsSkipped()) return;
   const Contents before_undo = scene.here.contents();
 
-  const ToolRun undo = run_tool(scene.here.path(), undo_options());
+  const ToolRun undo = run_tool(scene.here.path(), scene.undo);
+  // Modes a case took away are given back before the directory is read.
+  std::filesystem::permissions(scene.here.path(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add);
 
   EXPECT_EQ(undo.exit_status, GetParam().status);
   if (*GetParam().told == '\0') {
@@ -233,6 +238,19 @@ INSTANTIATE_TEST_SUITE_P(
                    refuse_with_nothing_changed(scene);
                  },
                  68, "!UNDO.DAT"},
+        // An undo never creates the journal, so a directory that takes no new entry is none
+        // of its business.
+        BadInput{"NoJournalInADirectoryNotWritable",
+                 [](Scene& scene) {
+                   lay_out_game(scene.here);
+                   const UnprivilegedRun unprivileged = unprivileged_run(scene.here);
+                   if (!unprivileged.skip_reason.empty()) GTEST_SKIP() << unprivileged.skip_reason;
+                   scene.undo = unprivileged.options;
+                   scene.undo.arguments.push_back("--undo");
+                   ASSERT_EQ(chmod(scene.here.path().c_str(), 0555), 0);
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "nothing to undo: there is no undo journal"},
         BadInput{"JournalOfSeveralMegabytes",
                  [](Scene& scene) {
                    lay_out_game(scene.here);

@@ -120,6 +120,8 @@ bool keeps_journal(const std::vector<Operation>& operations, std::size_t index) 
 std::uint16_t step_of(const std::vector<Operation>& operations, std::size_t index) {
   const Operation& operation = operations[index];
   if (keeps_journal(operations, index)) return run_step::surface_bytes;
+  // The journal, looked at first of all files and kept before the first patch.
+  if (operation.name == "!UNDO.DAT") return run_step::surface_bytes;
   if (operation.kind == Kind::lock) return run_step::intake;  // the directory's
   if (operation.kind == Kind::flush) return run_step::list_disposal;
   // Whether the directory takes new entries is asked for the missing file looked at before.

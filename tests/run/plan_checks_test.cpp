@@ -1,6 +1,7 @@
-// Every refusal that the files' entries or the interpreter show is raised before the first
-// write, with the number and location its own step would have reported, and nothing at all
-// is written: no byte patched, no file created, no report.
+// Every refusal that the files' entries, the undo journal's header or the interpreter show is
+// raised before the first write, with the number and location its own step would have
+// reported, and nothing at all is written: no byte patched, no file created, no report. A
+// preview ends with the same refusal.
 #include "run/plan_checks.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "run/failure_ending.h"
+#include "run/journal_format.h"
 #include "run/run_sequence.h"
+#include "support/journal_bytes.h"
 
 namespace brenthusk {
 namespace {
@@ -46,19 +49,28 @@ Files contents_of(MemoryPlatform& system) {
   return files;
 }
 
+// A case's directory, with its faults in front.
+struct Scene {
+  MemoryPlatform system;
+  platform::FaultInjectingPlatform faults{system};
+
+  explicit Scene(const CheckCase& example) {
+    system.files()["VOXLIST.LST"].bytes = three_records;
+    system.files()["TILES000.ART"].bytes = "old art";
+    system.add_program(stand_in);
+    example.arrange(system, faults);
+  }
+};
+
 class PlanChecks : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(PlanChecks, RefuseBeforeAnyWrite) {
   const CheckCase& example = GetParam();
-  MemoryPlatform system;
-  system.files()["VOXLIST.LST"].bytes = three_records;
-  system.files()["TILES000.ART"].bytes = "old art";
-  system.add_program(stand_in);
-  platform::FaultInjectingPlatform faults(system);
-  example.arrange(system, faults);
+  Scene scene(example);
+  MemoryPlatform& system = scene.system;
   const Files before = contents_of(system);
 
-  EXPECT_EQ(run_assignment(faults), failure_number(example.failure));
+  EXPECT_EQ(run_assignment(scene.faults), failure_number(example.failure));
 
   EXPECT_EQ(system.standard_output(), failure_report(example.failure, example.location));
   EXPECT_NE(system.standard_error().find(example.help), std::string::npos)
@@ -68,9 +80,88 @@ TEST_P(PlanChecks, RefuseBeforeAnyWrite) {
   EXPECT_EQ(system.open_handles(), 0);
 }
 
+// A preview meets the refusal the run would meet and ends as the run does: the same status,
+// report and help line, and nothing written.
+TEST_P(PlanChecks, APreviewEndsAsTheRunWould) {
+  Scene previewed(GetParam());
+  Scene run(GetParam());
+  const Files before = contents_of(previewed.system);
+
+  EXPECT_EQ(preview_assignment(previewed.faults), run_assignment(run.faults));
+
+  EXPECT_EQ(previewed.system.standard_output(), run.system.standard_output());
+  EXPECT_EQ(previewed.system.standard_error(), run.system.standard_error());
+  EXPECT_EQ(contents_of(previewed.system), before);
+  EXPECT_EQ(previewed.system.open_handles(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Each, PlanChecks,
     ::testing::Values(
+        // The journal first: the run adds to it before its first patch.
+        CheckCase{
+            "JournalALink",
+            [](MemoryPlatform& system, auto&) { system.files()["!undo.dat"].symbolic_link = true; },
+            Failure::path_file_access_error,
+            {run_step::surface_bytes, 0},
+            "could not write it, so nothing was changed: opening !undo.dat: it is a "
+            "symbolic link"},
+        CheckCase{"JournalAFifo",
+                  [](MemoryPlatform& system, auto&) { system.files()["!UNDO.DAT"].special = true; },
+                  Failure::device_unavailable,
+                  {run_step::surface_bytes, 0},
+                  "opening !UNDO.DAT: it is not an ordinary file"},
+        CheckCase{
+            "JournalADirectory",
+            [](MemoryPlatform& system, auto&) { system.files()["!UNDO.DAT"].directory = true; },
+            Failure::path_file_access_error,
+            {run_step::surface_bytes, 0},
+            "opening !UNDO.DAT: it is a directory"},
+        CheckCase{"JournalReadOnly",
+                  [](MemoryPlatform& system, auto&) {
+                    system.files()["!UNDO.DAT"].bytes = journal_format::file_header();
+                    system.files()["!UNDO.DAT"].read_only = true;
+                  },
+                  Failure::path_file_access_error,
+                  {run_step::surface_bytes, 0},
+                  "undo journal and could not write it, so nothing was changed: opening "
+                  "!UNDO.DAT: it may not be written"},
+        CheckCase{"JournalWithOtherNames",
+                  [](MemoryPlatform& system, auto&) {
+                    system.files()["!UNDO.DAT"].bytes = journal_format::file_header();
+                    system.files()["!UNDO.DAT"].links = 2;
+                  },
+                  Failure::path_file_access_error,
+                  {run_step::surface_bytes, 0},
+                  "!UNDO.DAT: it has other names too (hard links)"},
+        CheckCase{"NoEntryForAMissingJournal",
+                  [](MemoryPlatform& system, auto&) { system.set_creatable(false); },
+                  Failure::path_file_access_error,
+                  {run_step::surface_bytes, 0},
+                  "could not write it, so nothing was changed: opening !UNDO.DAT"},
+        CheckCase{"JournalNotOursAndNoInterpreter",
+                  [](MemoryPlatform& system, auto&) {
+                    system.files()["!UNDO.DAT"].bytes = "my own notes, kept here";
+                    system.set_own_directory("/elsewhere");
+                  },
+                  Failure::path_file_access_error,
+                  {run_step::surface_bytes, 0},
+                  "!UNDO.DAT is not an undo journal of brenthusk"},
+        CheckCase{"JournalOfANewerLayout",
+                  [](MemoryPlatform& system, auto&) {
+                    system.files()["!UNDO.DAT"].bytes = testing::header_of_layout(2);
+                  },
+                  Failure::path_file_access_error,
+                  {run_step::surface_bytes, 0},
+                  "!UNDO.DAT was written by a newer brenthusk"},
+        CheckCase{"JournalHeaderUnreadable",
+                  [](MemoryPlatform& system, platform::FaultInjectingPlatform& faults) {
+                    system.files()["!UNDO.DAT"].bytes = journal_format::file_header();
+                    faults.add_fault({Fault::Kind::read, "!UNDO.DAT", 1, IoError::device_failure});
+                  },
+                  Failure::device_io_error,
+                  {run_step::surface_bytes, 0},
+                  "could not write it, so nothing was changed: reading !UNDO.DAT"},
         CheckCase{"SurfaceFileALink",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["surface.dat"].symbolic_link = true;
@@ -136,13 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {run_step::art_patch, 1},
                   "it is a symbolic link"},
         CheckCase{"NoEntryForAMissingFile",
-                  [](MemoryPlatform& system, auto&) { system.set_creatable(false); },
+                  [](MemoryPlatform& system, auto&) {
+                    system.files()["!UNDO.DAT"];  // else the journal is the first one missing
+                    system.set_creatable(false);
+                  },
                   Failure::path_file_access_error,
                   {run_step::surface_bytes, 0},
                   "SURFACE.DAT"},
         CheckCase{"OtherCaseInAnUnlistedDirectory",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["Surface.Dat"].bytes = "mixed case";
+                    system.files()["!UNDO.DAT"];  // no listing needed to find it
                     system.set_listable(false);
                   },
                   Failure::path_file_access_error,

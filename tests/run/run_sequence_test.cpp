@@ -368,6 +368,47 @@ TEST(RunSequence, AListSavedBeforeTheJournalStopsTheRunWithNothingWritten) {
   EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), "D,4,0,40,4\r\n");
 }
 
+// The old report and the list are each read whole for the journal. One that another program
+// shortens as it is read would leave the journal short of what an undo must put back, so the
+// run stops there, with nothing written.
+TEST(RunSequence, AFileShortenedAsTheJournalReadsItStopsTheRunWithNothingWritten) {
+  const auto lay_out = [](platform::MemoryPlatform& system) {
+    testing::lay_out_run(system, three_records);
+    system.files()["!SUMMARY.TXT"].bytes = "the report of the run before\r\n";
+  };
+  for (const std::string name : {"!SUMMARY.TXT", "VOXLIST.LST"}) {
+    SCOPED_TRACE(name);
+    // The journal's read is the last read of the file in a run that goes through.
+    int reads = 0;
+    {
+      platform::MemoryPlatform system;
+      lay_out(system);
+      platform::FaultInjectingPlatform faults(system);
+      ASSERT_EQ(run_assignment(faults), 0);
+      for (const auto& operation : faults.operations()) {
+        if (operation.kind == Fault::Kind::read && operation.name == name) ++reads;
+      }
+    }
+    platform::MemoryPlatform system;
+    lay_out(system);
+    platform::FaultInjectingPlatform faults(system);
+    Fault shortened(Fault::Kind::read, name, reads);
+    shortened.meanwhile = [&] { system.files()[name].bytes.resize(5); };
+    faults.add_fault(shortened);
+
+    EXPECT_EQ(run_assignment(faults), failure_number(Failure::device_io_error));
+
+    EXPECT_EQ(system.standard_output(),
+              failure_report(Failure::device_io_error, {run_step::surface_bytes, 0}));
+    EXPECT_NE(system.standard_error().find("reading " + name), std::string::npos)
+        << system.standard_error();
+    EXPECT_EQ(file_bytes(system, "!UNDO.DAT"), "<missing>");
+    EXPECT_EQ(file_bytes(system, "SURFACE.DAT"), "<missing>");
+    EXPECT_TRUE(system.programs_run().empty());
+    EXPECT_EQ(system.open_handles(), 0);
+  }
+}
+
 // A platform whose clock or interpreter start throws, as a fault of the tool or of the
 // system's library would.
 class ThrowingPlatform : public platform::MemoryPlatform {

@@ -397,12 +397,24 @@ TEST(UndoRun, TakesTheVeryListTheRunAppliedSavedAgainForNoObstacle) {
   EXPECT_EQ(testing::difference(files_of(system), expected), "");
 }
 
+// Also where no journal could be created: an undo never creates one.
 TEST(UndoRun, FindsNothingToUndoWithoutAJournalOrInAnEmptyOne) {
-  for (const bool empty_journal : {false, true}) {
+  const struct {
+    const char* name;
+    bool empty_journal;
+    bool creatable;
+  } cases[] = {
+      {"no journal", false, true},
+      {"an empty journal", true, true},
+      {"no journal, in a directory that takes no new entry", false, false},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.name);
     MemoryPlatform system;
     Directory directory = upper_case_game;
-    if (empty_journal) directory[journal] = journal_format::file_header();
+    if (example.empty_journal) directory[journal] = journal_format::file_header();
     lay_out(system, directory);
+    system.set_creatable(example.creatable);
     EXPECT_EQ(run_undo(system), 1);
     EXPECT_EQ(testing::difference(files_of(system), directory), "");
     EXPECT_NE(system.standard_error().find("brenthusk: nothing to undo"), std::string::npos);
