@@ -240,6 +240,15 @@ std::string shown_item_text(std::string_view text) {
   return shown;
 }
 
+std::string listed_text(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    if (index > 0) text += index + 1 == names.size() ? " and " : ", ";
+    text += names[index];
+  }
+  return text;
+}
+
 std::string help_line(const RunFailure& failure) {
   // The failure's row is looked up once, here; what follows reads its columns.
   const FailureText& row = failure_text(failure.failure);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/run_failure.h"
 
@@ -19,5 +20,8 @@ std::string escaped_text(std::string_view text);
 // An item's text as a person can read it on a terminal: in double quotes, at most 40 bytes
 // of it, with control and non-ASCII bytes, quotes and backslashes escaped.
 std::string shown_item_text(std::string_view text);
+
+// "A", "A and B", "A, B and C".
+std::string listed_text(const std::vector<std::string>& names);
 
 }  // namespace brenthusk

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "run/file_steps.h"
 #include "services/channel_errors.h"
 #include "services/channels.h"
 #include "services/file_checks.h"
+#include "services/file_steps.h"
 
 namespace brenthusk {
 

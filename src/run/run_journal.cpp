@@ -6,10 +6,10 @@
 #include <optional>
 #include <utility>
 
-#include "run/file_steps.h"
 #include "run/journal_entry.h"
 #include "run/undo_journal.h"
 #include "services/channel_errors.h"
+#include "services/file_steps.h"
 
 namespace brenthusk {
 

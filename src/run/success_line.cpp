@@ -2,21 +2,9 @@
 
 #include <vector>
 
+#include "run/help_line.h"
+
 namespace brenthusk {
-
-namespace {
-
-// "A", "A and B", "A, B and C".
-std::string listed(const std::vector<std::string>& names) {
-  std::string text;
-  for (std::size_t index = 0; index < names.size(); ++index) {
-    if (index > 0) text += index + 1 == names.size() ? " and " : ", ";
-    text += names[index];
-  }
-  return text;
-}
-
-}  // namespace
 
 std::string success_line(const AssignmentTable& table, const WritePlan& plan,
                          const PlanFacts& facts) {
@@ -29,8 +17,8 @@ std::string success_line(const AssignmentTable& table, const WritePlan& plan,
   if (!facts.report.exists) created.push_back(facts.report.entry);
   const int count = table.record_count;
   std::string line = "brenthusk: applied " + std::to_string(count) +
-                     (count == 1 ? " record to " : " records to ") + listed(patched);
-  if (!created.empty()) line += " (created: " + listed(created) + ")";
+                     (count == 1 ? " record to " : " records to ") + listed_text(patched);
+  if (!created.empty()) line += " (created: " + listed_text(created) + ")";
   return line + "; brenthusk --undo takes the run back\n";
 }
 

@@ -5,12 +5,12 @@
 #include <map>
 
 #include "platform/name_match.h"
-#include "run/file_steps.h"
 #include "run/help_line.h"
 #include "services/channel_errors.h"
 #include "services/channels.h"
 #include "services/checksum.h"
 #include "services/file_checks.h"
+#include "services/file_steps.h"
 
 namespace brenthusk {
 

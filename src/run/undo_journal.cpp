@@ -8,7 +8,6 @@
 #include <variant>
 
 #include "platform/file_state.h"
-#include "run/file_steps.h"
 #include "run/journal_file.h"
 #include "run/journal_format.h"
 #include "services/channel_errors.h"
@@ -16,6 +15,7 @@
 #include "services/checksum.h"
 #include "services/failures.h"
 #include "services/file_checks.h"
+#include "services/file_steps.h"
 
 namespace brenthusk {
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "run/file_steps.h"
 #include "run/help_line.h"
 #include "run/journal_file.h"
 #include "run/journal_format.h"
@@ -14,6 +13,7 @@
 #include "services/channel_errors.h"
 #include "services/channels.h"
 #include "services/checksum.h"
+#include "services/file_steps.h"
 
 namespace brenthusk {
 
@@ -175,7 +175,7 @@ struct NewestRun {
   std::optional<ListRecord> put_back_later;
 };
 
-// "A", "A and B", "A, B and C", the names shown, the rest counted.
+// The names shown, the rest counted, listed.
 std::string names_text(const std::vector<std::string>& names) {
   std::vector<std::string> shown;
   for (std::size_t index = 0; index < names.size() && index < names_shown; ++index) {
@@ -184,12 +184,7 @@ std::string names_text(const std::vector<std::string>& names) {
   if (names.size() > names_shown) {
     shown.push_back(std::to_string(names.size() - names_shown) + " more");
   }
-  std::string text;
-  for (std::size_t index = 0; index < shown.size(); ++index) {
-    if (index > 0) text += index + 1 == shown.size() ? " and " : ", ";
-    text += shown[index];
-  }
-  return text;
+  return listed_text(shown);
 }
 
 std::string undone_text(const Restored& restored) {

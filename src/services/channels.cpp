@@ -9,6 +9,7 @@
 #include "services/channel_errors.h"
 #include "services/failures.h"
 #include "services/file_names.h"
+#include "services/file_steps.h"
 #include "services/near_miss.h"
 #include "services/run_failure.h"
 
@@ -444,19 +445,8 @@ void check_list_in_place(ChannelTable& channels) {
 
 void flush_written_files(ChannelTable& channels) {
   Platform& system = channels.system();
-  for (const std::string& entry : channels.written_entries()) {
-    const Refusal flushed = system.flush_file(entry);
-    if (flushed != IoError::none) {
-      fail_run(flush_failure(flushed), file_context(system, entry, FileStep::flushing, flushed));
-    }
-  }
-  if (!channels.entry_created()) return;
-  const Refusal flushed = system.flush_directory();
-  if (flushed != IoError::none) {
-    // The directory is named as the user sees it: the one the tool runs in.
-    fail_run(flush_failure(flushed),
-             file_context(system, "the current directory", FileStep::flushing, flushed));
-  }
+  for (const std::string& entry : channels.written_entries()) flush_or_fail(system, entry);
+  if (channels.entry_created()) flush_directory_or_fail(system);
 }
 
 }  // namespace brenthusk

@@ -1,6 +1,7 @@
-// The file operations of the undo journal and the undo, each ending the run through fail_run
-// when the system refuses it, with the failure the file channels give that refusal and the
-// file named in the help line.
+// File operations on a handle or a name, outside the channels (the undo journal, the undo,
+// the flushes before the disposal), each ending the run through fail_run when the system
+// refuses it, with the failure the file channels give that refusal and the file named in the
+// help line.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "run/file_steps.h"
+#include "services/file_steps.h"
 
 #include <utility>
 
