@@ -7,6 +7,7 @@
 
 #include "assign/summary_report.h"
 #include "run/help_line.h"
+#include "run/record_lines.h"
 
 namespace brenthusk {
 
@@ -111,6 +112,8 @@ std::string preview_text(const AssignmentTable& table, const WritePlan& plan,
     text += "writes the report " + facts.report.entry + ", a new file\n";
   }
   text += "hands " + disposal_command + " to " + escaped_text(facts.interpreter.path) + '\n';
+  text += '\n';
+  text += record_lines(table, plan, facts, before);
   return text;
 }
 
