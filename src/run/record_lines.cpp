@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <utility>
 
 #include "run/tile_words.h"
@@ -34,22 +33,29 @@ std::vector<RecordWrites> writes_by_record(const WritePlan& plan) {
   return records;
 }
 
-// For each write, the record whose write the run makes last at its place: the writes sorted
-// by place, each keeping the plan's order, which is the run's.
+// For each write, the record whose write the run makes last at its place. Each write is one
+// number that orders by file, then offset, then the plan's order, which is the run's: a plan
+// holds at most 1,500 writes to at most 502 files (11 bits each), and an offset is below 2^31.
 std::vector<std::uint16_t> last_record_at_place(const WritePlan& plan) {
-  std::vector<std::size_t> by_place(plan.writes.size());
-  std::iota(by_place.begin(), by_place.end(), std::size_t{0});
-  const auto place = [&](std::size_t index) {
-    return std::pair(plan.writes[index].file, plan.writes[index].offset());
+  constexpr int index_bits = 11;
+  constexpr int offset_bits = 31;
+  std::vector<std::uint64_t> by_place(plan.writes.size());
+  for (std::size_t index = 0; index < by_place.size(); ++index) {
+    const PlannedWrite& write = plan.writes[index];
+    by_place[index] = (std::uint64_t{write.file} << (offset_bits + index_bits)) |
+                      (write.offset() << index_bits) | index;
+  }
+  std::sort(by_place.begin(), by_place.end());
+  const auto place = [&](std::size_t at) { return by_place[at] >> index_bits; };
+  const auto write_at = [&](std::size_t at) {
+    return by_place[at] & ((std::uint64_t{1} << index_bits) - 1);
   };
-  std::stable_sort(by_place.begin(), by_place.end(),
-                   [&](std::size_t a, std::size_t b) { return place(a) < place(b); });
   std::vector<std::uint16_t> last(plan.writes.size());
   for (std::size_t start = 0; start < by_place.size();) {
     std::size_t end = start + 1;
-    while (end < by_place.size() && place(by_place[end]) == place(by_place[start])) ++end;
-    const std::uint16_t record = plan.writes[by_place[end - 1]].record;
-    for (std::size_t at = start; at < end; ++at) last[by_place[at]] = record;
+    while (end < by_place.size() && place(end) == place(start)) ++end;
+    const std::uint16_t record = plan.writes[write_at(end - 1)].record;
+    for (std::size_t at = start; at < end; ++at) last[write_at(at)] = record;
     start = end;
   }
   return last;
@@ -80,17 +86,17 @@ std::string record_lines(const AssignmentTable& table, const WritePlan& plan,
     text += ' ';
     text += facts.files[view.file].entry;
     text += ": voxel ";
-    text += std::to_string(voxel_id_of(before[at.voxel]));
+    append_voxel_words(text, voxel_id_of(before[at.voxel]));
     text += " -> ";
-    text += std::to_string(voxel_id_of(plan.writes[at.voxel].bytes));
+    append_voxel_words(text, voxel_id_of(plan.writes[at.voxel].bytes));
     text += ", surface ";
-    text += surface_words(byte_or_zero(before[at.surface]));
+    append_surface_words(text, byte_or_zero(before[at.surface]));
     text += " -> ";
-    text += surface_words(byte_or_zero(plan.writes[at.surface].bytes));
+    append_surface_words(text, byte_or_zero(plan.writes[at.surface].bytes));
     text += ", view ";
-    text += view_words(byte_or_zero(before[at.view]));
+    append_view_words(text, byte_or_zero(before[at.view]));
     text += " -> ";
-    text += view_words(byte_or_zero(view.bytes));
+    append_view_words(text, byte_or_zero(view.bytes));
     const std::uint16_t later = std::max({last[at.surface], last[at.voxel], last[at.view]});
     if (later != number) text += "; record " + std::to_string(later) + " writes over it";
     text += '\n';

@@ -108,9 +108,10 @@ struct TilesReached {
   }
 };
 
-void append_value(std::string& line, std::optional<std::string_view> bytes, auto words) {
+// The value's words, or "--" where its file does not hold it.
+void append_value(std::string& line, std::optional<std::string_view> bytes, auto append_words) {
   if (bytes) {
-    line += words(*bytes);
+    append_words(line, *bytes);
   } else {
     line += "--";
   }
@@ -130,15 +131,16 @@ void append_tile_line(std::string& text, const ShownFiles& files, std::uint32_t 
   text += ' ';
   text += art.exists ? art.entry : "--";
   text += ": voxel ";
-  append_value(text, files.voxels.at(2 * std::uint64_t{tile}, 2),
-               [](std::string_view id) { return std::to_string(voxel_id_of(id)); });
+  append_value(
+      text, files.voxels.at(2 * std::uint64_t{tile}, 2),
+      [](std::string& line, std::string_view id) { append_voxel_words(line, voxel_id_of(id)); });
   text += ", surface ";
-  append_value(text, files.surfaces.at(tile, 1), [](std::string_view code) {
-    return surface_words(static_cast<unsigned char>(code.front()));
+  append_value(text, files.surfaces.at(tile, 1), [](std::string& line, std::string_view code) {
+    append_surface_words(line, static_cast<unsigned char>(code.front()));
   });
   text += ", view ";
-  append_value(text, art.at(view_offset(tile), 1), [](std::string_view view) {
-    return view_words(static_cast<unsigned char>(view.front()));
+  append_value(text, art.at(view_offset(tile), 1), [](std::string& line, std::string_view view) {
+    append_view_words(line, static_cast<unsigned char>(view.front()));
   });
   text += '\n';
 }

@@ -13,11 +13,12 @@ namespace brenthusk {
 // zeros a run pads a file with.
 std::int16_t voxel_id_of(std::string_view bytes);
 
+// Each appends to `text`, in place: a preview or --show may have thousands of these lines.
+void append_voxel_words(std::string& text, std::int16_t id);
 // "4 FLESH", "0 none", "200 #200": the code and the report's name for it, without the blanks
 // that pad it to its column there.
-std::string surface_words(unsigned char code);
-
+void append_surface_words(std::string& text, unsigned char code);
 // "still" for 96, "spinning" for 112, else the byte in decimal.
-std::string view_words(unsigned char byte);
+void append_view_words(std::string& text, unsigned char byte);
 
 }  // namespace brenthusk
