@@ -67,11 +67,10 @@ unsigned char byte_or_zero(std::string_view bytes) {
 
 }  // namespace
 
-std::string record_lines(const AssignmentTable& table, const WritePlan& plan,
+void append_record_lines(std::string& text, const AssignmentTable& table, const WritePlan& plan,
                          const PlanFacts& facts, const std::vector<std::string>& before) {
   const std::vector<RecordWrites> records = writes_by_record(plan);
   const std::vector<std::uint16_t> last = last_record_at_place(plan);
-  std::string text;
   for (std::size_t index = 0; index < records.size(); ++index) {
     const RecordWrites& at = records[index];
     const auto number = static_cast<std::uint16_t>(index + 1);
@@ -101,7 +100,6 @@ std::string record_lines(const AssignmentTable& table, const WritePlan& plan,
     if (later != number) text += "; record " + std::to_string(later) + " writes over it";
     text += '\n';
   }
-  return text;
 }
 
 }  // namespace brenthusk

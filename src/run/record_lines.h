@@ -15,8 +15,12 @@
 
 namespace brenthusk {
 
-// `before` holds, for each planned write, the bytes it would replace (bytes_before).
-std::string record_lines(const AssignmentTable& table, const WritePlan& plan,
+// Appends the lines to `text`. `before` holds, for each planned write, the bytes it would
+// replace (bytes_before).
+void append_record_lines(std::string& text, const AssignmentTable& table, const WritePlan& plan,
                          const PlanFacts& facts, const std::vector<std::string>& before);
+
+// About the most a record's line takes, so that the preview's text is taken whole at once.
+inline constexpr std::size_t record_line_bytes = 128;
 
 }  // namespace brenthusk
