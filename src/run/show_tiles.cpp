@@ -69,13 +69,19 @@ FileSpan read_span(platform::Platform& system, const std::string& name, std::uin
   return span;
 }
 
-// Every tile from 0 to highest_tile whose whole voxel id is there and not 0.
-std::vector<std::uint32_t> tiles_in_use(const FileSpan& voxels) {
-  std::vector<std::uint32_t> tiles;
+// Every tile from 0 to highest_tile whose whole voxel id is there and not 0, tiles in a row
+// as one range.
+std::vector<TileRange> tiles_in_use(const FileSpan& voxels) {
+  std::vector<TileRange> tiles;
   for (std::uint32_t tile = 0; tile <= highest_tile; ++tile) {
     const std::optional<std::string_view> id = voxels.at(2 * std::uint64_t{tile}, 2);
     if (!id) break;
-    if (voxel_id_of(*id) != 0) tiles.push_back(tile);
+    if (voxel_id_of(*id) == 0) continue;
+    if (!tiles.empty() && tiles.back().last + 1 == tile) {
+      tiles.back().last = tile;
+    } else {
+      tiles.push_back({tile, tile});
+    }
   }
   return tiles;
 }
@@ -151,7 +157,7 @@ std::string tile_lines(platform::Platform& system, const std::vector<TileRange>&
   if (ranges.empty()) {
     // Which tiles are in use only VOXEL.DAT says, read whole as far as tiles go.
     files.voxels = read_span(system, "VOXEL.dat", 0, 2 * (std::uint64_t{highest_tile} + 1));
-    for (const std::uint32_t tile : tiles_in_use(files.voxels)) shown.push_back({tile, tile});
+    shown = tiles_in_use(files.voxels);
   }
   TilesReached reached;
   for (const TileRange& range : shown) reached.add(range.first, range.last);
