@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "assign/art_patch.h"
 #include "run/help_line.h"
@@ -46,8 +47,8 @@ struct FileSpan {
 
 // The file found as a run finds it, and its bytes over [first, end) as far as it holds them;
 // nothing read when it is missing. A look or read the system refuses fails as a channel's.
-FileSpan read_span(platform::Platform& system, const std::string& name, std::uint64_t first,
-                   std::uint64_t end) {
+FileSpan span_of(platform::Platform& system, const std::string& name, std::uint64_t first,
+                 std::uint64_t end) {
   FileSpan span;
   span.first = first;
   const platform::EntryStatus status = system.inspect_entry(name);
@@ -67,6 +68,17 @@ FileSpan read_span(platform::Platform& system, const std::string& name, std::uin
       read_or_fail(system, file.handle(), span.entry, first, static_cast<std::size_t>(end - first));
   file.close();
   return span;
+}
+
+// The same, its failure told as that of a file only read: writing is no cure for it.
+FileSpan read_span(platform::Platform& system, const std::string& name, std::uint64_t first,
+                   std::uint64_t end) {
+  try {
+    return span_of(system, name, first, end);
+  } catch (RunFailure& failure) {
+    if (auto* scene = std::get_if<FileScene>(&failure.context)) scene->only_read = true;
+    throw;
+  }
 }
 
 // Every tile from 0 to highest_tile whose whole voxel id is there and not 0, tiles in a row

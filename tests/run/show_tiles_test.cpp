@@ -206,6 +206,7 @@ TEST(ShowTiles, AFileThatCannotBeReadIsAFailureNamingIt) {
     EXPECT_TRUE(said.starts_with("brenthusk: ")) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
     EXPECT_NE(said.find(example.named), std::string::npos) << said;
+    EXPECT_EQ(said.find("written"), std::string::npos) << "writing is no cure: " << said;
     EXPECT_EQ(memory.open_handles(), 0);
   }
 }
