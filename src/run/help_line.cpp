@@ -73,6 +73,9 @@ std::string list_wide_help(const FailureText& row, const ListItemScene& context)
   // NUL bytes among the text are most often those of a list saved as UTF-16, the first thing
   // to put right whatever else shows.
   if (context.shows.nul_bytes) return std::string(help_text::nul_bytes);
+  // A line feed alone runs a line's last item on into the next line's first, which may well
+  // be a model name: the items before it are then no name that a comma split.
+  if (context.shows.line_feeds_alone) return std::string(help_text::mixed_line_ends);
   if (context.name_items != 0) {
     const std::string items = context.name_items == 2
                                   ? "items 1 and 2 ("
@@ -96,7 +99,6 @@ std::string list_wide_help(const FailureText& row, const ListItemScene& context)
     return "a Ctrl-Z byte on line " + std::to_string(context.shows.end_mark_line) + " " +
            std::string(help_text::end_mark_inside);
   }
-  if (context.shows.line_feeds_alone) return std::string(help_text::mixed_line_ends);
   if (context.separator == '\t') return std::string(help_text::tab_separated);
   if (context.separator == ';') return std::string(help_text::semicolon_separated);
   return "";

@@ -302,7 +302,22 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"LineFeedsAmongCrLfLines",
                  "A,1,0,1,1\r\nB,2,0,2,2\nC,3,0,3,3\r\n",
                  {"record 2", "item 5", "\"2C\"", "mixes line ends"},
-                 "unix2dos"}),
+                 "unix2dos"},
+        // The next line's model name, run on into item 5, is no name split by a comma.
+        HelpCase{"LineFeedBeforeAModelName",
+                 "BARREL.KVX,5,0,450,3\r\nLAMP,12,1,300,0\nTORCH.KVX,40,1,257,3\r\n",
+                 {"record 2", "item 5", "\"0TORCH.KVX\"", "mixes line ends"},
+                 "holds a comma"},
+        // A European spreadsheet's export: quoted items, separated by semicolons.
+        HelpCase{"QuotedItemsWithSemicolons",
+                 "\"BARREL.KVX\";\"5\";\"0\";\"450\";\"3\"\r\n",
+                 {"record 1", "semicolons between its items", "commas"},
+                 "comment"},
+        HelpCase{"QuotedSemicolonsOnTwoLines",
+                 "\"BARREL.KVX\";\"5\";\"0\";\"450\";\"3\"\r\n\"LAMP.KVX\";\"12\";\"1\";\"300\";"
+                 "\"0\"\r\n",
+                 {"record 1", "semicolons between its items", "commas"},
+                 "comment"}),
     [](const ::testing::TestParamInfo<HelpCase>& info) { return info.param.name; });
 
 // A Ctrl-Z ends the list wherever it stands, as if the list ended there.
