@@ -180,13 +180,22 @@ INSTANTIATE_TEST_SUITE_P(
                   Failure::device_unavailable,
                   {run_step::voxel_ids, 0},
                   "opening VOXEL.DAT: it is not an ordinary file"},
+        // A read-only file opens for update: its first write, at record 1, would fail.
+        CheckCase{"SurfaceFileReadOnly",
+                  [](MemoryPlatform& system, auto&) {
+                    system.files()["SURFACE.DAT"].bytes = "surface";
+                    system.files()["SURFACE.DAT"].read_only = true;
+                  },
+                  Failure::path_file_access_error,
+                  {run_step::surface_bytes, 1},
+                  "opening SURFACE.DAT: it may not be written"},
         CheckCase{"VoxelFileReadOnlySurfaceFileNot",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["SURFACE.DAT"].bytes = "surface";
                     system.files()["VOXEL.DAT"].read_only = true;
                   },
                   Failure::path_file_access_error,
-                  {run_step::voxel_ids, 0},
+                  {run_step::voxel_ids, 1},
                   "opening VOXEL.DAT: it may not be written"},
         CheckCase{
             "ReportReadOnly",
