@@ -200,13 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
             {run_step::close_report, 0},
             {{"TILES000.ART", tiles000_all}, {"TILES001.ART", tiles001}, {"!SUMMARY.TXT", ""}}},
         // The looks at the list that keep a run from applying or deleting a list it did not
-        // read: as it is held, as the journal reads it again, right before the hand-over.
-        FaultCase{"ListReplacedAtHold",
-                  {Fault::Kind::examine, "VOXLIST.LST", 1},
-                  Failure::file_not_found,
-                  {run_step::intake, 0},
-                  {{"SURFACE.DAT", "<missing>"}},
-                  list_saved_by_rename},
+        // read: as the journal reads it again, right before the hand-over. (One replaced
+        // before it is held is read instead: the fault sweep shows it.)
         FaultCase{"ListSavedAtJournal",
                   {Fault::Kind::state, "VOXLIST.LST", 2},
                   Failure::permission_denied,
