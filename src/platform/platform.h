@@ -248,8 +248,9 @@ class Host {
   // Blanks every row of the display but the bottom one and homes the cursor, when standard
   // output is the display; otherwise it does nothing.
   virtual void clear_screen() = 0;
-  // Writes straight to standard output, unbuffered. False when the bytes could not go out.
-  virtual bool write_standard_output(const std::string& bytes) = 0;
+  // Writes straight to standard output, unbuffered: how many bytes went out, and the refusal
+  // that stopped the rest.
+  virtual TransferResult write_standard_output(const std::string& bytes) = 0;
   // Discards keys already typed, then waits for one key, without echo, and discards what
   // that key sent beyond its first byte. A signal that ends or stops the tool meanwhile
   // finds the console's mode put back first.
@@ -278,7 +279,15 @@ class Host {
                                   const std::vector<std::string>& added) = 0;
 
   // --- Settings changed while the tool runs -------------------------------------------------
+  // For a run that changes files: nothing may stop it half-way, so a closed pipe or a file
+  // grown past its limit becomes a refusal of the write instead (POSIX: SIGPIPE and SIGXFSZ
+  // ignored), and a drive that is not ready never asks the user (Windows).
   virtual void install_run_settings() = 0;
+  // For a command that only reads and shows: a reader that went away ends it quietly, as it
+  // ends other tools (POSIX: SIGPIPE at its default action); a drive that is not ready never
+  // asks the user (Windows).
+  virtual void install_read_only_settings() = 0;
+  // The system's own again, after either.
   virtual void restore_settings() = 0;
 };
 
