@@ -17,27 +17,29 @@ namespace brenthusk::platform {
 // the file channels alone turn a kind into a failure number.
 enum class IoError : std::uint8_t {
   none,
-  file_missing,        // no entry of that name
-  directory_missing,   // a directory part of the name does not exist
-  access_refused,      // permissions, a read-only file, a directory where a file was meant
-  sharing_conflict,    // another holder's share mode or lock
-  write_protected,     // the medium itself refuses writes
-  directory_full,      // the directory (or the system) can take no further entry
-  too_many_open,       // the tool, or the system, has as many files open as it may
-  disk_full,           // no room for the bytes
-  not_ready,           // the drive is not ready
-  medium_unknown,      // a medium of a type the drive does not recognise
-  device_unavailable,  // a drive or device that does not exist
-  write_fault,         // the device failed while writing
-  device_failure,      // any other failure of the device
-  not_writable,        // a write through a handle that was opened for reading only
-  out_of_memory,       // too little memory (starting a child process)
-  symbolic_link,       // the entry is a symbolic link, where the run would write a file
-  not_regular_file,    // a FIFO, socket or device where a file was meant
-  listing_refused,     // the name is not there as spelled, nor in upper or lower case, and
-                       // the directory may not be read to look for its other spellings
-  locks_unavailable,   // the system or the file system cannot lock
-  file_changed,        // the entry names another file, or the file changed, since it was seen
+  file_missing,             // no entry of that name
+  directory_missing,        // a directory part of the name does not exist
+  access_refused,           // permissions, a read-only file, a directory where a file was meant
+  sharing_conflict,         // another holder's share mode or lock
+  write_protected,          // the medium itself refuses writes
+  directory_full,           // the directory (or the system) can take no further entry
+  too_many_open,            // the tool, or the system, has as many files open as it may
+  disk_full,                // no room for the bytes
+  not_ready,                // the drive is not ready
+  medium_unknown,           // a medium of a type the drive does not recognise
+  device_unavailable,       // a drive or device that does not exist
+  write_fault,              // the device failed while writing
+  device_failure,           // any other failure of the device
+  not_writable,             // a write through a handle that was opened for reading only
+  out_of_memory,            // too little memory (starting a child process)
+  symbolic_link,            // the entry is a symbolic link, where the run would write a file
+  not_regular_file,         // a FIFO, socket or device where a file was meant
+  listing_refused,          // the name is not there as spelled, nor in upper or lower case, and
+                            // the directory may not be read to look for its other spellings
+  directory_not_enterable,  // the current directory may not be entered (no search permission), so
+                            // no entry in it can be reached, whatever the entry's own permissions
+  locks_unavailable,        // the system or the file system cannot lock
+  file_changed,             // the entry names another file, or the file changed, since it was seen
   other,
 };
 
