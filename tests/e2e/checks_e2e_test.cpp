@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                     at.options.environment.push_back("COMSPEC=" + at.beside.path() + "/none");
                   },
                   75, "Path/File access error", "0004:0000",
-                  "!UNDO.DAT is not an undo journal of brenthusk"},
+                  "'!UNDO.DAT' is not an undo journal of brenthusk"},
         CheckCase{"InterpreterMissing",
                   [](Layout& at) {
                     at.options.environment.push_back("COMSPEC=" + at.beside.path() + "/none");

@@ -70,7 +70,7 @@ TEST(Preview, ShowsEveryByteAndWhatElseTheRunWouldDo) {
             "record 3 overwrites record 1 in surface.dat at offset 450\n"
             "record 3 overwrites record 1 in VOXEL.DAT at offset 900\n"
             "record 3 overwrites record 1 in TILES001.ART at offset 1819\n"
-            "replaces the report !SUMMARY.TXT (13 bytes now)\n"
+            "replaces the report '!SUMMARY.TXT' (13 bytes now)\n"
             "hands DEL VOXLIST.LST to /opt/brenthusk/brenthusk-cmd\n");
   EXPECT_EQ(system.standard_error(), "");
   EXPECT_EQ(system.screen_clears(), 0);

@@ -16,6 +16,7 @@
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
 #include "run/failure_ending.h"
+#include "run/help_line.h"
 #include "support/memory_files.h"
 
 namespace brenthusk {
@@ -395,7 +396,7 @@ TEST(RunSequence, AFileShortenedAsTheJournalReadsItStopsTheRunWithNothingWritten
 
     EXPECT_EQ(system.standard_output(),
               failure_report(Failure::device_io_error, {run_step::surface_bytes, 0}));
-    EXPECT_NE(system.standard_error().find("reading " + name), std::string::npos)
+    EXPECT_NE(system.standard_error().find("reading " + shown_name(name)), std::string::npos)
         << system.standard_error();
     EXPECT_EQ(file_bytes(system, "!UNDO.DAT"), "<missing>");
     EXPECT_EQ(file_bytes(system, "SURFACE.DAT"), "<missing>");
