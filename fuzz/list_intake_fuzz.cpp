@@ -79,6 +79,7 @@ void check_records_read_back(platform::MemoryPlatform& platform, const Assignmen
   ListInput list{channels, list_channel};
   for (int k = 1; k <= table.record_count; ++k) {
     std::array<std::string, items_per_record> items;
+    skip_blank_lines(list);
     for (std::string& item : items) item = read_list_item(list);
     const VoxelAssignment& slot = table.slots[k];
     if (slot.voxel_id != round_to_int16(whole_number(items[voxel_id_item]))) std::abort();

@@ -88,6 +88,9 @@ void read_records(ListInput& list, AssignmentTable& table, RunLocation& location
   for (;;) {
     place.previous_last_line = place.lines[items_per_record - 1];
     place.items_read = 0;
+    place.item_in_hand = 0;
+    // Blank lines between records are none: the record and its lines are those of its text.
+    skip_blank_lines(list);
     for (std::size_t index = 0; index < items_per_record; ++index) {
       place.item_in_hand = index;
       place.lines[index] = list.line;

@@ -39,6 +39,12 @@ bool is_comment_mark(char c) {
   return c == ';' || c == '#';
 }
 
+// ";\"5\";\"0\"": behind a quoted item, a semicolon where a comma belongs begins the next
+// item, which then holds the rest of the line. That is a separator, not a comment.
+bool separates_quoted_items(std::string_view item) {
+  return item.starts_with(";\"");
+}
+
 // "3 ; the barrel": one number, then a comment. Gives where the comment begins, or npos. A
 // '#' right behind the number is its type mark, and "1;0;7" separates numbers by semicolons.
 std::size_t trailing_comment_in(std::string_view item) {
@@ -65,7 +71,7 @@ void note_comment(const ListPlace& place, bool one_item, ListItemScene& context)
   const std::size_t end = std::min(place.items_read, place.item_in_hand + 1);
   for (std::size_t index = 0; index < end; ++index) {
     const std::string& item = place.items[index];
-    if (!item.empty() && is_comment_mark(item.front())) {
+    if (!item.empty() && is_comment_mark(item.front()) && !separates_quoted_items(item)) {
       context.comment_line = place.lines[index];
       context.comment_mark = item.front();
       return;

@@ -355,20 +355,67 @@ void take_shape(ListInput& input) {
   }
 }
 
+bool is_blank_of_a_line(unsigned char byte) {
+  return byte == space_byte || byte == tab_byte || byte == nul_byte;
+}
+
+// The list's start (behind a byte-order mark), or right behind a line end.
+bool begins_a_line(const ListInput& input) {
+  const std::uint64_t start = input.shape.byte_order_mark ? byte_order_mark.size() : 0;
+  return input.behind_line_end || input.offset == 0 || input.offset == start;
+}
+
 }  // namespace
+
+void skip_blank_lines(ListInput& input) {
+  take_shape(input);
+  input.unquoted_start.reset();
+  if (!begins_a_line(input)) return;
+  ListBytes list(input);
+  for (;;) {
+    skip_spaces(list);
+    // Behind the leading spaces, a tab or NUL would make the item an unquoted one that holds
+    // the blanks from there on: only how many it holds can still matter, for its length.
+    std::size_t held = 0;
+    const std::optional<unsigned char> last = list.consume_while([&](unsigned char byte) {
+      if (!is_blank_of_a_line(byte)) return false;
+      if (byte == nul_byte) {
+        input.shows.nul_bytes = true;
+      } else {
+        ++held;
+      }
+      return true;
+    });
+    const std::optional<unsigned char> next = list.peek();
+    if (next == line_end_of(input)) {
+      consume_line_end(list);
+      continue;
+    }
+    if (last) input.unquoted_start = std::string(std::min(held, max_text_length + 1), '\t');
+    return;
+  }
+}
 
 std::string read_list_item(ListInput& input) {
   take_shape(input);
   std::string collected;
   {
     ListBytes list(input);
-    skip_spaces(list);
-    const std::optional<unsigned char> first = list.peek();
-    if (!first) fail_run(Failure::input_past_end);
-    if (*first == double_quote) {
-      collect_quoted(list, collected);
-    } else {
+    if (input.unquoted_start) {
+      // Begun on the line skip_blank_lines stopped at.
+      collected = std::move(*input.unquoted_start);
+      input.unquoted_start.reset();
+      if (collected.size() > max_text_length) fail_run(Failure::out_of_string_space);
       collect_unquoted(list, collected);
+    } else {
+      skip_spaces(list);
+      const std::optional<unsigned char> first = list.peek();
+      if (!first) fail_run(Failure::input_past_end);
+      if (*first == double_quote) {
+        collect_quoted(list, collected);
+      } else {
+        collect_unquoted(list, collected);
+      }
     }
   }
   return value_of(collected);

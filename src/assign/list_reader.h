@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "services/channels.h"
@@ -34,7 +35,16 @@ struct ListInput {
   bool file_ended = false;       // the reading has met the file's last byte
   ListShape shape{};             // taken by the first read or end test
   ListShows shows{};             // what the reading so far shows of how the list was saved
+  // What skip_blank_lines consumed of the line that holds text, behind its leading spaces
+  // (NULs dropped), when a tab or NUL was among it: the next item is then an unquoted one
+  // that begins with this text. None when only spaces went, which every item skips.
+  std::optional<std::string> unquoted_start{};
 };
+
+// At the start of a record that begins a line (the list's start, or right behind a line
+// end), whole lines of nothing but blanks, tabs and NUL bytes are no record: they are passed
+// over, so that `line` is then the line of the record's first item. Elsewhere it does nothing.
+void skip_blank_lines(ListInput& list);
 
 // The value of the next item by the list's item rules; fails with 62 when the list's end
 // comes before the item begins, and with 14 for an item of 32768 characters or more.

@@ -17,27 +17,29 @@ namespace brenthusk::platform {
 // the file channels alone turn a kind into a failure number.
 enum class IoError : std::uint8_t {
   none,
-  file_missing,        // no entry of that name
-  directory_missing,   // a directory part of the name does not exist
-  access_refused,      // permissions, a read-only file, a directory where a file was meant
-  sharing_conflict,    // another holder's share mode or lock
-  write_protected,     // the medium itself refuses writes
-  directory_full,      // the directory (or the system) can take no further entry
-  too_many_open,       // the tool, or the system, has as many files open as it may
-  disk_full,           // no room for the bytes
-  not_ready,           // the drive is not ready
-  medium_unknown,      // a medium of a type the drive does not recognise
-  device_unavailable,  // a drive or device that does not exist
-  write_fault,         // the device failed while writing
-  device_failure,      // any other failure of the device
-  not_writable,        // a write through a handle that was opened for reading only
-  out_of_memory,       // too little memory (starting a child process)
-  symbolic_link,       // the entry is a symbolic link, where the run would write a file
-  not_regular_file,    // a FIFO, socket or device where a file was meant
-  listing_refused,     // the name is not there as spelled, nor in upper or lower case, and
-                       // the directory may not be read to look for its other spellings
-  locks_unavailable,   // the system or the file system cannot lock
-  file_changed,        // the entry names another file, or the file changed, since it was seen
+  file_missing,             // no entry of that name
+  directory_missing,        // a directory part of the name does not exist
+  access_refused,           // permissions, a read-only file, a directory where a file was meant
+  sharing_conflict,         // another holder's share mode or lock
+  write_protected,          // the medium itself refuses writes
+  directory_full,           // the directory (or the system) can take no further entry
+  too_many_open,            // the tool, or the system, has as many files open as it may
+  disk_full,                // no room for the bytes
+  not_ready,                // the drive is not ready
+  medium_unknown,           // a medium of a type the drive does not recognise
+  device_unavailable,       // a drive or device that does not exist
+  write_fault,              // the device failed while writing
+  device_failure,           // any other failure of the device
+  not_writable,             // a write through a handle that was opened for reading only
+  out_of_memory,            // too little memory (starting a child process)
+  symbolic_link,            // the entry is a symbolic link, where the run would write a file
+  not_regular_file,         // a FIFO, socket or device where a file was meant
+  listing_refused,          // the name is not there as spelled, nor in upper or lower case, and
+                            // the directory may not be read to look for its other spellings
+  directory_not_enterable,  // the current directory may not be entered (no search permission), so
+                            // no entry in it can be reached, whatever the entry's own permissions
+  locks_unavailable,        // the system or the file system cannot lock
+  file_changed,             // the entry names another file, or the file changed, since it was seen
   other,
 };
 
@@ -248,8 +250,9 @@ class Host {
   // Blanks every row of the display but the bottom one and homes the cursor, when standard
   // output is the display; otherwise it does nothing.
   virtual void clear_screen() = 0;
-  // Writes straight to standard output, unbuffered. False when the bytes could not go out.
-  virtual bool write_standard_output(const std::string& bytes) = 0;
+  // Writes straight to standard output, unbuffered: how many bytes went out, and the refusal
+  // that stopped the rest.
+  virtual TransferResult write_standard_output(const std::string& bytes) = 0;
   // Discards keys already typed, then waits for one key, without echo, and discards what
   // that key sent beyond its first byte. A signal that ends or stops the tool meanwhile
   // finds the console's mode put back first.
@@ -278,7 +281,15 @@ class Host {
                                   const std::vector<std::string>& added) = 0;
 
   // --- Settings changed while the tool runs -------------------------------------------------
+  // For a run that changes files: nothing may stop it half-way, so a closed pipe or a file
+  // grown past its limit becomes a refusal of the write instead (POSIX: SIGPIPE and SIGXFSZ
+  // ignored), and a drive that is not ready never asks the user (Windows).
   virtual void install_run_settings() = 0;
+  // For a command that only reads and shows: a reader that went away ends it quietly, as it
+  // ends other tools (POSIX: SIGPIPE at its default action); a drive that is not ready never
+  // asks the user (Windows).
+  virtual void install_read_only_settings() = 0;
+  // The system's own again, after either.
   virtual void restore_settings() = 0;
 };
 

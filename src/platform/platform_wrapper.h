@@ -57,7 +57,7 @@ class PlatformWrapper : public Platform {
 
   bool console_is_interactive() override { return inner_.console_is_interactive(); }
   void clear_screen() override { inner_.clear_screen(); }
-  bool write_standard_output(const std::string& bytes) override {
+  TransferResult write_standard_output(const std::string& bytes) override {
     return inner_.write_standard_output(bytes);
   }
   void await_key() override { inner_.await_key(); }
@@ -74,6 +74,7 @@ class PlatformWrapper : public Platform {
     return inner_.run_program(path, arguments, added);
   }
   void install_run_settings() override { inner_.install_run_settings(); }
+  void install_read_only_settings() override { inner_.install_read_only_settings(); }
   void restore_settings() override { inner_.restore_settings(); }
 
   std::string error_text(const Refusal& refusal) override { return inner_.error_text(refusal); }

@@ -1,26 +1,46 @@
 #include "run/entry.h"
 
+#include <optional>
+
 #include "run/command_line.h"
+#include "run/help_line.h"
 #include "run/run_sequence.h"
+#include "run/run_settings.h"
 #include "run/show_tiles.h"
+#include "run/standard_output.h"
 #include "run/undo_run.h"
 #include "services/failures.h"
+#include "services/run_failure.h"
 
 namespace brenthusk {
 
 namespace {
 
+// The run and the undo change files, and hold the run's settings themselves; every other
+// command only reads and shows.
+bool changes_files(Command command) {
+  return command == Command::run || command == Command::undo;
+}
+
 // Text that could not be shown is no success: a script would read nothing.
 int shown(platform::Platform& system, const std::string& text) {
-  if (system.write_standard_output(text)) return 0;
-  system.write_standard_error("brenthusk: standard output could not be written\n");
-  return static_cast<int>(Failure::device_io_error);
+  try {
+    show_on_standard_output(system, text);
+    return 0;
+  } catch (const RunFailure& failure) {
+    system.write_standard_error(help_line(failure));
+    return failure_number(failure.failure);
+  }
 }
 
 }  // namespace
 
 int run_brenthusk(platform::Platform& system, const std::vector<std::string>& arguments) {
   const CommandLine line = read_command_line(arguments);
+  // A reader that goes away ends a command that only reads and shows quietly, as it ends
+  // other tools: `brenthusk --preview | head`.
+  std::optional<ReadOnlySettings> read_only;
+  if (!changes_files(line.command)) read_only.emplace(system);
   switch (line.command) {
     case Command::run:
       return run_assignment(system);

@@ -45,6 +45,21 @@ std::string escaped(std::string_view text, bool quoted) {
   return shown;
 }
 
+// '!' begins a history expansion in an interactive bash even inside double quotes, as '$' and
+// '`' begin substitutions; in single quotes none of them does.
+bool expanded_by_a_shell(std::string_view text) {
+  return text.find_first_of("!$`") != std::string_view::npos;
+}
+
+// In single quotes as a shell reads them: a quote inside is closed, escaped and opened again.
+std::string single_quoted(std::string_view text) {
+  std::string shown = "'";
+  for (const char c : escaped(text, false)) {
+    shown += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return shown + "'";
+}
+
 // How the record got where it is, when it did not begin on the failing item's line: most
 // often the items of an earlier line were one too many or one too few.
 std::string record_start_hint(const ListItemScene& context) {
@@ -73,6 +88,9 @@ std::string list_wide_help(const FailureText& row, const ListItemScene& context)
   // NUL bytes among the text are most often those of a list saved as UTF-16, the first thing
   // to put right whatever else shows.
   if (context.shows.nul_bytes) return std::string(help_text::nul_bytes);
+  // A line feed alone runs a line's last item on into the next line's first, which may well
+  // be a model name: the items before it are then no name that a comma split.
+  if (context.shows.line_feeds_alone) return std::string(help_text::mixed_line_ends);
   if (context.name_items != 0) {
     const std::string items = context.name_items == 2
                                   ? "items 1 and 2 ("
@@ -96,7 +114,6 @@ std::string list_wide_help(const FailureText& row, const ListItemScene& context)
     return "a Ctrl-Z byte on line " + std::to_string(context.shows.end_mark_line) + " " +
            std::string(help_text::end_mark_inside);
   }
-  if (context.shows.line_feeds_alone) return std::string(help_text::mixed_line_ends);
   if (context.separator == '\t') return std::string(help_text::tab_separated);
   if (context.separator == ';') return std::string(help_text::semicolon_separated);
   return "";
@@ -180,9 +197,9 @@ static_assert(std::size(step_words) == static_cast<std::size_t>(FileStep::renami
 
 std::string file_help(const FailureText& row, const FileScene& context) {
   const Failure failure = row.failure;
+  const std::string name = shown_name(context.name);
   if (context.journal == JournalTrouble::not_understood) {
-    return context.name + " " + context.system_text + ": " +
-           std::string(help_text::journal_not_understood);
+    return name + " " + context.system_text + ": " + std::string(help_text::journal_not_understood);
   }
   if (context.journal == JournalTrouble::not_written) {
     FileScene plain = context;
@@ -190,13 +207,12 @@ std::string file_help(const FailureText& row, const FileScene& context) {
     return std::string(help_text::journal_not_written) + ": " + file_help(row, plain);
   }
   if (failure == Failure::file_not_found && context.step == FileStep::opening) {
-    const std::string missing = context.name + " is not in the current directory";
+    const std::string missing = name + " is not in the current directory";
     if (context.near_miss.empty()) return missing + "; " + std::string(row.help);
     return missing + ", but " + shown_item_text(context.near_miss) +
-           " is; if that is the list, rename it to " + context.name;
+           " is; if that is the list, rename it to " + name;
   }
-  std::string line =
-      std::string(step_words[static_cast<std::size_t>(context.step)]) + " " + context.name;
+  std::string line = std::string(step_words[static_cast<std::size_t>(context.step)]) + " " + name;
   if (context.step == FileStep::writing) line += " at offset " + std::to_string(context.offset);
   line += context.system_text.empty() ? " failed" : ": " + context.system_text;
   // Writing is no cure for a file that is only read, nor for a directory that is not read.
@@ -235,9 +251,15 @@ std::string escaped_text(std::string_view text) {
 }
 
 std::string shown_item_text(std::string_view text) {
-  std::string shown = "\"" + escaped(text.substr(0, shown_item_bytes), true) + "\"";
+  const std::string_view part = text.substr(0, shown_item_bytes);
+  std::string shown =
+      expanded_by_a_shell(part) ? single_quoted(part) : "\"" + escaped(part, true) + "\"";
   if (text.size() > shown_item_bytes) shown += "...";
   return shown;
+}
+
+std::string shown_name(std::string_view name) {
+  return expanded_by_a_shell(name) ? single_quoted(name) : std::string(name);
 }
 
 std::string listed_text(const std::vector<std::string>& names) {

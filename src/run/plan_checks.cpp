@@ -7,6 +7,21 @@
 
 namespace brenthusk {
 
+namespace {
+
+// The step of the file's first open, at the record of its first write.
+RunLocation first_write_at(const WritePlan& plan, std::size_t file) {
+  RunLocation location = plan.files[file].opened_at;
+  for (const PlannedWrite& write : plan.writes) {
+    if (write.file != file) continue;
+    location.record = write.record;
+    break;
+  }
+  return location;
+}
+
+}  // namespace
+
 PlanFacts check_plan(ChannelTable& channels, const WritePlan& plan, RunLocation& location) {
   FileChecks checks(channels.system());
   // The undo journal comes first: the run adds to it before its first patch, at that step.
@@ -16,8 +31,10 @@ PlanFacts check_plan(ChannelTable& channels, const WritePlan& plan, RunLocation&
   facts.files.resize(plan.files.size());
   const auto check_file = [&](std::size_t file) {
     location = plan.files[file].opened_at;
-    facts.files[file] =
-        checks.to_write(plan.files[file].name, ChannelMode::positioned_update, OtherNames::allowed);
+    // A file that may not be written still opens; the run stops at its first write.
+    const auto at_first_write = [&] { location = first_write_at(plan, file); };
+    facts.files[file] = checks.to_write(plan.files[file].name, ChannelMode::positioned_update,
+                                        OtherNames::allowed, at_first_write);
   };
   check_file(surface_file);
   check_file(voxel_file);

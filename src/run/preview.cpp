@@ -114,10 +114,10 @@ std::string preview_text(const AssignmentTable& table, const WritePlan& plan,
   text += length_lines(plan, facts);
   text += overwrite_lines(plan, facts);
   if (facts.report.exists) {
-    text += "replaces the report " + facts.report.entry + " (" +
+    text += "replaces the report " + shown_name(facts.report.entry) + " (" +
             std::to_string(facts.report.length) + " bytes now)\n";
   } else {
-    text += "writes the report " + facts.report.entry + ", a new file\n";
+    text += "writes the report " + shown_name(facts.report.entry) + ", a new file\n";
   }
   text += "hands " + disposal_command + " to " + escaped_text(facts.interpreter.path) + '\n';
   text += '\n';

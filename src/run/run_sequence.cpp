@@ -16,6 +16,7 @@
 #include "run/preview.h"
 #include "run/run_journal.h"
 #include "run/run_settings.h"
+#include "run/standard_output.h"
 #include "run/success_line.h"
 #include "services/failures.h"
 
@@ -84,12 +85,7 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   const std::vector<std::string> before = bytes_before(channels, plan, facts, data_channel);
   if (mode == RunMode::preview) {
     // A preview that could not be shown is no success: a script would read nothing.
-    if (!system.write_standard_output(preview_text(table, plan, facts, before, command))) {
-      FileScene output;
-      output.name = "standard output";
-      output.step = FileStep::writing;
-      fail_run(Failure::device_io_error, std::move(output));
-    }
+    show_on_standard_output(system, preview_text(table, plan, facts, before, command));
     return;
   }
   keep_journal(channels, plan, facts, before, table.list_entry);
@@ -115,8 +111,8 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   tell_success(system, table, plan, facts);
 }
 
+// The settings are the caller's: a run holds its own, a preview those of a read-only command.
 int run_in_mode(platform::Platform& system, RunMode mode) {
-  const RunSettings settings(system);
   ChannelTable channels(system);
   RunLocation location;
   const KeyPrompt prompt = mode == RunMode::apply ? KeyPrompt::when_interactive : KeyPrompt::none;
@@ -144,6 +140,7 @@ int run_in_mode(platform::Platform& system, RunMode mode) {
 }  // namespace
 
 int run_assignment(platform::Platform& system) {
+  const RunSettings settings(system);
   return run_in_mode(system, RunMode::apply);
 }
 

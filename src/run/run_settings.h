@@ -23,6 +23,10 @@ class SettingsHeld {
 using RunSettings =
     SettingsHeld<&platform::Host::install_run_settings, &platform::Host::restore_settings>;
 
+// For a command that only reads and shows, from construction; the system's back at destruction.
+using ReadOnlySettings =
+    SettingsHeld<&platform::Host::install_read_only_settings, &platform::Host::restore_settings>;
+
 // The reverse, around a child process: the system's own settings while it runs, the tool's
 // again afterwards.
 using SystemSettings =

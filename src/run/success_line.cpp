@@ -11,10 +11,10 @@ std::string success_line(const AssignmentTable& table, const WritePlan& plan,
   std::vector<std::string> patched;
   std::vector<std::string> created;
   for (std::size_t file = 0; file < plan.files.size(); ++file) {
-    patched.push_back(facts.files[file].entry);
-    if (!facts.files[file].exists) created.push_back(facts.files[file].entry);
+    patched.push_back(shown_name(facts.files[file].entry));
+    if (!facts.files[file].exists) created.push_back(shown_name(facts.files[file].entry));
   }
-  if (!facts.report.exists) created.push_back(facts.report.entry);
+  if (!facts.report.exists) created.push_back(shown_name(facts.report.entry));
   const int count = table.record_count;
   std::string line = "brenthusk: applied " + std::to_string(count) +
                      (count == 1 ? " record to " : " records to ") + listed_text(patched);

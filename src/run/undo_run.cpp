@@ -217,7 +217,7 @@ Outcome undo_newest(Platform& system, Restored& restored) {
     return Outcome{1, std::string(prefix) +
                           "nothing to undo: there is no undo journal "
                           "(" +
-                          std::string(journal_name) + ") here\n"};
+                          shown_name(journal_name) + ") here\n"};
   const JournalTail tail = read_journal_tail(*journal);
   const std::string shown_journal = shown_item_text(journal->entry());
   switch (tail.header) {

@@ -13,6 +13,9 @@ namespace help_text {
 constexpr std::string_view open_file_limit =
     "too many files are open at once; close other programs or raise the limit of open files "
     "(ulimit -n), and run brenthusk again";
+constexpr std::string_view directory_not_enterable =
+    "the current directory may not be entered (its execute permission is missing), so none of "
+    "its files can be reached; allow entering it (for example: chmod u+x .)";
 constexpr std::string_view no_locks =
     "the file system cannot lock, and brenthusk runs only where it can keep a second run out of "
     "the directory; run it on a local disk";
@@ -40,6 +43,8 @@ constexpr SharedRefusal shared_refusals[] = {
     {IoError::write_protected, Failure::permission_denied, Where::every_step},
     // The limit of open files, met by whatever asked for one more.
     {IoError::too_many_open, Failure::too_many_files, Where::every_step},
+    // No name in the directory can be reached, whatever the step.
+    {IoError::directory_not_enterable, Failure::path_file_access_error, Where::every_step},
     {IoError::directory_missing, Failure::path_not_found, Where::opens},
     {IoError::access_refused, Failure::path_file_access_error, Where::opens},
     {IoError::sharing_conflict, Failure::permission_denied, Where::opens},
@@ -80,6 +85,8 @@ FileScene file_context(platform::Platform& system, const std::string& name, File
   // These say nothing of the file itself; their help says what to do about the cause.
   if (refusal == IoError::too_many_open) context.help = help_text::open_file_limit;
   if (refusal == IoError::locks_unavailable) context.help = help_text::no_locks;
+  if (refusal == IoError::directory_not_enterable)
+    context.help = help_text::directory_not_enterable;
   return context;
 }
 

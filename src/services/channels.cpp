@@ -25,7 +25,12 @@ constexpr std::string_view unreadable_directory =
     "(for example: chmod u+r .)";
 constexpr std::string_view list_saved_meanwhile =
     "the list read was applied in full; run brenthusk again to apply the one there now";
+constexpr std::string_view list_saved_again_and_again =
+    "let the program that saves the list finish, then run brenthusk again";
 }  // namespace help_text
+
+// How often the list is opened again when another file has taken its place since its open.
+constexpr int list_looks = 8;
 
 using platform::FileAccess;
 using platform::FileHandle;
@@ -408,24 +413,39 @@ void lock_run_directory(Platform& system) {
 }
 
 void hold_list(ChannelTable& channels, int number) {
-  FileChannel& channel = open_channel_of(channels, number);
   Platform& system = channels.system();
-  const platform::FileState state = system.file_state(channel.file);
-  // Nothing was read yet: the list cannot be looked at, and the channel goes with it.
-  if (state.error != IoError::none) {
-    drop_channel(channels, channel, read_failure(state.error),
-                 channel_context(channels, channel, FileStep::reading, state.error));
+  for (int look = 1;; ++look) {
+    FileChannel& channel = open_channel_of(channels, number);
+    const platform::FileState state = system.file_state(channel.file);
+    // Nothing was read yet: the list cannot be looked at, and the channel goes with it.
+    if (state.error != IoError::none) {
+      drop_channel(channels, channel, read_failure(state.error),
+                   channel_context(channels, channel, FileStep::reading, state.error));
+    }
+    // The file opened may have lost its entry since: saved anew by a rename, or applied and
+    // deleted by a run that held the directory until just now. A hard link elsewhere keeps
+    // the file itself, so only its entry tells.
+    const platform::FileState entry = system.entry_state(name_found(channel));
+    const bool entry_gone = entry.error == IoError::file_missing ||
+                            (entry.error == IoError::none && !platform::same_file(entry, state));
+    if (state.links > 0 && !entry_gone) {
+      channels.hold_list(HeldList{name_found(channel), state});
+      return;
+    }
+    if (look == list_looks) {
+      FileScene context = channel_context(channels, channel, FileStep::opening, IoError::none);
+      context.system_text = "another file took its place each time it was opened";
+      context.help = help_text::list_saved_again_and_again;
+      drop_channel(channels, channel, Failure::permission_denied, std::move(context));
+    }
+    // Nothing was read yet, so the list there now is the one to read: it is opened again by
+    // the name the run asked for. A rename never leaves that name missing; a list gone for
+    // good is not found by this open, which says so.
+    const std::string name = channel.name;
+    system.close_file(channel.file);
+    channels.slots()[static_cast<std::size_t>(number)].reset();
+    open_channel(channels, name, number, ChannelMode::reading);
   }
-  // A run that held the directory until just now has applied this file and deleted its
-  // entry; a hard link elsewhere keeps the file itself, so only its entry tells.
-  const platform::FileState entry = system.entry_state(name_found(channel));
-  const bool entry_gone = entry.error == IoError::file_missing ||
-                          (entry.error == IoError::none && !platform::same_file(entry, state));
-  if (state.links == 0 || entry_gone) {
-    drop_channel(channels, channel, lock_failure(IoError::file_missing),
-                 channel_context(channels, channel, FileStep::opening, IoError::none));
-  }
-  channels.hold_list(HeldList{name_found(channel), state});
 }
 
 void check_list_in_place(ChannelTable& channels) {

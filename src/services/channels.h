@@ -156,9 +156,11 @@ void close_all_channels(ChannelTable& channels, const CloseFailed& failed);
 void lock_run_directory(platform::Platform& system);
 
 // Notes the file of an open channel as the list the run reads, as it is now, for the check
-// before the disposal. When the file no longer holds the entry it was opened by, because a
-// run that held the directory has applied and deleted it (53), or it cannot be looked at,
-// the channel is closed before the failure.
+// before the disposal. When the file no longer holds the entry it was opened by (another was
+// saved in its place by a rename, or a run that held the directory has applied and deleted
+// it), the name is opened again, before anything is read: 53 only when it is gone, 70 when
+// another file took its place at every open. When the file cannot be looked at, the channel
+// is closed before the failure.
 void hold_list(ChannelTable& channels, int number);
 
 // Makes sure the list's entry still names the file that was held and read, unchanged: the

@@ -34,8 +34,11 @@ constexpr std::string_view linked_words =
 
 }  // namespace
 
-FileFacts FileChecks::to_write(std::string_view name, ChannelMode mode, OtherNames others) {
-  if (std::optional<FileFacts> found = to_write_if_there(name, mode, others)) return *found;
+FileFacts FileChecks::to_write(std::string_view name, ChannelMode mode, OtherNames others,
+                               const AtFirstWrite& at_first_write) {
+  if (std::optional<FileFacts> found = to_write_if_there(name, mode, others, at_first_write)) {
+    return *found;
+  }
   const std::string created = platform::upper_case(checked_file_name(name));
   if (!creatable_) creatable_ = system_.may_create_entries();
   if (*creatable_ != IoError::none) {
@@ -45,7 +48,8 @@ FileFacts FileChecks::to_write(std::string_view name, ChannelMode mode, OtherNam
 }
 
 std::optional<FileFacts> FileChecks::to_write_if_there(std::string_view name, ChannelMode mode,
-                                                       OtherNames others) {
+                                                       OtherNames others,
+                                                       const AtFirstWrite& at_first_write) {
   platform::Platform& system = system_;
   const std::string checked = checked_file_name(name);
   const EntryStatus status = system.inspect_entry(checked);
@@ -71,9 +75,10 @@ std::optional<FileFacts> FileChecks::to_write_if_there(std::string_view name, Ch
   if (!status.writable) {
     // An update opens a read-only file for reading and fails at its first write; an open
     // for writing anew is refused at once. Either way the run would stop there.
-    const Failure failure = mode == ChannelMode::positioned_update
-                                ? write_failure(IoError::not_writable)
-                                : open_failure(IoError::access_refused, mode);
+    const bool updated = mode == ChannelMode::positioned_update;
+    if (updated && at_first_write) at_first_write();
+    const Failure failure = updated ? write_failure(IoError::not_writable)
+                                    : open_failure(IoError::access_refused, mode);
     refuse(system, failure, found, IoError::none, read_only_words);
   }
   if (others == OtherNames::refused && status.links > 1) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,13 +31,19 @@ class FileChecks {
  public:
   explicit FileChecks(platform::Platform& system) : system_(system) {}
 
+  // What is called before a refusal that only the file's first write would meet (a read-only
+  // file opened for update) is raised, so that the caller's location can move to that write.
+  using AtFirstWrite = std::function<void()>;
+
   // The file that an open of `name` in `mode` would reach, looked at as that open and the
   // first write after it would meet it; raises their failure when either would be refused.
-  FileFacts to_write(std::string_view name, ChannelMode mode, OtherNames others);
+  FileFacts to_write(std::string_view name, ChannelMode mode, OtherNames others,
+                     const AtFirstWrite& at_first_write = {});
   // The same for a file that is written only where it is there already: none when it is
   // missing, whatever the directory allows.
   std::optional<FileFacts> to_write_if_there(std::string_view name, ChannelMode mode,
-                                             OtherNames others);
+                                             OtherNames others,
+                                             const AtFirstWrite& at_first_write = {});
 
  private:
   platform::Platform& system_;

@@ -291,14 +291,32 @@ TEST(Intake, ReadsListsOfEveryShape) {
       {"blank line behind the last record", record + "\r\n\r\n", std::nullopt, 1},
       {"blanks, tabs, NULs and line ends behind", record + std::string("\r\n \t\r\n\0\n\r", 9),
        std::nullopt, 1},
-      // Between records, a blank line is an empty item and puts the records out of step.
-      {"blank line between records", record + "\r\n\r\n" + record + "\r\n", Failure::type_mismatch,
-       1},
+      // Before and between records, whole lines of blanks, tabs and NULs are no record.
+      {"blank line between records", record + "\r\n\r\n" + record + "\r\n", std::nullopt, 2},
+      {"blank lines before the first record", "\r\n \t\r\n" + record + "\r\n", std::nullopt, 1},
+      {"blanks, tabs and NULs between records",
+       record + std::string("\r\n \t\0\r\n\r\n", 8) + record + "\r\n", std::nullopt, 2},
+      {"blank lines everywhere", "\r\n" + record + "\r\n\r\n" + record + "\r\n\r\n", std::nullopt,
+       2},
+      {"lines ended by CR CR LF", record + "\r\r\n" + record + "\r\r\n", std::nullopt, 2},
+      {"blank lines, then a failure in record 3",
+       record + "\r\n\r\n" + record + "\r\n\r\nC,1,0,256000,3\r\n", Failure::illegal_function_call,
+       2},
+      // Inside a record a blank line is still an empty item, and behind a comma the rest of
+      // the line still belongs to the record.
+      {"blank line inside a record", "A,1,0,\r\n\r\n2,3\r\n", Failure::type_mismatch, 0},
+      {"comma behind a fifth item, then a blank line", record + ",\r\n\r\n" + record + "\r\n",
+       Failure::type_mismatch, 1},
+      // A tab before a quote at a line's start still makes the item an unquoted one.
+      {"spaces before a quoted name", "  \"A,B\",1,0,2,3\r\n", std::nullopt, 1, "A,B"},
+      {"tab before a quoted name", "\t\"A,B\",1,0,2,3\r\n", Failure::type_mismatch, 0},
+      {"tab before a quoted name behind a blank line", "\r\n\t\"A,B\",1,0,2,3\r\n",
+       Failure::type_mismatch, 0},
       // A list without CR ends its lines with LF.
       {"lines ended by line feeds", record + "\n" + record + "\n", std::nullopt, 2},
       {"LF lines with a blank line at the end", record + "\n" + record + "\n\n", std::nullopt, 2},
-      {"LF lines with a blank line in the middle", record + "\n\n" + record + "\n",
-       Failure::type_mismatch, 1},
+      {"LF lines with a blank line in the middle", record + "\n\n" + record + "\n", std::nullopt,
+       2},
       {"LF lines with a quoted item holding an LF", "\"A\nB\",1,0,2,3\n" + record + "\n",
        std::nullopt, 2, "A\nB"},
       // Any CR before the end and LF alone no longer ends a line: "3A" is item 5.

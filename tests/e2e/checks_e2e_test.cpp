@@ -149,6 +149,21 @@ INSTANTIATE_TEST_SUITE_P(
                   geteuid() == 0 ? 68 : 75,
                   geteuid() == 0 ? "Device unavailable" : "Path/File access error", "0073:0002",
                   "TILES001.ART: it is"},
+        // A read-only file opens for update; the run would stop at its first write.
+        CheckCase{"SurfaceFileReadOnly",
+                  [](Layout& at) {
+                    at.here.write("SURFACE.DAT", "surface that must stay");
+                    ASSERT_EQ(chmod((at.here.path() + "/SURFACE.DAT").c_str(), 0444), 0);
+                  },
+                  75, "Path/File access error", "0004:0001",
+                  "opening SURFACE.DAT: it may not be written", true},
+        CheckCase{"VoxelFileReadOnly",
+                  [](Layout& at) {
+                    at.here.write("VOXEL.DAT", "voxels that must stay");
+                    ASSERT_EQ(chmod((at.here.path() + "/VOXEL.DAT").c_str(), 0444), 0);
+                  },
+                  75, "Path/File access error", "0005:0001",
+                  "opening VOXEL.DAT: it may not be written", true},
         CheckCase{"ArtFileTwoReadOnly",
                   [](Layout& at) {
                     at.here.write("TILES001.ART", "art that must stay");
@@ -187,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                     at.options.environment.push_back("COMSPEC=" + at.beside.path() + "/none");
                   },
                   75, "Path/File access error", "0004:0000",
-                  "!UNDO.DAT is not an undo journal of brenthusk"},
+                  "'!UNDO.DAT' is not an undo journal of brenthusk"},
         CheckCase{"InterpreterMissing",
                   [](Layout& at) {
                     at.options.environment.push_back("COMSPEC=" + at.beside.path() + "/none");

@@ -1,6 +1,8 @@
 // The arguments the tool knows do their own work and never apply the list; any other is
 // refused with status 2. Each leaves the directory as it was, to the byte.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -53,8 +55,9 @@ TEST(CommandLineEndToEnd, NoneButTheBareRunTouchesTheDirectory) {
   }
 }
 
-// Output that cannot be written is no success: a script would read nothing and go on.
-TEST(CommandLineEndToEnd, OutputThatCannotBeWrittenFailsWith57) {
+// Output that cannot be written is no success: a script would read nothing and go on. A full
+// device is a full disk, as for any file the tool writes.
+TEST(CommandLineEndToEnd, OutputToAFullDeviceFailsWith61) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   for (const char* argument : {"--preview", "--help", "--version", "--show"}) {
     SCOPED_TRACE(argument);
@@ -68,8 +71,66 @@ TEST(CommandLineEndToEnd, OutputThatCannotBeWrittenFailsWith57) {
 
     const ToolRun run = run_tool(directory.path(), options);
 
-    EXPECT_EQ(run.exit_status, 57);
-    EXPECT_NE(run.error_output.find("standard output"), std::string::npos) << run.error_output;
+    EXPECT_EQ(run.exit_status, 61);
+    EXPECT_TRUE(run.error_output.starts_with("brenthusk: writing standard output"))
+        << run.error_output;
+    EXPECT_NE(run.error_output.find("the disk is full"), std::string::npos) << run.error_output;
+    EXPECT_EQ(run.error_output.find("check the drive"), std::string::npos) << run.error_output;
+    EXPECT_EQ(directory.contents(), before);
+  }
+}
+
+struct SignalledRun {
+  int status = 0;  // as waitpid gives it
+  std::string error_output;
+};
+
+// Runs the tool in `directory` with its standard output a pipe that nobody reads any more,
+// and SIGPIPE ignored, as a caller may leave it: the tool must not take that over.
+SignalledRun run_into_closed_pipe(const std::string& directory, const char* argument) {
+  int output[2];
+  int error[2];
+  if (pipe(output) != 0 || pipe(error) != 0) return {};
+  close(output[0]);
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGPIPE, SIG_IGN);
+    dup2(output[1], STDOUT_FILENO);
+    dup2(error[1], STDERR_FILENO);
+    close(output[1]);
+    close(error[0]);
+    close(error[1]);
+    const std::string tool = tool_path();
+    if (chdir(directory.c_str()) == 0) {
+      execl(tool.c_str(), tool.c_str(), argument, static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  close(output[1]);
+  close(error[1]);
+  SignalledRun run;
+  char bytes[512];
+  for (ssize_t got; (got = read(error[0], bytes, sizeof bytes)) > 0;) {
+    run.error_output.append(bytes, static_cast<std::size_t>(got));
+  }
+  close(error[0]);
+  waitpid(child, &run.status, 0);
+  return run;
+}
+
+// `brenthusk --preview | head`: a command that only reads and shows ends as other tools do
+// when its reader has gone, by SIGPIPE and without a word.
+TEST(CommandLineEndToEnd, AClosedPipeEndsAReadOnlyCommandQuietly) {
+  for (const char* argument : {"--preview", "--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    ScratchDirectory directory;
+    directory.write("VOXLIST.LST", "BARREL.KVX,5,0,450,3\r\n");
+    const auto before = directory.contents();
+
+    const SignalledRun run = run_into_closed_pipe(directory.path(), argument);
+
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGPIPE) << run.status;
+    EXPECT_EQ(run.error_output, "");
     EXPECT_EQ(directory.contents(), before);
   }
 }

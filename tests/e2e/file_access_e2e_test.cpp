@@ -85,6 +85,30 @@ TEST(FileAccessEndToEnd, UnreadableListWritesNothingAndAsksForReadAccess) {
             (std::map<std::string, std::string>{{"VOXLIST.LST", three_records}}));
 }
 
+// A directory that may be read but not entered: the help names the permission missing, for
+// the run, the undo and the preview alike, and nothing is written.
+TEST(FileAccessEndToEnd, ADirectoryThatMayNotBeEnteredAsksForItsExecutePermission) {
+  for (const char* argument : {"", "--undo", "--preview"}) {
+    SCOPED_TRACE(argument);
+    ScratchDirectory directory;
+    directory.write("VOXLIST.LST", three_records);
+    const auto before = directory.contents();
+    UnprivilegedRun unprivileged = unprivileged_run(directory);
+    if (!unprivileged.skip_reason.empty()) GTEST_SKIP() << unprivileged.skip_reason;
+    if (*argument != '\0') unprivileged.options.arguments.emplace_back(argument);
+    ASSERT_EQ(chmod(directory.path().c_str(), 0666), 0);
+
+    const ToolRun run = run_tool(directory.path(), unprivileged.options);
+
+    ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
+    EXPECT_EQ(run.exit_status, 75);
+    EXPECT_NE(run.error_output.find("may not be entered"), std::string::npos) << run.error_output;
+    EXPECT_NE(run.error_output.find("chmod u+x ."), std::string::npos) << run.error_output;
+    EXPECT_EQ(run.error_output.find("chmod u+r"), std::string::npos) << run.error_output;
+    EXPECT_EQ(directory.contents(), before);
+  }
+}
+
 // --- Nothing outside the current directory -------------------------------------------------
 
 // One call of the trace that names paths, as strace shows it.

@@ -123,5 +123,41 @@ TEST(ListStressEndToEnd, NoListSavedWhileRunsLoopIsLost) {
   std::cout << "\n";
 }
 
+// A rename never leaves the list's name missing, so a run that starts while the list is
+// replaced by one never says it is not there: it reads the list there before or after. The
+// list is refused in intake, so that no run writes anything or deletes it; previews, which
+// take no lock, and runs start side by side.
+TEST(ListStressEndToEnd, AListReplacedByARenameIsNeverMissing) {
+  constexpr int runs_each = 300;
+  const std::string refused_list = "A.KVX,1,0,256000,1\r\n";
+  ScratchDirectory here;
+  ScratchDirectory records;
+  here.write("VOXLIST.LST", refused_list);
+  const std::string runs = std::to_string(runs_each);
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c",
+                       "for i in $(seq " + runs +
+                           "); do \"$0\" --preview </dev/null >/dev/null 2>&1; echo $? >>\"$1/"
+                           "endings\"; done & for i in $(seq " +
+                           runs +
+                           "); do \"$0\" </dev/null >/dev/null 2>&1; echo $? >>\"$1/endings\"; "
+                           "done & wait; : >\"$1/done\"",
+                       tool_path(), records.path()};
+  std::thread runners([&] { run_tool(here.path(), options); });
+  while (!records.exists("done")) {
+    here.write("saved.tmp", refused_list);
+    fs::rename(fs::path(here.path()) / "saved.tmp", fs::path(here.path()) / "VOXLIST.LST");
+  }
+  runners.join();
+
+  std::map<std::string, int> endings;
+  std::istringstream statuses(records.read("endings"));
+  for (std::string status; std::getline(statuses, status);) ++endings[status];
+  // 5 for the tile out of range, whichever list was read.
+  EXPECT_EQ(endings, (std::map<std::string, int>{{"5", 2 * runs_each}}));
+  EXPECT_EQ(here.read("VOXLIST.LST"), refused_list);
+}
+
 }  // namespace
 }  // namespace brenthusk::e2e

@@ -61,7 +61,7 @@ TEST(PreviewEndToEnd, ShowsTheWorkedExampleAndWritesNothing) {
             "creates SURFACE.DAT, 451 bytes\n"
             "creates VOXEL.DAT, 902 bytes\n"
             "lengthens tiles001.art from 1500 to 1820 bytes\n"
-            "writes the report !SUMMARY.TXT, a new file\n"
+            "writes the report '!SUMMARY.TXT', a new file\n"
             "hands DEL VOXLIST.LST to " +
                 interpreter_path() +
                 "\n"

@@ -342,7 +342,7 @@ TEST(TerminalEndToEnd, SuccessfulRunShowsTheClearedScreenAndOneLine) {
   EXPECT_EQ(run.screen(), clearing() +
                               "brenthusk: applied 1 record to SURFACE.DAT, voxel.dat and "
                               "TILES001.ART (created: SURFACE.DAT, TILES001.ART and "
-                              "!SUMMARY.TXT); brenthusk --undo takes the run back\n");
+                              "'!SUMMARY.TXT'); brenthusk --undo takes the run back\n");
   EXPECT_FALSE(directory.exists("VOXLIST.LST"));
 }
 

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                    change_journal(scene, [](std::string& bytes) { bytes[70] ^= 0x20; });
                    refuse_with_nothing_changed(scene);
                  },
-                 1, "the undo journal \"!UNDO.DAT\" is damaged at offset 24; nothing was changed"},
+                 1, "the undo journal '!UNDO.DAT' is damaged at offset 24; nothing was changed"},
         BadInput{"NewerLayout",
                  [](Scene& scene) {
                    one_run(scene);
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                    });
                    refuse_with_nothing_changed(scene);
                  },
-                 1, "\"!UNDO.DAT\" was written by a newer brenthusk"},
+                 1, "'!UNDO.DAT' was written by a newer brenthusk"},
         BadInput{"NewerEntryVersion",
                  [](Scene& scene) {
                    one_run(scene);

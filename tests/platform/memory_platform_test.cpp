@@ -128,8 +128,8 @@ TEST(MemoryPlatform, RunsOnlyRegisteredProgramsAndRecordsThem) {
 
 TEST(MemoryPlatform, KeepsWhatWasWrittenToStandardOutput) {
   MemoryPlatform system;
-  EXPECT_TRUE(system.write_standard_output("\r\nFile"));
-  EXPECT_TRUE(system.write_standard_output(" not found"));
+  EXPECT_EQ(system.write_standard_output("\r\nFile").error, IoError::none);
+  EXPECT_EQ(system.write_standard_output(" not found").count, 10u);
   EXPECT_EQ(system.standard_output(), "\r\nFile not found");
 }
 

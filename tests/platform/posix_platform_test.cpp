@@ -434,7 +434,7 @@ TEST_F(PosixPlatformTest, ClosedStandardOutputIsAFailureNotADeathUnderTheRunSett
   ::close(pipe_ends[1]);
 
   platform_.install_run_settings();
-  const bool written = platform_.write_standard_output("lost");
+  const bool written = platform_.write_standard_output("lost").error == IoError::none;
   platform_.restore_settings();
 
   ::dup2(saved_output, STDOUT_FILENO);
@@ -443,6 +443,26 @@ TEST_F(PosixPlatformTest, ClosedStandardOutputIsAFailureNotADeathUnderTheRunSett
   struct sigaction now {};
   ::sigaction(SIGPIPE, nullptr, &now);
   EXPECT_NE(now.sa_handler, SIG_IGN);  // put back as it was
+}
+
+// A command that only reads and shows ends by SIGPIPE when its reader goes, even where its
+// caller ignored the signal; the caller's action is back afterwards.
+TEST_F(PosixPlatformTest, ReadOnlySettingsLeaveSigpipeAtItsDefault) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
+
+  platform_.install_read_only_settings();
+  struct sigaction during {};
+  ::sigaction(SIGPIPE, nullptr, &during);
+  platform_.restore_settings();
+  struct sigaction after {};
+  ::sigaction(SIGPIPE, &before, &after);
+
+  EXPECT_EQ(during.sa_handler, SIG_DFL);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
 }
 
 TEST_F(PosixPlatformTest, ClockReadingIsADateAndTimeOfDay) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/memory/memory_platform.h"
+#include "platform/platform_wrapper.h"
 #include "run/entry.h"
 #include "support/memory_files.h"
 
@@ -143,6 +144,63 @@ TEST(CommandLine, HelpVersionAndRefusalsTouchNothing) {
   run_brenthusk(system, {"--version"});
   EXPECT_EQ(system.standard_output(), version_text());
   EXPECT_TRUE(version_text().starts_with("brenthusk 1.1."));
+}
+
+// Which settings each command ran under.
+class SettingsSeen : public platform::PlatformWrapper {
+ public:
+  using PlatformWrapper::PlatformWrapper;
+  void install_run_settings() override { seen += "run "; }
+  void install_read_only_settings() override { seen += "read-only "; }
+  std::string seen;
+};
+
+// The run and the undo change files and are never stopped half-way; every other command,
+// one added later too, only reads and shows, and a reader that goes away may end it.
+TEST(CommandLine, OnlyTheRunAndTheUndoTakeTheRunSettings) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* settings;
+  } cases[] = {{{}, "run run "},  // again after the interpreter, which runs under the system's
+               {{"--undo"}, "run "},       {{"--preview"}, "read-only "},
+               {{"--help"}, "read-only "}, {{"--version"}, "read-only "},
+               {{"-x"}, "read-only "}};
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.settings);
+    platform::MemoryPlatform memory;
+    testing::lay_out_run(memory, "A,1,0,10,1\r\n");
+    SettingsSeen system(memory);
+
+    run_brenthusk(system, example.arguments);
+
+    EXPECT_EQ(system.seen, example.settings);
+  }
+}
+
+// Standard output refused as a file's write would be: a full disk is 61 with its own help,
+// a failing device 57; the help line names standard output.
+TEST(CommandLine, OutputThatCannotBeWrittenFailsAsAWriteWould) {
+  const struct {
+    platform::IoError refusal;
+    int status;
+    const char* help;
+  } refusals[] = {{platform::IoError::disk_full, 61, "the disk is full"},
+                  {platform::IoError::device_failure, 57, "the device failed"}};
+  for (const auto& refused : refusals) {
+    for (const char* argument : {"--preview", "--help", "--version"}) {
+      SCOPED_TRACE(std::string(argument) + " " + refused.help);
+      platform::MemoryPlatform system;
+      testing::lay_out_run(system, "A,1,0,10,1\r\n");
+      system.refuse_standard_output(refused.refusal);
+
+      EXPECT_EQ(run_brenthusk(system, {argument}), refused.status);
+
+      const std::string& help = system.standard_error();
+      EXPECT_TRUE(help.starts_with("brenthusk: writing standard output")) << help;
+      EXPECT_NE(help.find(refused.help), std::string::npos) << help;
+      EXPECT_EQ(system.files().size(), 1u);
+    }
+  }
 }
 
 }  // namespace

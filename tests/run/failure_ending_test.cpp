@@ -55,7 +55,8 @@ TEST(EndWithFailure, AFailingCloseGivesASecondReportAtTheSameLocation) {
   // Each report has its own help line; the second names the write that failed.
   const std::string& help = system.standard_error();
   EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 2) << help;
-  EXPECT_NE(help.find("\nbrenthusk: writing !SUMMARY.TXT at offset 0"), std::string::npos) << help;
+  EXPECT_NE(help.find("\nbrenthusk: writing '!SUMMARY.TXT' at offset 0"), std::string::npos)
+      << help;
 }
 
 }  // namespace

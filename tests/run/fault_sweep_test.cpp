@@ -252,10 +252,11 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
 }
 
 // Another program saves the list at any moment of a run, just before any one of its file
-// operations. A list saved before the run holds it is the list the run reads and applies; one
-// saved after is never applied in part nor handed over to the interpreter: the run stops with
-// 70, or with 53 where a rename took the entry between the hold's two looks, and where it stops
-// before its first write nothing at all is written.
+// operations. A list saved before the run holds it is the list the run reads and applies, and
+// so is one that a rename put in place between the hold's two looks, as the list is then
+// opened again; one saved after is never applied in part nor handed over to the interpreter:
+// the run stops with 70, and where it stops before its first write nothing at all is
+// written.
 TEST(FaultSweep, AListSavedBeforeAnyOperationIsAppliedWholeOrKept) {
   const std::vector<Operation>& operations = reference_run().operations;
   const auto first_on_list = [&](Kind kind) {
@@ -300,14 +301,14 @@ TEST(FaultSweep, AListSavedBeforeAnyOperationIsAppliedWholeOrKept) {
 
       // The in-memory platform's handles follow their name, so a list saved by a rename before
       // the hold is the one held and read.
-      const int expected = index <= held ? 0 : index <= entry_looked_at && save.new_file ? 53 : 70;
+      const bool opened_again = index <= entry_looked_at && save.new_file;
+      const int expected = index <= held || opened_again ? 0 : 70;
       EXPECT_EQ(status, expected);
       EXPECT_EQ(system.programs_run().size(), status == 0 ? 1u : 0u);
       EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), list);
       EXPECT_EQ(system.open_handles(), 0);
       const std::string& output = system.standard_output();
       const bool before_any_write =
-          output == failure_report(Failure::file_not_found, {run_step::intake, 0}) ||
           output == failure_report(Failure::permission_denied, {run_step::surface_bytes, 0});
       if (status != 0) {
         EXPECT_TRUE(before_any_write || output == failure_report(Failure::permission_denied,

@@ -21,6 +21,30 @@ TEST(ShownItemText, EscapesWhatATerminalWouldNotShowAndCutsLongItems) {
   for (const auto& c : cases) EXPECT_EQ(shown_item_text(c.text), c.shown) << c.text;
 }
 
+// Typed as shown into an interactive bash, "!UNDO.DAT" in double quotes fails with "event not
+// found": a text that a shell would expand even there stands in single quotes, a quote in it
+// as the shell takes it. A name is shown bare where a shell takes it as it is.
+TEST(ShownItemText, QuotesWhatAShellWouldExpandInSingleQuotes) {
+  const struct {
+    std::string text;
+    std::string item;
+    std::string name;
+  } cases[] = {
+      {"SURFACE.DAT", "\"SURFACE.DAT\"", "SURFACE.DAT"},
+      {"!UNDO.DAT", "'!UNDO.DAT'", "'!UNDO.DAT'"},
+      {"!summary.txt", "'!summary.txt'", "'!summary.txt'"},
+      {"$HOME`x`", "'$HOME`x`'", "'$HOME`x`'"},
+      {"it's \"!\"", "'it'\\''s \"!\"'", "'it'\\''s \"!\"'"},
+      {std::string("!\x1B", 2), "'!\\x1B'", "'!\\x1B'"},
+      {"!" + std::string(40, 'n'), "'!" + std::string(39, 'n') + "'...",
+       "'!" + std::string(40, 'n') + "'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shown_item_text(c.text), c.item) << c.text;
+    EXPECT_EQ(shown_name(c.text), c.name) << c.text;
+  }
+}
+
 // A name, a path or the system's words could carry bytes that act on the terminal: they are
 // escaped as item texts are, and what is escaped already is left alone.
 TEST(HelpLine, EscapesEveryTextFromOutside) {

@@ -129,6 +129,11 @@ const std::vector<ListMistake> list_mistakes = {
     // Lists as people's tools write them.
     // A Linux editor: lines end with LF, and a blank line at the end.
     {"LineFeedLines", "A.KVX,1,0,3,1\nM.KVX,9,1,7,2\n\n", std::nullopt, 0, 9},
+    // Hand-edited: blank lines before, between and behind the records.
+    {"BlankLinesBetweenRecords", "\r\nA.KVX,1,0,3,1\r\n\r\n \t\r\nM.KVX,9,1,7,2\r\n\r\n",
+     std::nullopt, 0, 9},
+    // Lines converted to CR LF twice: a blank line behind each record.
+    {"LinesEndedTwice", "A.KVX,1,0,3,1\r\r\nM.KVX,9,1,7,2\r\r\n", std::nullopt, 0, 9},
     // A spreadsheet export with the byte-order mark of UTF-8.
     {"ByteOrderMark", "\xEF\xBB\xBFM.KVX,-2,0,7,1\r\n", std::nullopt, 0, -2},
     // A spreadsheet export: record 2 begins with the empty item behind the first comma.
@@ -214,14 +219,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "A,1,0,\"1,5\",1\r\n",
                  {"item 4", "\"1,5\"", "write 1.5, not 1,5"},
                  "nothing behind"},
-        HelpCase{"LinesEndedTwice",
-                 "A,1,0,1,1\r\r\nB,2,0,2,2\r\r\n",
-                 {"record 2", "CR CR LF"},
+        // Between records CR CR LF is a blank line behind each; inside one it is an item.
+        HelpCase{"LinesEndedTwiceInsideARecord",
+                 "A,1,0,\r\r\n1,1\r\r\n",
+                 {"record 1", "CR CR LF"},
                  "a comma at the end"},
-        HelpCase{"BlankFirstLine",
-                 "\r\nA,1,0,1,1\r\n",
-                 {"line 2", "record 1 begins with an empty item on line 1"},
-                 "fewer than five"},
+        // Blank lines between records are none, and the lines keep their numbers.
+        HelpCase{"BlankLinesBeforeTheFailingRecord",
+                 "\r\nA,1,0,1,1\r\n\r\n \t\r\nB,2x,0,2,2\r\n",
+                 {"line 5, record 2, item 2 (voxel id) \"2x\"", "write the number alone"},
+                 "empty item"},
+        HelpCase{"BlankLineInsideARecord",
+                 "A,1,0,\r\n\r\n1,1\r\n",
+                 {"record 1", "item 4", "the item is empty"},
+                 "write the number alone"},
         HelpCase{"TrailingCommaAdvisesNoFixOfTheItem",
                  "A,1,0,1,1,\r\nB,2,0,2,2,\r\n",
                  {"record 2 begins with an empty item on line 1"},
@@ -291,7 +302,22 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"LineFeedsAmongCrLfLines",
                  "A,1,0,1,1\r\nB,2,0,2,2\nC,3,0,3,3\r\n",
                  {"record 2", "item 5", "\"2C\"", "mixes line ends"},
-                 "unix2dos"}),
+                 "unix2dos"},
+        // The next line's model name, run on into item 5, is no name split by a comma.
+        HelpCase{"LineFeedBeforeAModelName",
+                 "BARREL.KVX,5,0,450,3\r\nLAMP,12,1,300,0\nTORCH.KVX,40,1,257,3\r\n",
+                 {"record 2", "item 5", "\"0TORCH.KVX\"", "mixes line ends"},
+                 "holds a comma"},
+        // A European spreadsheet's export: quoted items, separated by semicolons.
+        HelpCase{"QuotedItemsWithSemicolons",
+                 "\"BARREL.KVX\";\"5\";\"0\";\"450\";\"3\"\r\n",
+                 {"record 1", "semicolons between its items", "commas"},
+                 "comment"},
+        HelpCase{"QuotedSemicolonsOnTwoLines",
+                 "\"BARREL.KVX\";\"5\";\"0\";\"450\";\"3\"\r\n\"LAMP.KVX\";\"12\";\"1\";\"300\";"
+                 "\"0\"\r\n",
+                 {"record 1", "semicolons between its items", "commas"},
+                 "comment"}),
     [](const ::testing::TestParamInfo<HelpCase>& info) { return info.param.name; });
 
 // A Ctrl-Z ends the list wherever it stands, as if the list ended there.

@@ -104,19 +104,19 @@ INSTANTIATE_TEST_SUITE_P(
             [](MemoryPlatform& system, auto&) { system.files()["!undo.dat"].symbolic_link = true; },
             Failure::path_file_access_error,
             {run_step::surface_bytes, 0},
-            "could not write it, so nothing was changed: opening !undo.dat: it is a "
+            "could not write it, so nothing was changed: opening '!undo.dat': it is a "
             "symbolic link"},
         CheckCase{"JournalAFifo",
                   [](MemoryPlatform& system, auto&) { system.files()["!UNDO.DAT"].special = true; },
                   Failure::device_unavailable,
                   {run_step::surface_bytes, 0},
-                  "opening !UNDO.DAT: it is not an ordinary file"},
+                  "opening '!UNDO.DAT': it is not an ordinary file"},
         CheckCase{
             "JournalADirectory",
             [](MemoryPlatform& system, auto&) { system.files()["!UNDO.DAT"].directory = true; },
             Failure::path_file_access_error,
             {run_step::surface_bytes, 0},
-            "opening !UNDO.DAT: it is a directory"},
+            "opening '!UNDO.DAT': it is a directory"},
         CheckCase{"JournalReadOnly",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["!UNDO.DAT"].bytes = journal_format::file_header();
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Failure::path_file_access_error,
                   {run_step::surface_bytes, 0},
                   "undo journal and could not write it, so nothing was changed: opening "
-                  "!UNDO.DAT: it may not be written"},
+                  "'!UNDO.DAT': it may not be written"},
         CheckCase{"JournalWithOtherNames",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["!UNDO.DAT"].bytes = journal_format::file_header();
@@ -133,12 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   Failure::path_file_access_error,
                   {run_step::surface_bytes, 0},
-                  "!UNDO.DAT: it has other names too (hard links)"},
+                  "'!UNDO.DAT': it has other names too (hard links)"},
         CheckCase{"NoEntryForAMissingJournal",
                   [](MemoryPlatform& system, auto&) { system.set_creatable(false); },
                   Failure::path_file_access_error,
                   {run_step::surface_bytes, 0},
-                  "could not write it, so nothing was changed: opening !UNDO.DAT"},
+                  "could not write it, so nothing was changed: opening '!UNDO.DAT'"},
         CheckCase{"JournalNotOursAndNoInterpreter",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["!UNDO.DAT"].bytes = "my own notes, kept here";
@@ -146,14 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   Failure::path_file_access_error,
                   {run_step::surface_bytes, 0},
-                  "!UNDO.DAT is not an undo journal of brenthusk"},
+                  "'!UNDO.DAT' is not an undo journal of brenthusk"},
         CheckCase{"JournalOfANewerLayout",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["!UNDO.DAT"].bytes = testing::header_of_layout(2);
                   },
                   Failure::path_file_access_error,
                   {run_step::surface_bytes, 0},
-                  "!UNDO.DAT was written by a newer brenthusk"},
+                  "'!UNDO.DAT' was written by a newer brenthusk"},
         CheckCase{"JournalHeaderUnreadable",
                   [](MemoryPlatform& system, platform::FaultInjectingPlatform& faults) {
                     system.files()["!UNDO.DAT"].bytes = journal_format::file_header();
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   Failure::device_io_error,
                   {run_step::surface_bytes, 0},
-                  "could not write it, so nothing was changed: reading !UNDO.DAT"},
+                  "could not write it, so nothing was changed: reading '!UNDO.DAT'"},
         CheckCase{"SurfaceFileALink",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["surface.dat"].symbolic_link = true;
@@ -180,20 +180,29 @@ INSTANTIATE_TEST_SUITE_P(
                   Failure::device_unavailable,
                   {run_step::voxel_ids, 0},
                   "opening VOXEL.DAT: it is not an ordinary file"},
+        // A read-only file opens for update: its first write, at record 1, would fail.
+        CheckCase{"SurfaceFileReadOnly",
+                  [](MemoryPlatform& system, auto&) {
+                    system.files()["SURFACE.DAT"].bytes = "surface";
+                    system.files()["SURFACE.DAT"].read_only = true;
+                  },
+                  Failure::path_file_access_error,
+                  {run_step::surface_bytes, 1},
+                  "opening SURFACE.DAT: it may not be written"},
         CheckCase{"VoxelFileReadOnlySurfaceFileNot",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["SURFACE.DAT"].bytes = "surface";
                     system.files()["VOXEL.DAT"].read_only = true;
                   },
                   Failure::path_file_access_error,
-                  {run_step::voxel_ids, 0},
+                  {run_step::voxel_ids, 1},
                   "opening VOXEL.DAT: it may not be written"},
         CheckCase{
             "ReportReadOnly",
             [](MemoryPlatform& system, auto&) { system.files()["!summary.txt"].read_only = true; },
             Failure::path_file_access_error,
             {run_step::open_report, 0},
-            "opening !summary.txt: it may not be written"},
+            "opening '!summary.txt': it may not be written"},
         CheckCase{"ReportWithOtherNames",
                   [](MemoryPlatform& system, auto&) {
                     system.files()["!SUMMARY.TXT"].bytes = "report";

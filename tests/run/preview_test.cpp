@@ -72,7 +72,7 @@ TEST(Preview, ShowsEveryByteAndWhatElseTheRunWouldDo) {
             "record 3 overwrites record 1 in surface.dat at offset 450\n"
             "record 3 overwrites record 1 in VOXEL.DAT at offset 900\n"
             "record 3 overwrites record 1 in TILES001.ART at offset 1819\n"
-            "replaces the report !SUMMARY.TXT (13 bytes now)\n"
+            "replaces the report '!SUMMARY.TXT' (13 bytes now)\n"
             "hands DEL VOXLIST.LST to /opt/brenthusk/brenthusk-cmd\n"
             "\n"
             "record 1 tile 450 TILES001.ART: voxel 0 -> 5, surface 0 none -> 3 WOOD, view 0 -> "

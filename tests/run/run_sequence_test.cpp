@@ -16,6 +16,7 @@
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
 #include "run/failure_ending.h"
+#include "run/help_line.h"
 #include "support/memory_files.h"
 
 namespace brenthusk {
@@ -200,13 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
             {run_step::close_report, 0},
             {{"TILES000.ART", tiles000_all}, {"TILES001.ART", tiles001}, {"!SUMMARY.TXT", ""}}},
         // The looks at the list that keep a run from applying or deleting a list it did not
-        // read: as it is held, as the journal reads it again, right before the hand-over.
-        FaultCase{"ListReplacedAtHold",
-                  {Fault::Kind::examine, "VOXLIST.LST", 1},
-                  Failure::file_not_found,
-                  {run_step::intake, 0},
-                  {{"SURFACE.DAT", "<missing>"}},
-                  list_saved_by_rename},
+        // read: as the journal reads it again, right before the hand-over. (One replaced
+        // before it is held is read instead: the fault sweep shows it.)
         FaultCase{"ListSavedAtJournal",
                   {Fault::Kind::state, "VOXLIST.LST", 2},
                   Failure::permission_denied,
@@ -400,7 +396,7 @@ TEST(RunSequence, AFileShortenedAsTheJournalReadsItStopsTheRunWithNothingWritten
 
     EXPECT_EQ(system.standard_output(),
               failure_report(Failure::device_io_error, {run_step::surface_bytes, 0}));
-    EXPECT_NE(system.standard_error().find("reading " + name), std::string::npos)
+    EXPECT_NE(system.standard_error().find("reading " + shown_name(name)), std::string::npos)
         << system.standard_error();
     EXPECT_EQ(file_bytes(system, "!UNDO.DAT"), "<missing>");
     EXPECT_EQ(file_bytes(system, "SURFACE.DAT"), "<missing>");

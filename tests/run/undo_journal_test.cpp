@@ -459,7 +459,7 @@ TEST(UndoJournalOnTheSystem, RefusesALinkAndAFifo) {
   EXPECT_EQ(fifo->failure, Failure::device_unavailable);
   EXPECT_EQ(help_line(*fifo),
             "brenthusk: the run keeps an undo journal and could not write it, so nothing was "
-            "changed: opening !UNDO.DAT: it is not an ordinary file; the name must stand for an "
+            "changed: opening '!UNDO.DAT': it is not an ordinary file; the name must stand for an "
             "ordinary file, on a drive that exists\n");
 }
 #endif

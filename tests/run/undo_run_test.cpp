@@ -178,7 +178,7 @@ TEST_P(UndoRun, WalksBackRunByRun) {
   EXPECT_EQ(run_undo(system), 1);
   EXPECT_EQ(system.standard_error(),
             "brenthusk: nothing to undo: there is no undo journal "
-            "(!UNDO.DAT) here\n");
+            "('!UNDO.DAT') here\n");
 }
 
 // The second run's list is put back by the first undo and stands where the first run's list
@@ -536,7 +536,7 @@ TEST(UndoRun, RefusesADamagedEntryAndOneOfANewerVersion) {
   EXPECT_EQ(run_undo(system), 1);
   EXPECT_EQ(testing::difference(files_of(system), damaged), "");
   EXPECT_EQ(system.standard_error(),
-            "brenthusk: cannot undo the last run: the undo journal \"!UNDO.DAT\" is damaged at "
+            "brenthusk: cannot undo the last run: the undo journal '!UNDO.DAT' is damaged at "
             "offset 24; nothing was changed\n");
 
   Directory newer = after;
@@ -562,7 +562,7 @@ TEST(UndoRun, SaysOnATerminalWhatItPutBack) {
   EXPECT_EQ(run_undo(system), 0);
   EXPECT_EQ(system.standard_error(),
             "brenthusk: the last run is undone: put back \"SURFACE.DAT\", \"VOXEL.DAT\", "
-            "\"TILES001.ART\", \"!SUMMARY.TXT\" and \"VOXLIST.LST\"; removed \"TILES003.ART\"\n");
+            "\"TILES001.ART\", '!SUMMARY.TXT' and \"VOXLIST.LST\"; removed \"TILES003.ART\"\n");
 }
 
 TEST(UndoRun, RefusesWhileARunHoldsTheDirectory) {

@@ -68,6 +68,9 @@ const Refusal refusals[] = {
     {IoError::listing_refused, path_file_access_error, path_file_access_error,
      path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error,
      path_file_access_error, bad_record_number},
+    {IoError::directory_not_enterable, path_file_access_error, path_file_access_error,
+     path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error,
+     path_file_access_error, path_file_access_error},
     // The limit of open files, wherever it is met.
     {IoError::too_many_open, too_many_files, too_many_files, too_many_files, too_many_files,
      too_many_files, too_many_files, too_many_files, too_many_files},

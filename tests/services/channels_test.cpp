@@ -530,14 +530,23 @@ TEST_F(Channels, ADirectoryLockThatCannotBeHadFailsByItsCause) {
 
 // Between its open and its hold, the list's entry went with a run that held the directory:
 // the list is not held but closed, with 53, even when a hard link would keep the file alive.
-TEST_F(Channels, AListWhoseEntryWentBeforeItWasHeldIsNotApplied) {
+// Between the open and the hold's look at the entry: a list gone is not found; one that
+// another file replaced is opened again, as nothing of it was read, and that one is held.
+TEST_F(Channels, AListWhoseEntryWentBeforeItWasHeldIsOpenedAgain) {
   const struct {
     const char* title;
     void (*meanwhile)(MemoryPlatform&);
+    int looks_replaced;  // how many of the hold's looks find another file
+    std::optional<Failure> failure;
   } cases[] = {
-      {"deleted", [](MemoryPlatform& m) { m.files().erase("voxlist.lst"); }},
+      {"deleted", [](MemoryPlatform& m) { m.files().erase("voxlist.lst"); }, 1,
+       Failure::file_not_found},
       {"another file in its place",
-       [](MemoryPlatform& m) { m.files()["voxlist.lst"] = MemoryPlatform::File{"new"}; }},
+       [](MemoryPlatform& m) { m.files()["voxlist.lst"] = MemoryPlatform::File{"new"}; }, 1,
+       std::nullopt},
+      {"another file in its place at every look",
+       [](MemoryPlatform& m) { m.files()["voxlist.lst"] = MemoryPlatform::File{"new"}; }, 8,
+       Failure::permission_denied},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -546,13 +555,21 @@ TEST_F(Channels, AListWhoseEntryWentBeforeItWasHeldIsNotApplied) {
     FaultInjectingPlatform fresh_faults(fresh);
     ChannelTable table(fresh_faults);
     open_channel(table, "VOXLIST.LST", 1, ChannelMode::reading);
-    Fault fault(Fault::Kind::examine, "voxlist.lst");
-    fault.meanwhile = [&] { c.meanwhile(fresh); };
-    fresh_faults.add_fault(fault);
-    EXPECT_EQ(failure_of([&] { hold_list(table, 1); }), Failure::file_not_found);
-    EXPECT_EQ(table.find(1), nullptr);
+    for (int look = 1; look <= c.looks_replaced; ++look) {
+      Fault fault(Fault::Kind::examine, "voxlist.lst", look);
+      fault.meanwhile = [&] { c.meanwhile(fresh); };
+      fresh_faults.add_fault(fault);
+    }
+    EXPECT_EQ(failure_of([&] { hold_list(table, 1); }), c.failure);
+    EXPECT_EQ(table.held_list().has_value(), !c.failure);
+    if (c.failure) {
+      EXPECT_EQ(table.find(1), nullptr);
+      EXPECT_EQ(fresh.open_handles(), 0);
+      continue;
+    }
+    EXPECT_EQ(unread_bytes(table, 1), "new");
+    close_channels(table, {1});
     EXPECT_EQ(fresh.open_handles(), 0);
-    EXPECT_FALSE(table.held_list().has_value());
   }
 }
 

@@ -273,7 +273,7 @@ printf '%s\n' 'record tile file offset now after' '1 450 SURFACE.DAT 450 -- 03' 
   '2 300 SURFACE.DAT 300 -- 00' '1 450 VOXEL.DAT 900 ---- 0500' '2 300 VOXEL.DAT 600 ---- 0C00' \
   '1 450 tiles001.art 1819 -- 60' '2 300 tiles001.art 1219 11 70' '' \
   'creates SURFACE.DAT, 451 bytes' 'creates VOXEL.DAT, 902 bytes' \
-  'lengthens tiles001.art from 1500 to 1820 bytes' 'writes the report !SUMMARY.TXT, a new file' \
+  'lengthens tiles001.art from 1500 to 1820 bytes' "writes the report '!SUMMARY.TXT', a new file" \
   >"$dir.expected-out"
 head -n 12 "$dir.out" >"$dir.got-out"
 expect_bytes "$dir.got-out" "$dir.expected-out"

@@ -238,9 +238,10 @@ bool MemoryPlatform::is_open(const std::string& stored_name) const {
   return false;
 }
 
-bool MemoryPlatform::write_standard_output(const std::string& bytes) {
+TransferResult MemoryPlatform::write_standard_output(const std::string& bytes) {
+  if (standard_output_refusal_ != IoError::none) return {0, standard_output_refusal_};
   standard_output_ += bytes;
-  return true;
+  return {bytes.size(), IoError::none};
 }
 
 Refusal MemoryPlatform::check_program(const std::string& path) {

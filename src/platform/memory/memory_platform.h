@@ -63,7 +63,10 @@ class MemoryPlatform : public Platform {
   }
   bool directory_lock_held() const { return directory_lock_held_; }
   int open_handles() const;
-  bool settings_installed() const { return settings_installed_; }
+  bool settings_installed() const { return settings_installed_ != Settings::none; }
+  bool read_only_settings_installed() const { return settings_installed_ == Settings::read_only; }
+  // Every later write to standard output is refused with this, nothing of it stored.
+  void refuse_standard_output(Refusal refusal) { standard_output_refusal_ = refusal; }
 
   // --- Platform -------------------------------------------------------------------------
   OpenResult open_file(const std::string& name, FileAccess access) override;
@@ -90,7 +93,7 @@ class MemoryPlatform : public Platform {
   std::vector<std::string> directory_entries() override;
   bool console_is_interactive() override { return interactive_; }
   void clear_screen() override { ++screen_clears_; }
-  bool write_standard_output(const std::string& bytes) override;
+  TransferResult write_standard_output(const std::string& bytes) override;
   void await_key() override { ++keys_awaited_; }
   void write_standard_error(const std::string& bytes) override { standard_error_ += bytes; }
   bool standard_error_is_terminal() override { return error_terminal_; }
@@ -102,8 +105,9 @@ class MemoryPlatform : public Platform {
   OwnDirectory own_directory() override { return own_directory_; }
   StartResult run_program(const std::string& path, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& added) override;
-  void install_run_settings() override { settings_installed_ = true; }
-  void restore_settings() override { settings_installed_ = false; }
+  void install_run_settings() override { settings_installed_ = Settings::run; }
+  void install_read_only_settings() override { settings_installed_ = Settings::read_only; }
+  void restore_settings() override { settings_installed_ = Settings::none; }
 
  private:
   struct Handle {
@@ -134,7 +138,9 @@ class MemoryPlatform : public Platform {
   bool error_terminal_ = false;
   bool listable_ = true;
   bool creatable_ = true;
-  bool settings_installed_ = false;
+  enum class Settings : std::uint8_t { none, run, read_only };
+  Settings settings_installed_ = Settings::none;
+  Refusal standard_output_refusal_;
   std::string standard_output_;
   std::string standard_error_;
   int screen_clears_ = 0;

@@ -67,10 +67,19 @@ constexpr RequestRefusal<Operation> request_refusals[] = {
     {EOPNOTSUPP, Operation::lock, IoError::locks_unavailable},
     {EBADF, Operation::lock, IoError::locks_unavailable}};
 
+// EACCES for a name in the current directory says nothing of the entry itself when the
+// directory may not be entered: then not even "." can be looked at.
+bool in_unenterable_directory(int error_number, const std::string& name) {
+  if (error_number != EACCES || split_name(name).has_directory) return false;
+  struct stat status {};
+  return ::stat(".", &status) != 0 && errno == EACCES;
+}
+
 IoError classified(int error_number, Operation operation, const std::string& name) {
   if (operation == Operation::start) {
     return refusal_in(start_errors, error_number).value_or(IoError::other);
   }
+  if (in_unenterable_directory(error_number, name)) return IoError::directory_not_enterable;
   if (const auto fixed = refusal_in(fixed_refusals, error_number)) return *fixed;
   if (error_number == ENOENT) {
     const bool opening = operation == Operation::open || operation == Operation::create;

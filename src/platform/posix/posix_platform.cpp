@@ -531,8 +531,8 @@ void PosixPlatform::clear_screen() {
   write_all(STDOUT_FILENO, commands.data(), commands.size());
 }
 
-bool PosixPlatform::write_standard_output(const std::string& bytes) {
-  return write_all(STDOUT_FILENO, bytes.data(), bytes.size()).error == IoError::none;
+TransferResult PosixPlatform::write_standard_output(const std::string& bytes) {
+  return write_all(STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
 void PosixPlatform::write_standard_error(const std::string& bytes) {
@@ -665,16 +665,27 @@ StartResult PosixPlatform::run_program(const std::string& path,
 
 // --- Settings ------------------------------------------------------------------------------
 
-void PosixPlatform::install_run_settings() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  for (std::size_t index = 0; index < std::size(run_ignored_signals); ++index) {
-    SavedAction& saved = saved_actions_[index];
-    if (!saved.saved && ::sigaction(run_ignored_signals[index], &ignore, &saved.action) == 0) {
-      saved.saved = true;
-    }
+void PosixPlatform::set_signal_action(std::size_t index, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  SavedAction& saved = saved_actions_[index];
+  if (!saved.saved && ::sigaction(run_ignored_signals[index], &action, &saved.action) == 0) {
+    saved.saved = true;
   }
+}
+
+void PosixPlatform::install_run_settings() {
+  for (std::size_t index = 0; index < std::size(run_ignored_signals); ++index) {
+    set_signal_action(index, SIG_IGN);
+  }
+}
+
+void PosixPlatform::install_read_only_settings() {
+  // Whatever the caller left it at, ignored among them: `brenthusk --preview | head` ends
+  // without a word once head has read enough.
+  static_assert(run_ignored_signals[0] == SIGPIPE);
+  set_signal_action(0, SIG_DFL);
 }
 
 void PosixPlatform::restore_settings() {

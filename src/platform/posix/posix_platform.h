@@ -52,7 +52,7 @@ class PosixPlatform final : public Platform {
 
   bool console_is_interactive() override;
   void clear_screen() override;
-  bool write_standard_output(const std::string& bytes) override;
+  TransferResult write_standard_output(const std::string& bytes) override;
   void await_key() override;
   void write_standard_error(const std::string& bytes) override;
   bool standard_error_is_terminal() override;
@@ -66,9 +66,12 @@ class PosixPlatform final : public Platform {
                           const std::vector<std::string>& added) override;
 
   void install_run_settings() override;
+  void install_read_only_settings() override;
   void restore_settings() override;
 
  private:
+  // Sets the action of the signal at `index` of run_ignored_signals, keeping the one before.
+  void set_signal_action(std::size_t index, void (*handler)(int));
   // Whether the tool's user may do what the bits name (for its own files, its group's, any
   // other's), read off the entry's owner and mode: one look at the entry tells, no open.
   bool permits(const struct stat& status, mode_t user, mode_t group, mode_t others);
@@ -79,7 +82,7 @@ class PosixPlatform final : public Platform {
   gid_t group_ = 0;
   std::vector<gid_t> groups_;
   int directory_lock_ = -1;  // the current directory, open and locked; closed at the end
-  // The actions of the signals that the run ignores, as they were before.
+  // The actions of the signals that the run ignores, as they were before either settings.
   struct SavedAction {
     struct sigaction action {};
     bool saved = false;

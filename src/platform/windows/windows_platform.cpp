@@ -537,10 +537,13 @@ void WindowsPlatform::clear_screen() {
   }
 }
 
-bool WindowsPlatform::write_standard_output(const std::string& bytes) {
+TransferResult WindowsPlatform::write_standard_output(const std::string& bytes) {
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return bytes.empty();
-  return write_all(output, bytes.data(), bytes.size()).error == IoError::none;
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+    if (bytes.empty()) return {};
+    return {0, {IoError::device_failure, ERROR_INVALID_HANDLE}};
+  }
+  return write_all(output, bytes.data(), bytes.size());
 }
 
 void WindowsPlatform::write_standard_error(const std::string& bytes) {
@@ -666,6 +669,11 @@ void WindowsPlatform::install_run_settings() {
   // user what to do.
   saved_error_mode_ = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   error_mode_saved_ = true;
+}
+
+void WindowsPlatform::install_read_only_settings() {
+  // A preview reads the game's files: the same holds for them.
+  install_run_settings();
 }
 
 void WindowsPlatform::restore_settings() {

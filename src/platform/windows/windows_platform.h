@@ -41,7 +41,7 @@ class WindowsPlatform final : public Platform {
 
   bool console_is_interactive() override;
   void clear_screen() override;
-  bool write_standard_output(const std::string& bytes) override;
+  TransferResult write_standard_output(const std::string& bytes) override;
   void await_key() override;
   void write_standard_error(const std::string& bytes) override;
   bool standard_error_is_terminal() override;
@@ -55,6 +55,7 @@ class WindowsPlatform final : public Platform {
                           const std::vector<std::string>& added) override;
 
   void install_run_settings() override;
+  void install_read_only_settings() override;
   void restore_settings() override;
 
  private:
