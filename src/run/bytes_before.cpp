@@ -23,7 +23,8 @@ std::vector<std::string> bytes_before(ChannelTable& channels, const WritePlan& p
     }
     end = std::min(end, found.length);
     if (first >= end) continue;
-    open_channel(channels, found.entry, channel, ChannelMode::reading);
+    // The checks looked at the entry: the open need not look again.
+    open_inspected_channel(channels, found.entry, channel);
     const std::string span =
         read_at(channels, channel, first, static_cast<std::size_t>(end - first));
     close_channels(channels, {channel});

@@ -143,12 +143,17 @@ bool access_was_refused(const Refusal& error) {
   return error == IoError::access_refused || error == IoError::sharing_conflict;
 }
 
+// Whether the file to open was looked at just before (Platform::open_inspected).
+enum class LookedAt : bool { no, yes };
+
 OpenResult open_file_for(ChannelTable& channels, const std::string& name,
-                         const std::string& full_name, ChannelMode mode) {
+                         const std::string& full_name, ChannelMode mode, LookedAt looked_at) {
   OpenResult opened;
   switch (mode) {
     case ChannelMode::reading:
-      opened = channels.system().open_file(name, FileAccess::read_only);
+      opened = looked_at == LookedAt::yes
+                   ? channels.system().open_inspected(name)
+                   : channels.system().open_file(name, FileAccess::read_only);
       break;
     case ChannelMode::writing_anew:
       opened = open_or_create(channels, name, full_name, FileAccess::write_only, mode);
@@ -265,7 +270,10 @@ int first_free_channel(const ChannelTable& channels) {
   return number;
 }
 
-void open_channel(ChannelTable& channels, std::string_view name, int number, ChannelMode mode) {
+namespace {
+
+void open_channel_with(ChannelTable& channels, std::string_view name, int number, ChannelMode mode,
+                       LookedAt looked_at) {
   const std::string checked = checked_file_name(name);
   if (!is_channel_number(number)) fail_run(Failure::bad_file_name_or_number);
   if (channels.find(number) != nullptr) fail_run(Failure::file_already_open);
@@ -275,7 +283,7 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, Cha
       if (slot && slot->full_name == full_name) fail_run(Failure::file_already_open);
     }
   }
-  OpenResult opened = open_file_for(channels, checked, full_name, mode);
+  OpenResult opened = open_file_for(channels, checked, full_name, mode, looked_at);
   auto& slot = channels.slots()[static_cast<std::size_t>(number)];
   slot = std::make_unique<FileChannel>();
   FileChannel& channel = *slot;
@@ -286,6 +294,16 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, Cha
   channel.name = checked;
   channel.entry = std::move(opened.entry);
   channel.cut_pending = mode == ChannelMode::writing_anew;
+}
+
+}  // namespace
+
+void open_channel(ChannelTable& channels, std::string_view name, int number, ChannelMode mode) {
+  open_channel_with(channels, name, number, mode, LookedAt::no);
+}
+
+void open_inspected_channel(ChannelTable& channels, std::string_view name, int number) {
+  open_channel_with(channels, name, number, ChannelMode::reading, LookedAt::yes);
 }
 
 void write_at(ChannelTable& channels, int number, std::int32_t position, std::string_view text) {
@@ -332,13 +350,9 @@ std::string_view unread_bytes(ChannelTable& channels, int number) {
 
 std::string read_at(ChannelTable& channels, int number, std::uint64_t offset, std::size_t size) {
   FileChannel& channel = reading_channel(channels, number);
-  Platform& system = channels.system();
-  const Refusal seek = system.seek_file(channel.file, offset);
-  if (seek != IoError::none) {
-    fail_run(read_failure(seek), channel_context(channels, channel, FileStep::reading, seek));
-  }
   std::string bytes(size, '\0');
-  const platform::TransferResult got = system.read_file(channel.file, bytes.data(), size);
+  const platform::TransferResult got =
+      channels.system().read_file_at(channel.file, offset, bytes.data(), size);
   if (got.error != IoError::none) {
     fail_run(read_failure(got.error),
              channel_context(channels, channel, FileStep::reading, got.error));

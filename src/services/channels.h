@@ -109,6 +109,10 @@ const std::string& name_found(const FileChannel& channel);
 int first_free_channel(const ChannelTable& channels);
 
 void open_channel(ChannelTable& channels, std::string_view name, int number, ChannelMode mode);
+// A reading channel on a file whose entry was looked at just before and found a regular file
+// (Platform::open_inspected), opened without a look of its own. It fails as open_channel's
+// reading does.
+void open_inspected_channel(ChannelTable& channels, std::string_view name, int number);
 
 // Positioned writes: position p puts the first byte at offset p - 1, at once. Positions
 // count from 1 because the run addresses its files by record position, one byte a record,
@@ -133,7 +137,8 @@ void write_text(ChannelTable& channels, int number, std::string_view bytes);
 std::string_view unread_bytes(ChannelTable& channels, int number);
 void consume_bytes(ChannelTable& channels, int number, std::size_t count);
 // Reads up to `size` bytes at a 0-based offset of a reading channel's file, fewer where the
-// file ends first, past its block: for looking at what a planned write will replace.
+// file ends first, past its block and in one read (Platform::read_file_at): for looking at
+// what a planned write will replace.
 std::string read_at(ChannelTable& channels, int number, std::uint64_t offset, std::size_t size);
 
 // Passes a reading channel's file, from its first byte, to `visit` in pieces until the file
