@@ -1,6 +1,8 @@
 #include "assign/write_plan.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +22,16 @@ namespace {
 
 // The art files' indices in the plan by name.
 using ArtFileIndex = std::unordered_map<std::string, std::size_t>;
+// Art file names by the bits of their art numbers: a list reaches few art files, so each name
+// is formed once. Bits, not values, so that no two numbers that compare equal share a name.
+using ArtNames = std::unordered_map<std::uint32_t, std::string>;
+
+const std::string& art_name_of(ArtNames& names, float art_number) {
+  const auto bits = std::bit_cast<std::uint32_t>(art_number);
+  auto found = names.find(bits);
+  if (found == names.end()) found = names.emplace(bits, art_file_name(art_number)).first;
+  return found->second;
+}
 
 // The index of the art file of this name, added in the order of first use.
 std::size_t art_file_index(WritePlan& plan, ArtFileIndex& art_files, const std::string& name,
@@ -41,6 +53,7 @@ WritePlan make_write_plan(const AssignmentTable& table, RunLocation& location) {
   plan.writes.resize(3 * records);
   plan.records.reserve(records);
   ArtFileIndex art_files;
+  ArtNames art_names;
   for_each_record(table, location, [&](const VoxelAssignment& record) {
     const std::uint16_t number = location.record;
     const std::size_t index = number - 1u;
@@ -53,7 +66,7 @@ WritePlan make_write_plan(const AssignmentTable& table, RunLocation& location) {
         bytes_of(record.voxel_id)};
     PlannedRecord planned;
     location.step = run_step::art_file_name;
-    planned.art_name = art_file_name(record.art_number);
+    planned.art_name = art_name_of(art_names, record.art_number);
     location.step = run_step::report_row;
     try {
       planned.row = summary_row(record, planned.art_name);
