@@ -251,11 +251,8 @@ const FileChannel* ChannelTable::find(int number) const {
 }
 
 void ChannelTable::note_written(const FileChannel& channel) {
-  if (std::find(written_full_names_.begin(), written_full_names_.end(), channel.full_name) !=
-      written_full_names_.end()) {
-    return;
-  }
-  written_full_names_.push_back(channel.full_name);
+  // A run closes an art file once per record, so this is asked hundreds of times.
+  if (!written_full_names_.insert(channel.full_name).second) return;
   // Where the platform does not say which entry it opened, the name finds it again.
   written_entries_.push_back(name_found(channel));
 }

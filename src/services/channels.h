@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/platform.h"
@@ -91,7 +92,7 @@ class ChannelTable {
   // A channel takes its room when it is opened, so that no start clears 255 block buffers.
   std::array<std::unique_ptr<FileChannel>, highest_channel + 1> slots_{};
   std::vector<std::string> written_entries_;
-  std::vector<std::string> written_full_names_;
+  std::unordered_set<std::string> written_full_names_;
   bool entry_created_ = false;
   std::optional<HeldList> held_list_;
 };

@@ -1,5 +1,6 @@
 #include "services/file_names.h"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -24,9 +25,18 @@ bool is_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// By byte: control characters and the punctuation a DOS name may not hold.
+constexpr std::array<bool, 256> forbidden_bytes = [] {
+  std::array<bool, 256> forbidden{};
+  for (std::size_t byte = 0; byte < 32; ++byte) forbidden[byte] = true;
+  for (const char c : std::string_view("*?\"+,:;<=>[]|")) {
+    forbidden[static_cast<unsigned char>(c)] = true;
+  }
+  return forbidden;
+}();
+
 bool is_forbidden(char c) {
-  if (static_cast<unsigned char>(c) < 32) return true;
-  return std::string_view("*?\"+,:;<=>[]|").find(c) != std::string_view::npos;
+  return forbidden_bytes[static_cast<unsigned char>(c)];
 }
 
 // One name part fitted to 8.3: a ninth character before any dot starts the extension, and
