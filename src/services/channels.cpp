@@ -370,7 +370,8 @@ void consume_bytes(ChannelTable& channels, int number, std::size_t count) {
 void scan_file(ChannelTable& channels, int number, const FilePieceVisit& visit) {
   FileChannel& channel = reading_channel(channels, number);
   rewind_reading(channels, channel);
-  const auto piece = std::make_unique<char[]>(scan_piece_size);
+  // Not cleared first: only what each read stored is looked at.
+  const auto piece = std::make_unique_for_overwrite<char[]>(scan_piece_size);
   for (;;) {
     const platform::TransferResult got =
         channels.system().read_file(channel.file, piece.get(), scan_piece_size);
