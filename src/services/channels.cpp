@@ -282,7 +282,8 @@ void open_channel_with(ChannelTable& channels, std::string_view name, int number
   }
   OpenResult opened = open_file_for(channels, checked, full_name, mode, looked_at);
   auto& slot = channels.slots()[static_cast<std::size_t>(number)];
-  slot = std::make_unique<FileChannel>();
+  // Not cleared first: an art file's channel, opened once per record, never uses its block.
+  slot = std::make_unique_for_overwrite<FileChannel>();
   FileChannel& channel = *slot;
   channel.number = number;
   channel.mode = mode;

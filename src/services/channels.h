@@ -45,9 +45,10 @@ struct FileChannel {
   std::string name;       // as it was opened
   std::string entry;      // the entry opened, spelled as stored; "" where that does not matter
   bool written = false;   // a write or cut reached the file
-  // reading and writing_anew: the block buffer. For reading, `block_next` is the next unread
-  // byte and `input_ended` tells that the file has no further bytes.
-  std::array<char, channel_block_size> block{};
+  // reading and writing_anew: the block buffer, of which only the first `block_fill` bytes
+  // hold anything. For reading, `block_next` is the next unread byte and `input_ended` tells
+  // that the file has no further bytes.
+  std::array<char, channel_block_size> block;
   std::size_t block_fill = 0;
   std::size_t block_next = 0;
   bool input_ended = false;
