@@ -73,11 +73,28 @@ std::string fitted_part(std::string_view part) {
   return result;
 }
 
+// A name of one part that is already 8.3: no drive, no directory, at most one dot and not
+// first, as every name the run opens itself is. Fitting leaves it as it is.
+bool is_plain_short_name(std::string_view name) {
+  std::size_t dot = std::string_view::npos;
+  for (std::size_t index = 0; index < name.size(); ++index) {
+    const char c = name[index];
+    if (is_forbidden(c) || is_separator(c)) return false;
+    if (c != '.') continue;
+    if (dot != std::string_view::npos) return false;
+    dot = index;
+  }
+  if (dot == std::string_view::npos) return name.size() <= base_length;
+  return dot > 0 && dot <= base_length && name.size() - dot - 1 <= extension_length;
+}
+
 }  // namespace
 
 std::string checked_file_name(std::string_view name) {
   if (name.empty()) fail_run(Failure::bad_file_name_or_number);
   if (name.size() > longest_name) fail_run(Failure::bad_file_name);
+  // The art file of every record comes this way: the common name costs one pass.
+  if (is_plain_short_name(name)) return std::string(name);
 
   std::string result;
   std::string_view rest = name;
