@@ -86,12 +86,17 @@ JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileF
   return journal;
 }
 
-// The whole of a file in one read: a run that reads through the channels' small blocks would
-// pay a call per block of the report.
-std::string whole_file(platform::Platform& system, const std::string& name) {
-  OpenedFile file(system, name, platform::FileAccess::read_only, ChannelMode::reading);
-  std::string bytes =
-      read_whole_or_fail(system, file.handle(), name, length_or_fail(system, file.handle(), name));
+// The old report whole, in one read: a run that read it through the channels' small blocks
+// would pay a call per block. The checks looked at its entry, so the open need not look again.
+std::string old_report_of(platform::Platform& system, const std::string& entry) {
+  const platform::OpenResult opened = system.open_inspected(entry);
+  if (opened.error != platform::IoError::none) {
+    fail_on_file(system, open_failure(opened.error, ChannelMode::reading), entry, FileStep::opening,
+                 opened.error);
+  }
+  OpenedFile file(system, entry, opened.handle);
+  std::string bytes = read_whole_or_fail(system, file.handle(), entry,
+                                         length_or_fail(system, file.handle(), entry));
   file.close();
   return bytes;
 }
@@ -119,7 +124,7 @@ JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
 void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts& facts,
                   const std::vector<std::string>& before, const std::string& list_entry) {
   std::string old_report;
-  if (facts.report.exists) old_report = whole_file(channels.system(), facts.report.entry);
+  if (facts.report.exists) old_report = old_report_of(channels.system(), facts.report.entry);
   // Where the open does not say how the list is stored (Windows), its entry does: the undo
   // puts the list back under that spelling.
   std::string list = list_entry;
