@@ -169,11 +169,11 @@ class FileSystem {
   // remembers it, without opening it and without following a symbolic link.
   virtual EntryStatus inspect_entry(const std::string& name) = 0;
   // Opens for reading an entry that inspect_entry has found to be a regular file, without
-  // looking at it again: the look that an open for reading makes first (POSIX: a stat, so as
-  // never to open a FIFO) and the one after it are left out. A link found in its place now is
-  // refused (symbolic_link), as an open for writing refuses one; a directory or a special
-  // file is opened, and refused by read_file_at. Windows, which looks at what it opened in
-  // the same call, opens it as open_file does.
+  // looking at it again. POSIX and memory: the looks before and after an open for reading
+  // (a stat, so as never to open a FIFO, and an fstat) are left out; a link found in the
+  // entry's place since is refused (symbolic_link), as an open for writing refuses one, and a
+  // FIFO or directory is opened but refused by read_file_at. Windows opens it as open_file
+  // does for reading.
   virtual OpenResult open_inspected(const std::string& name) {
     return open_file(name, FileAccess::read_only);
   }
