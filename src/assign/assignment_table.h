@@ -31,7 +31,7 @@ inline constexpr std::int16_t spinning_view = 112;
 // Record k of the list in slot k; slot 0 is never used. Filled once by intake, only read
 // afterwards. While intake runs, record_count is the number of slots already filled.
 struct AssignmentTable {
-  std::array<VoxelAssignment, max_records + 1> slots{};
+  std::array<VoxelAssignment, max_records + 1> slots;  // each slot by its members' initializers
   int record_count = 0;
   // The list's entry as the directory stores it, so that its disposal names that very file;
   // "" where the system matches names itself.

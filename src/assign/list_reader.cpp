@@ -159,6 +159,20 @@ class ListBytes {
     note_lines(next_, next_ + 1);
     ++next_;
   }
+  // Consumes the bytes from here for which `wanted` holds (never a Ctrl-Z), at most `limit`
+  // and no further than the block, and gives them; none when the next byte is not wanted or
+  // the list has ended. They stay readable until the next byte is looked at.
+  template <typename Test>
+  std::string_view take_run(Test wanted, std::size_t limit) {
+    if (next_ == block_.size() && !refill()) return {};
+    const std::size_t end = next_ + std::min(limit, block_.size() - next_);
+    std::size_t index = next_;
+    while (index < end && wanted(static_cast<unsigned char>(block_[index]))) ++index;
+    const std::string_view run = block_.substr(next_, index - next_);
+    note_lines(next_, index);
+    next_ = index;
+    return run;
+  }
   // Consumes bytes while `wanted` holds for them (never for a Ctrl-Z or a carriage return);
   // gives the last byte consumed, or none.
   template <typename Test>
@@ -284,6 +298,13 @@ void collect_unquoted_to_line_feed(ListBytes& list, std::string& collected) {
   }
 }
 
+// What an unquoted item of a list with CR takes as it is: anything but what ends the item, a
+// line, or the list, and the NUL bytes it drops.
+bool is_plain_unquoted(unsigned char byte) {
+  return byte != comma_byte && byte != carriage_return && byte != line_feed && byte != nul_byte &&
+         byte != end_mark;
+}
+
 void collect_unquoted(ListBytes& list, std::string& collected) {
   ListInput& input = list.input();
   if (input.shape.line_feed_lines) {
@@ -291,7 +312,18 @@ void collect_unquoted(ListBytes& list, std::string& collected) {
     return;
   }
   bool behind_line_feed = false;
-  while (const std::optional<unsigned char> byte = list.peek()) {
+  for (;;) {
+    // Plain bytes are taken as a run, as far as the longest text allows; the byte that would
+    // pass it is met below, one at a time.
+    const std::string_view plain = list.take_run(
+        is_plain_unquoted, max_text_length - std::min(collected.size(), max_text_length));
+    if (!plain.empty()) {
+      collected.append(plain);
+      behind_line_feed = false;
+      continue;
+    }
+    const std::optional<unsigned char> byte = list.peek();
+    if (!byte) break;
     if (is_nul_or_line_feed(*byte)) {
       // Dropped as a run: behind it, only whether its last byte was a line feed counts.
       const std::uint64_t line_before = input.line;

@@ -40,6 +40,15 @@ struct PlannedRecord {
   std::unique_ptr<RunFailure> row_failure;
 };
 
+// The writes by place: their indices ordered by file, then by offset, in the run's order where
+// writes share an offset. Formed once with the plan, so that what goes through a file's
+// places (the bytes before, the journal, the preview) never searches the whole plan again.
+struct WritesByPlace {
+  std::vector<std::size_t> order;
+  // File f's writes are order[file_start[f]] up to order[file_start[f + 1]].
+  std::vector<std::size_t> file_start;
+};
+
 struct WritePlan {
   // SURFACE.dat, VOXEL.dat, then each art file in the order of its first record.
   std::vector<PlannedFile> files;
@@ -47,6 +56,7 @@ struct WritePlan {
   // in list order, one write per record.
   std::vector<PlannedWrite> writes;
   std::vector<PlannedRecord> records;  // record k at index k - 1
+  WritesByPlace by_place;
 };
 
 inline constexpr std::size_t surface_file = 0;

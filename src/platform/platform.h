@@ -170,6 +170,15 @@ class FileSystem {
   // Looks at the entry a name means, found as open_file finds it and remembered as an open
   // remembers it, without opening it and without following a symbolic link.
   virtual EntryStatus inspect_entry(const std::string& name) = 0;
+  // Opens for reading an entry that inspect_entry has found to be a regular file, without
+  // looking at it again. POSIX and memory: the looks before and after an open for reading
+  // (a stat, so as never to open a FIFO, and an fstat) are left out; a link found in the
+  // entry's place since is refused (symbolic_link), as an open for writing refuses one, and a
+  // FIFO or directory is opened but refused by read_file_at. Windows opens it as open_file
+  // does for reading.
+  virtual OpenResult open_inspected(const std::string& name) {
+    return open_file(name, FileAccess::read_only);
+  }
   // Whether a new entry may be made in the current directory, as far as its permissions tell:
   // none, or access_refused. Where the system cannot tell beforehand, none.
   virtual Refusal may_create_entries() = 0;
@@ -180,6 +189,16 @@ class FileSystem {
   virtual Refusal create_file(const std::string& name) = 0;
   virtual Refusal seek_file(FileHandle file, std::uint64_t offset) = 0;
   virtual TransferResult read_file(FileHandle file, char* data, std::size_t size) = 0;
+  // Reads at an offset: up to `size` bytes, fewer where the file ends first. One call where
+  // the system has it (POSIX pread, Windows a read that names its offset); the handle's
+  // position afterwards is not defined, as after write_file_at. A refused seek is the read's
+  // refusal.
+  virtual TransferResult read_file_at(FileHandle file, std::uint64_t offset, char* data,
+                                      std::size_t size) {
+    const Refusal sought = seek_file(file, offset);
+    if (sought != IoError::none) return {0, sought};
+    return read_file(file, data, size);
+  }
   virtual TransferResult write_file(FileHandle file, const char* data, std::size_t size) = 0;
   // Seeks, then writes. A system that can write at an offset in one call does so (POSIX
   // and memory); the handle's position afterwards is then not defined, so the channels

@@ -19,6 +19,9 @@ class PlatformWrapper : public Platform {
     return inner_.open_file(name, access);
   }
   EntryStatus inspect_entry(const std::string& name) override { return inner_.inspect_entry(name); }
+  OpenResult open_inspected(const std::string& name) override {
+    return inner_.open_inspected(name);
+  }
   Refusal may_create_entries() override { return inner_.may_create_entries(); }
   Refusal create_file(const std::string& name) override { return inner_.create_file(name); }
   Refusal seek_file(FileHandle file, std::uint64_t offset) override {
@@ -26,6 +29,10 @@ class PlatformWrapper : public Platform {
   }
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override {
     return inner_.read_file(file, data, size);
+  }
+  TransferResult read_file_at(FileHandle file, std::uint64_t offset, char* data,
+                              std::size_t size) override {
+    return inner_.read_file_at(file, offset, data, size);
   }
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override {
     return inner_.write_file(file, data, size);

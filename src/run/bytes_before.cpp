@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
+#include <span>
+
+#include "assign/write_places.h"
 
 namespace brenthusk {
 
@@ -11,24 +13,24 @@ std::vector<std::string> bytes_before(ChannelTable& channels, const WritePlan& p
   std::vector<std::string> before(plan.writes.size());
   for (std::size_t file = 0; file < plan.files.size(); ++file) {
     const FileFacts& found = facts.files[file];
-    if (!found.exists) continue;
+    const std::span<const std::size_t> writes = file_writes_by_place(plan, file);
+    if (!found.exists || writes.empty()) continue;
     // The span the file's writes cover, cut where the file ends.
-    std::uint64_t first = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t first = plan.writes[writes.front()].offset();
     std::uint64_t end = 0;
-    for (const PlannedWrite& write : plan.writes) {
-      if (write.file != file) continue;
-      first = std::min(first, write.offset());
-      end = std::max(end, write.offset() + write.bytes.size());
+    for (const std::size_t index : writes) {
+      end = std::max(end, plan.writes[index].offset() + plan.writes[index].bytes.size());
     }
     end = std::min(end, found.length);
     if (first >= end) continue;
-    open_channel(channels, found.entry, channel, ChannelMode::reading);
+    // The checks looked at the entry: the open need not look again.
+    open_inspected_channel(channels, found.entry, channel);
     const std::string span =
         read_at(channels, channel, first, static_cast<std::size_t>(end - first));
     close_channels(channels, {channel});
-    for (std::size_t index = 0; index < plan.writes.size(); ++index) {
+    for (const std::size_t index : writes) {
       const PlannedWrite& write = plan.writes[index];
-      if (write.file != file || write.offset() >= first + span.size()) continue;
+      if (write.offset() >= first + span.size()) break;  // and so are all after it
       before[index] =
           span.substr(static_cast<std::size_t>(write.offset() - first), write.bytes.size());
     }

@@ -68,16 +68,13 @@ std::string length_lines(const WritePlan& plan, const PlanFacts& facts) {
 }
 
 // Where a later record writes a position an earlier one wrote, the earlier bytes never last.
-// The writes sorted by place, so that each meets the one before it at that place, then the
-// lines put back in the plan's order.
+// The writes by place meet each the one before it at that place; the lines are put back in
+// the plan's order.
 std::string overwrite_lines(const WritePlan& plan, const PlanFacts& facts) {
-  std::vector<std::size_t> by_place(plan.writes.size());
-  for (std::size_t index = 0; index < by_place.size(); ++index) by_place[index] = index;
+  const std::vector<std::size_t>& by_place = plan.by_place.order;
   const auto place = [&](std::size_t index) {
     return std::pair(plan.writes[index].file, plan.writes[index].offset());
   };
-  std::stable_sort(by_place.begin(), by_place.end(),
-                   [&](std::size_t a, std::size_t b) { return place(a) < place(b); });
   std::vector<std::pair<std::size_t, std::size_t>> overwrites;  // (the write, the one before)
   for (std::size_t at = 1; at < by_place.size(); ++at) {
     if (place(by_place[at]) == place(by_place[at - 1])) {

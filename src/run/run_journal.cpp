@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <optional>
+#include <span>
 #include <utility>
 
+#include "assign/write_places.h"
 #include "run/journal_entry.h"
 #include "run/undo_journal.h"
 #include "services/channel_errors.h"
@@ -17,13 +18,10 @@ namespace {
 
 constexpr std::string_view list_name = "VOXLIST.LST";
 
-// One place of a file as the run leaves it: the byte there before (none past the old end),
-// and the byte the last write to it leaves.
-struct Place {
-  std::optional<char> old_byte;
-  char new_byte = 0;
-};
-
+// One pass over the file's writes in offset order (the plan's by_place). Each place is met
+// first by the lowest write that reaches it: a place past the patch's end is added with its
+// byte before, which every write that reaches it read alike; a place met again takes the
+// bytes of the later write in the run's order.
 JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileFacts& found,
                             const std::vector<std::string>& before) {
   JournalFile journal;
@@ -31,50 +29,74 @@ JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileF
   journal.existed = found.exists;
   journal.old_length = found.exists ? found.length : 0;
   journal.new_length = journal.old_length;
-  std::map<std::uint64_t, Place> places;
-  std::map<std::uint64_t, std::size_t> last_write_at;  // the plan's write that last wrote there
-  for (std::size_t index = 0; index < plan.writes.size(); ++index) {
+  const std::span<const std::size_t> writes = file_writes_by_place(plan, file);
+  // For each place of the patches, in order, the plan's write that last reaches it; and for
+  // each of the file's writes, where its first place stands among them.
+  std::vector<std::size_t> last_write;
+  std::vector<std::size_t> first_place(writes.size());
+  std::size_t patch_start = 0;  // the place where the last patch begins
+  std::uint64_t patch_end = 0;
+  for (std::size_t at = 0; at < writes.size(); ++at) {
+    const std::size_t index = writes[at];
     const PlannedWrite& write = plan.writes[index];
-    if (write.file != file) continue;
-    for (std::size_t at = 0; at < write.bytes.size(); ++at) {
-      const std::uint64_t offset = write.offset() + at;
-      Place& place = places[offset];
-      if (at < before[index].size()) place.old_byte = before[index][at];
-      place.new_byte = write.bytes[at];
-      last_write_at[offset] = index;
+    const std::uint64_t offset = write.offset();
+    journal.new_length = std::max(journal.new_length, offset + write.bytes.size());
+    if (write.bytes.empty()) continue;
+    // Neighbouring places make one patch.
+    if (journal.patches.empty() || offset > patch_end) {
+      journal.patches.push_back({offset, "", ""});
+      patch_start = last_write.size();
+      patch_end = offset;
     }
-    journal.new_length = std::max(journal.new_length, write.offset() + write.bytes.size());
+    JournalPatch& patch = journal.patches.back();
+    first_place[at] = last_write.size() - static_cast<std::size_t>(patch_end - offset);
+    for (std::size_t byte = 0; byte < write.bytes.size(); ++byte) {
+      const std::size_t place = first_place[at] + byte;
+      if (place < last_write.size()) {
+        if (index > last_write[place]) {
+          last_write[place] = index;
+          patch.new_bytes[place - patch_start] = write.bytes[byte];
+        }
+        continue;
+      }
+      last_write.push_back(index);
+      patch.new_bytes += write.bytes[byte];
+      // Only the places below the old end have bytes before.
+      if (byte < before[index].size()) patch.old_bytes += before[index][byte];
+    }
+    patch_end = std::max(patch_end, offset + write.bytes.size());
   }
-  // A write some later write replaces, in part or whole, is kept as it was written.
-  for (std::size_t index = 0; index < plan.writes.size(); ++index) {
-    const PlannedWrite& write = plan.writes[index];
-    if (write.file != file) continue;
-    for (std::size_t at = 0; at < write.bytes.size(); ++at) {
-      if (last_write_at[write.offset() + at] != index) {
-        journal.overridden.push_back({write.offset(), write.bytes});
+  // A write some later write replaces, in part or whole, is kept as it was written, in the
+  // run's order.
+  std::vector<std::size_t> replaced;
+  for (std::size_t at = 0; at < writes.size(); ++at) {
+    const std::size_t index = writes[at];
+    const std::size_t size = plan.writes[index].bytes.size();
+    for (std::size_t place = first_place[at]; place < first_place[at] + size; ++place) {
+      if (last_write[place] != index) {
+        replaced.push_back(index);
         break;
       }
     }
   }
-  // Neighbouring places make one patch, whose old bytes are those below the old end.
-  for (const auto& [offset, place] : places) {
-    const bool follows =
-        !journal.patches.empty() &&
-        journal.patches.back().offset + journal.patches.back().new_bytes.size() == offset;
-    if (!follows) journal.patches.push_back({offset, "", ""});
-    JournalPatch& patch = journal.patches.back();
-    if (place.old_byte) patch.old_bytes += *place.old_byte;
-    patch.new_bytes += place.new_byte;
+  std::sort(replaced.begin(), replaced.end());
+  for (const std::size_t index : replaced) {
+    journal.overridden.push_back({plan.writes[index].offset(), plan.writes[index].bytes});
   }
   return journal;
 }
 
-// The whole of a file in one read: a run that reads through the channels' small blocks would
-// pay a call per block of the report.
-std::string whole_file(platform::Platform& system, const std::string& name) {
-  OpenedFile file(system, name, platform::FileAccess::read_only, ChannelMode::reading);
-  std::string bytes =
-      read_whole_or_fail(system, file.handle(), name, length_or_fail(system, file.handle(), name));
+// The old report whole, in one read: a run that read it through the channels' small blocks
+// would pay a call per block. The checks looked at its entry, so the open need not look again.
+std::string old_report_of(platform::Platform& system, const std::string& entry) {
+  const platform::OpenResult opened = system.open_inspected(entry);
+  if (opened.error != platform::IoError::none) {
+    fail_on_file(system, open_failure(opened.error, ChannelMode::reading), entry, FileStep::opening,
+                 opened.error);
+  }
+  OpenedFile file(system, entry, opened.handle);
+  std::string bytes = read_whole_or_fail(system, file.handle(), entry,
+                                         length_or_fail(system, file.handle(), entry));
   file.close();
   return bytes;
 }
@@ -102,7 +124,7 @@ JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
 void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts& facts,
                   const std::vector<std::string>& before, const std::string& list_entry) {
   std::string old_report;
-  if (facts.report.exists) old_report = whole_file(channels.system(), facts.report.entry);
+  if (facts.report.exists) old_report = old_report_of(channels.system(), facts.report.entry);
   // Where the open does not say how the list is stored (Windows), its entry does: the undo
   // puts the list back under that spelling.
   std::string list = list_entry;

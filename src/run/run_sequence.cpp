@@ -119,7 +119,8 @@ int run_in_mode(platform::Platform& system, RunMode mode) {
   try {
     std::unique_ptr<AssignmentTable> table;
     try {
-      table = std::make_unique<AssignmentTable>();
+      // Every member has an initializer of its own, so the table is not cleared first.
+      table = std::make_unique_for_overwrite<AssignmentTable>();
     } catch (const std::bad_alloc&) {
       fail_run(Failure::out_of_memory);
     }

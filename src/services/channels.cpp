@@ -148,12 +148,17 @@ bool access_was_refused(const Refusal& error) {
   return error == IoError::access_refused || error == IoError::sharing_conflict;
 }
 
+// Whether the file to open was looked at just before (Platform::open_inspected).
+enum class LookedAt : bool { no, yes };
+
 OpenResult open_file_for(ChannelTable& channels, const std::string& name,
-                         const std::string& full_name, ChannelMode mode) {
+                         const std::string& full_name, ChannelMode mode, LookedAt looked_at) {
   OpenResult opened;
   switch (mode) {
     case ChannelMode::reading:
-      opened = channels.system().open_file(name, FileAccess::read_only);
+      opened = looked_at == LookedAt::yes
+                   ? channels.system().open_inspected(name)
+                   : channels.system().open_file(name, FileAccess::read_only);
       break;
     case ChannelMode::writing_anew:
       opened = open_or_create(channels, name, full_name, FileAccess::write_only, mode);
@@ -251,11 +256,8 @@ const FileChannel* ChannelTable::find(int number) const {
 }
 
 void ChannelTable::note_written(const FileChannel& channel) {
-  if (std::find(written_full_names_.begin(), written_full_names_.end(), channel.full_name) !=
-      written_full_names_.end()) {
-    return;
-  }
-  written_full_names_.push_back(channel.full_name);
+  // A run closes an art file once per record, so this is asked hundreds of times.
+  if (!written_full_names_.insert(channel.full_name).second) return;
   // Where the platform does not say which entry it opened, the name finds it again.
   written_entries_.push_back(name_found(channel));
 }
@@ -270,7 +272,10 @@ int first_free_channel(const ChannelTable& channels) {
   return number;
 }
 
-void open_channel(ChannelTable& channels, std::string_view name, int number, ChannelMode mode) {
+namespace {
+
+void open_channel_with(ChannelTable& channels, std::string_view name, int number, ChannelMode mode,
+                       LookedAt looked_at) {
   const std::string checked = checked_file_name(name);
   if (!is_channel_number(number)) fail_run(Failure::bad_file_name_or_number);
   if (channels.find(number) != nullptr) fail_run(Failure::file_already_open);
@@ -280,9 +285,10 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, Cha
       if (slot && slot->full_name == full_name) fail_run(Failure::file_already_open);
     }
   }
-  OpenResult opened = open_file_for(channels, checked, full_name, mode);
+  OpenResult opened = open_file_for(channels, checked, full_name, mode, looked_at);
   auto& slot = channels.slots()[static_cast<std::size_t>(number)];
-  slot = std::make_unique<FileChannel>();
+  // Not cleared first: an art file's channel, opened once per record, never uses its block.
+  slot = std::make_unique_for_overwrite<FileChannel>();
   FileChannel& channel = *slot;
   channel.number = number;
   channel.mode = mode;
@@ -291,6 +297,16 @@ void open_channel(ChannelTable& channels, std::string_view name, int number, Cha
   channel.name = checked;
   channel.entry = std::move(opened.entry);
   channel.cut_pending = mode == ChannelMode::writing_anew;
+}
+
+}  // namespace
+
+void open_channel(ChannelTable& channels, std::string_view name, int number, ChannelMode mode) {
+  open_channel_with(channels, name, number, mode, LookedAt::no);
+}
+
+void open_inspected_channel(ChannelTable& channels, std::string_view name, int number) {
+  open_channel_with(channels, name, number, ChannelMode::reading, LookedAt::yes);
 }
 
 void write_at(ChannelTable& channels, int number, std::int32_t position, std::string_view text) {
@@ -337,13 +353,9 @@ std::string_view unread_bytes(ChannelTable& channels, int number) {
 
 std::string read_at(ChannelTable& channels, int number, std::uint64_t offset, std::size_t size) {
   FileChannel& channel = reading_channel(channels, number);
-  Platform& system = channels.system();
-  const Refusal seek = system.seek_file(channel.file, offset);
-  if (seek != IoError::none) {
-    fail_run(read_failure(seek), channel_context(channels, channel, FileStep::reading, seek));
-  }
   std::string bytes(size, '\0');
-  const platform::TransferResult got = system.read_file(channel.file, bytes.data(), size);
+  const platform::TransferResult got =
+      channels.system().read_file_at(channel.file, offset, bytes.data(), size);
   if (got.error != IoError::none) {
     fail_run(read_failure(got.error),
              channel_context(channels, channel, FileStep::reading, got.error));
@@ -364,7 +376,8 @@ void consume_bytes(ChannelTable& channels, int number, std::size_t count) {
 void scan_file(ChannelTable& channels, int number, const FilePieceVisit& visit) {
   FileChannel& channel = reading_channel(channels, number);
   rewind_reading(channels, channel);
-  const auto piece = std::make_unique<char[]>(scan_piece_size);
+  // Not cleared first: only what each read stored is looked at.
+  const auto piece = std::make_unique_for_overwrite<char[]>(scan_piece_size);
   for (;;) {
     const platform::TransferResult got =
         channels.system().read_file(channel.file, piece.get(), scan_piece_size);

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/platform.h"
@@ -44,9 +45,10 @@ struct FileChannel {
   std::string name;       // as it was opened
   std::string entry;      // the entry opened, spelled as stored; "" where that does not matter
   bool written = false;   // a write or cut reached the file
-  // reading and writing_anew: the block buffer. For reading, `block_next` is the next unread
-  // byte and `input_ended` tells that the file has no further bytes.
-  std::array<char, channel_block_size> block{};
+  // reading and writing_anew: the block buffer, of which only the first `block_fill` bytes
+  // hold anything. For reading, `block_next` is the next unread byte and `input_ended` tells
+  // that the file has no further bytes.
+  std::array<char, channel_block_size> block;
   std::size_t block_fill = 0;
   std::size_t block_next = 0;
   bool input_ended = false;
@@ -91,7 +93,7 @@ class ChannelTable {
   // A channel takes its room when it is opened, so that no start clears 255 block buffers.
   std::array<std::unique_ptr<FileChannel>, highest_channel + 1> slots_{};
   std::vector<std::string> written_entries_;
-  std::vector<std::string> written_full_names_;
+  std::unordered_set<std::string> written_full_names_;
   bool entry_created_ = false;
   std::optional<HeldList> held_list_;
 };
@@ -109,6 +111,10 @@ const std::string& name_found(const FileChannel& channel);
 int first_free_channel(const ChannelTable& channels);
 
 void open_channel(ChannelTable& channels, std::string_view name, int number, ChannelMode mode);
+// A reading channel on a file whose entry was looked at just before and found a regular file
+// (Platform::open_inspected), opened without a look of its own. It fails as open_channel's
+// reading does.
+void open_inspected_channel(ChannelTable& channels, std::string_view name, int number);
 
 // Positioned writes: position p puts the first byte at offset p - 1, at once. Positions
 // count from 1 because the run addresses its files by record position, one byte a record,
@@ -133,7 +139,8 @@ void write_text(ChannelTable& channels, int number, std::string_view bytes);
 std::string_view unread_bytes(ChannelTable& channels, int number);
 void consume_bytes(ChannelTable& channels, int number, std::size_t count);
 // Reads up to `size` bytes at a 0-based offset of a reading channel's file, fewer where the
-// file ends first, past its block: for looking at what a planned write will replace.
+// file ends first, past its block and in one read (Platform::read_file_at): for looking at
+// what a planned write will replace.
 std::string read_at(ChannelTable& channels, int number, std::uint64_t offset, std::size_t size);
 
 // Passes a reading channel's file, from its first byte, to `visit` in pieces until the file

@@ -1,5 +1,6 @@
 #include "services/file_names.h"
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -24,9 +25,18 @@ bool is_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// By byte: control characters and the punctuation a DOS name may not hold.
+constexpr std::array<bool, 256> forbidden_bytes = [] {
+  std::array<bool, 256> forbidden{};
+  for (std::size_t byte = 0; byte < 32; ++byte) forbidden[byte] = true;
+  for (const char c : std::string_view("*?\"+,:;<=>[]|")) {
+    forbidden[static_cast<unsigned char>(c)] = true;
+  }
+  return forbidden;
+}();
+
 bool is_forbidden(char c) {
-  if (static_cast<unsigned char>(c) < 32) return true;
-  return std::string_view("*?\"+,:;<=>[]|").find(c) != std::string_view::npos;
+  return forbidden_bytes[static_cast<unsigned char>(c)];
 }
 
 // One name part fitted to 8.3: a ninth character before any dot starts the extension, and
@@ -63,11 +73,28 @@ std::string fitted_part(std::string_view part) {
   return result;
 }
 
+// A name of one part that is already 8.3: no drive, no directory, at most one dot and not
+// first, as every name the run opens itself is. Fitting leaves it as it is.
+bool is_plain_short_name(std::string_view name) {
+  std::size_t dot = std::string_view::npos;
+  for (std::size_t index = 0; index < name.size(); ++index) {
+    const char c = name[index];
+    if (is_forbidden(c) || is_separator(c)) return false;
+    if (c != '.') continue;
+    if (dot != std::string_view::npos) return false;
+    dot = index;
+  }
+  if (dot == std::string_view::npos) return name.size() <= base_length;
+  return dot > 0 && dot <= base_length && name.size() - dot - 1 <= extension_length;
+}
+
 }  // namespace
 
 std::string checked_file_name(std::string_view name) {
   if (name.empty()) fail_run(Failure::bad_file_name_or_number);
   if (name.size() > longest_name) fail_run(Failure::bad_file_name);
+  // The art file of every record comes this way: the common name costs one pass.
+  if (is_plain_short_name(name)) return std::string(name);
 
   std::string result;
   std::string_view rest = name;

@@ -69,6 +69,19 @@ TEST(WritePlan, HoldsEveryWriteOfTheRunInItsOrder) {
   EXPECT_EQ(location.record, 0);
 }
 
+// Records 1 and 3 share their places: each file's writes by offset, the run's order between
+// those two.
+TEST(WritePlan, OrdersEachFilesWritesByPlace) {
+  const AssignmentTable table =
+      table_of({assignment_for_tile(450), assignment_for_tile(300), assignment_for_tile(450)});
+  RunLocation location;
+
+  const WritePlan plan = make_write_plan(table, location);
+
+  EXPECT_EQ(plan.by_place.order, (std::vector<std::size_t>{1, 0, 2, 4, 3, 5, 7, 6, 8}));
+  EXPECT_EQ(plan.by_place.file_start, (std::vector<std::size_t>{0, 3, 6, 9}));
+}
+
 // A row that cannot be formed is kept for the checks, which raise it in the run's order.
 TEST(WritePlan, KeepsTheFailureOfARowThatCannotBeFormed) {
   const AssignmentTable table = table_of(

@@ -55,13 +55,14 @@ TEST(NameLookupEndToEnd, AGameDirectoryInEitherCaseIsNeverListed) {
   const char* strace = strace_path;
   if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is missing, so the run cannot be traced";
   // Three records reach the art file; before the first write it is looked at once and read
-  // once for the undo journal (a look and an open), then opened for each record and once more
-  // for its flush; the spellings before the stored one miss once in the whole run.
+  // once for the undo journal (an open alone: the look before serves it), then opened for each
+  // record and once more for its flush; the spellings before the stored one miss once in the
+  // whole run.
   const LookupCase cases[] = {
-      {"upper case", "TILES000.ART", {{"TILES000.art", {0, 1}}, {"TILES000.ART", {7, 0}}}},
+      {"upper case", "TILES000.ART", {{"TILES000.art", {0, 1}}, {"TILES000.ART", {6, 0}}}},
       {"lower case",
        "tiles000.art",
-       {{"TILES000.art", {0, 1}}, {"TILES000.ART", {0, 1}}, {"tiles000.art", {7, 0}}}},
+       {{"TILES000.art", {0, 1}}, {"TILES000.ART", {0, 1}}, {"tiles000.art", {6, 0}}}},
   };
   for (const LookupCase& c : cases) {
     SCOPED_TRACE(c.name);

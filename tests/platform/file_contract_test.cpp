@@ -101,6 +101,17 @@ class Script {
     bytes.resize(got.count);
     return note("read " + text_of(got.error) + " '" + bytes + "'");
   }
+  Script& open_inspected(const std::string& name) {
+    const OpenResult opened = platform_.open_inspected(name);
+    if (opened.error == IoError::none) handle_ = opened.handle;
+    return note("open_inspected " + text_of(opened.error));
+  }
+  Script& read_at(std::uint64_t offset, std::size_t size) {
+    std::string bytes(size, '\0');
+    const TransferResult got = platform_.read_file_at(handle_, offset, bytes.data(), size);
+    bytes.resize(got.count);
+    return note("read_at " + text_of(got.error) + " '" + bytes + "'");
+  }
   Script& seek(std::uint64_t offset) {
     return note("seek " + text_of(platform_.seek_file(handle_, offset)));
   }
@@ -274,6 +285,36 @@ const ContractCase contract[] = {
      },
      "open none\nread none 'ab'\nread none 'c'\nread none ''\nclose none\n",
      {{"voxlist.lst", "abc"}}},
+    {"a read at an offset takes the bytes there, fewer at the end, none past it",
+     {{"ART.DAT", "abcdef"}},
+     [](Script& s) {
+       s.open("art.dat", FileAccess::read_only).read_at(2, 3).read_at(4, 5).read_at(9, 2);
+       s.read_at(0, 1).close();
+     },
+     "open none\nread_at none 'cde'\nread_at none 'ef'\nread_at none ''\nread_at none 'a'\n"
+     "close none\n",
+     {{"ART.DAT", "abcdef"}}},
+    {"an entry looked at opens for reading alone, in any case; a missing one is missing",
+     {{"tiles000.art", "abc"}},
+     [](Script& s) {
+       s.inspect("TILES000.ART").open_inspected("TILES000.ART").read_at(1, 5).write_at(0, "z");
+       s.close().open_inspected("MISSING.DAT");
+     },
+     "inspect none regular 3 writable\nopen_inspected none\nread_at none 'bc'\n"
+     "write_at none not_writable 0\nclose none\nopen_inspected file_missing\n",
+     {{"tiles000.art", "abc"}}},
+#ifndef _WIN32
+    // Windows looks at what it opens in the same call and refuses these as open_file does.
+    {"a FIFO or directory in place of an entry looked at opens, but is not read",
+     {{"PIPE", "<special>"}, {"TILES", "<directory>"}},
+     [](Script& s) {
+       s.open_inspected("pipe").read_at(0, 1).close();
+       s.open_inspected("tiles").read_at(0, 1).close();
+     },
+     "open_inspected none\nread_at not_regular_file ''\nclose none\n"
+     "open_inspected none\nread_at access_refused ''\nclose none\n",
+     {{"PIPE", "<special>"}, {"TILES", "<directory>"}}},
+#endif
     {"create makes an empty file of exactly its name, once",
      {},
      [](Script& s) { s.create("!SUMMARY.TXT").create("!SUMMARY.TXT"); },

@@ -76,6 +76,7 @@ TEST(MemoryPlatform, InspectTellsWhatEachEntryStandsFor) {
   EXPECT_EQ(system.inspect_entry("tiles").kind, EntryKind::directory);
   EXPECT_EQ(system.inspect_entry("MISSING.DAT").kind, EntryKind::missing);
   EXPECT_EQ(system.open_file("LINK.DAT", FileAccess::read_write).error, IoError::symbolic_link);
+  EXPECT_EQ(system.open_inspected("link.dat").error, IoError::symbolic_link);
 }
 
 // A directory that may not be listed or written, as the system's refusals would show it.

@@ -179,6 +179,17 @@ TEST_F(PosixPlatformTest, ClassifiesRefusedOpens) {
   }
 }
 
+// A link put in the place of an entry looked at is refused by the open itself, in any case.
+TEST_F(PosixPlatformTest, AnEntryLookedAtOpensNoLink) {
+  store("plain.txt", "x");
+  std::filesystem::create_symlink("plain.txt", "link.txt");
+  EXPECT_EQ(platform_.open_inspected("LINK.TXT").error, IoError::symbolic_link);
+  const OpenResult opened = platform_.open_inspected("PLAIN.TXT");
+  EXPECT_EQ(opened.error, IoError::none);
+  EXPECT_EQ(opened.entry, "plain.txt");
+  platform_.close_file(opened.handle);
+}
+
 TEST_F(PosixPlatformTest, InspectTellsAnEntrysKindWithoutOpeningOrFollowingIt) {
   std::filesystem::create_directory("tiles");
   store("plain.txt", "abc");

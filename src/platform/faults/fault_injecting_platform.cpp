@@ -44,6 +44,14 @@ OpenResult FaultInjectingPlatform::open_file(const std::string& name, FileAccess
   return opened;
 }
 
+OpenResult FaultInjectingPlatform::open_inspected(const std::string& name) {
+  names_opened_.push_back(name);
+  if (const auto fault = take_fault(Fault::Kind::open, name)) return {-1, fault->error, {}};
+  const OpenResult opened = inner().open_inspected(name);
+  if (opened.error == IoError::none) handles_[opened.handle] = Handle{upper_case(name), 0};
+  return opened;
+}
+
 EntryStatus FaultInjectingPlatform::inspect_entry(const std::string& name) {
   if (const auto fault = take_fault(Fault::Kind::inspect, name)) {
     EntryStatus refused;
@@ -82,6 +90,20 @@ TransferResult FaultInjectingPlatform::read_file(FileHandle file, char* data, st
   const TransferResult got = inner().read_file(file, data, size);
   handle->second.position += got.count;
   return got;
+}
+
+TransferResult FaultInjectingPlatform::read_file_at(FileHandle file, std::uint64_t offset,
+                                                    char* data, std::size_t size) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return inner().read_file_at(file, offset, data, size);
+  if (const auto fault = take_fault(Fault::Kind::seek, handle->second.name)) {
+    return {0, fault->error};
+  }
+  if (const auto fault = take_fault(Fault::Kind::read, handle->second.name)) {
+    return {0, fault->error};
+  }
+  operations_.back().offset = offset;
+  return inner().read_file_at(file, offset, data, size);
 }
 
 PositionedTransfer FaultInjectingPlatform::write_under_fault(FileHandle file, std::uint64_t offset,

@@ -79,11 +79,16 @@ class FaultInjectingPlatform : public PlatformWrapper {
 
   // --- File operations, each open to a fault; the rest goes straight through ---------------
   OpenResult open_file(const std::string& name, FileAccess access) override;
+  // An open as any other to the faults and the log.
+  OpenResult open_inspected(const std::string& name) override;
   EntryStatus inspect_entry(const std::string& name) override;
   Refusal may_create_entries() override;
   Refusal create_file(const std::string& name) override;
   Refusal seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
+  // A seek and a read to the faults, as a positioned write is a seek and a write.
+  TransferResult read_file_at(FileHandle file, std::uint64_t offset, char* data,
+                              std::size_t size) override;
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
   PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
                                    std::size_t size) override;

@@ -96,6 +96,19 @@ OpenResult MemoryPlatform::open_file(const std::string& name, FileAccess access)
   return {handle, IoError::none, *stored_name};
 }
 
+OpenResult MemoryPlatform::open_inspected(const std::string& name) {
+  if (has_directory_part(name)) return {-1, IoError::directory_missing, {}};
+  Refusal refusal;
+  const std::optional<std::string> stored_name = stored_name_of(name, refusal);
+  if (!stored_name) {
+    return {-1, refusal != IoError::none ? refusal : IoError::file_missing, {}};
+  }
+  if (files_.at(*stored_name).symbolic_link) return {-1, IoError::symbolic_link, *stored_name};
+  const FileHandle handle = next_handle_++;
+  handles_[handle] = Handle{*stored_name, FileAccess::read_only, 0};
+  return {handle, IoError::none, *stored_name};
+}
+
 EntryStatus MemoryPlatform::inspect_entry(const std::string& name) {
   EntryStatus status;
   if (has_directory_part(name)) {
@@ -145,15 +158,24 @@ Refusal MemoryPlatform::seek_file(FileHandle file, std::uint64_t offset) {
 TransferResult MemoryPlatform::read_file(FileHandle file, char* data, std::size_t size) {
   Handle* const handle = open_handle(file);
   if (handle == nullptr) return {0, IoError::other};
-  Handle& open = *handle;
-  const File& stored = files_.at(open.name);
+  const TransferResult got = read_file_at(file, handle->position, data, size);
+  handle->position += got.count;
+  return got;
+}
+
+TransferResult MemoryPlatform::read_file_at(FileHandle file, std::uint64_t offset, char* data,
+                                            std::size_t size) {
+  // In one call, as POSIX does with pread: the handle's position is not used.
+  Handle* const handle = open_handle(file);
+  if (handle == nullptr) return {0, IoError::other};
+  const File& stored = files_.at(handle->name);
   if (stored.directory) return {0, IoError::access_refused};
-  if (open.access == FileAccess::write_only) return {0, IoError::access_refused};
-  if (open.position >= stored.bytes.size()) return {0, IoError::none};
+  if (stored.special) return {0, IoError::not_regular_file};
+  if (handle->access == FileAccess::write_only) return {0, IoError::access_refused};
+  if (offset >= stored.bytes.size()) return {0, IoError::none};
   const std::size_t count =
-      std::min<std::size_t>(size, stored.bytes.size() - static_cast<std::size_t>(open.position));
-  std::copy_n(stored.bytes.begin() + static_cast<std::ptrdiff_t>(open.position), count, data);
-  open.position += count;
+      std::min<std::size_t>(size, stored.bytes.size() - static_cast<std::size_t>(offset));
+  std::copy_n(stored.bytes.begin() + static_cast<std::ptrdiff_t>(offset), count, data);
   return {count, IoError::none};
 }
 

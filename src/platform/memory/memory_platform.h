@@ -70,11 +70,15 @@ class MemoryPlatform : public Platform {
 
   // --- Platform -------------------------------------------------------------------------
   OpenResult open_file(const std::string& name, FileAccess access) override;
+  // As POSIX: a link is refused; a directory or special file opened, and refused when read.
+  OpenResult open_inspected(const std::string& name) override;
   EntryStatus inspect_entry(const std::string& name) override;
   Refusal may_create_entries() override;
   Refusal create_file(const std::string& name) override;
   Refusal seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
+  TransferResult read_file_at(FileHandle file, std::uint64_t offset, char* data,
+                              std::size_t size) override;
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
   PositionedTransfer write_file_at(FileHandle file, std::uint64_t offset, const char* data,
                                    std::size_t size) override;

@@ -60,6 +60,8 @@ constexpr RequestRefusal<Operation> request_refusals[] = {
     {EDQUOT, Operation::write, IoError::disk_full},
     {EFBIG, Operation::write, IoError::disk_full},
     {EBADF, Operation::write, IoError::not_writable},
+    // A read at an offset of what has none: a FIFO or socket opened in a regular file's place.
+    {ESPIPE, Operation::read, IoError::not_regular_file},
     // A lock the system keeps no room for, or a file system that cannot lock at all: NFS
     // refuses flock on a descriptor that is not open for writing, as a directory's never is.
     {ENOLCK, Operation::lock, IoError::locks_unavailable},

@@ -284,6 +284,23 @@ OpenResult PosixPlatform::open_file(const std::string& name, FileAccess access) 
   return result;
 }
 
+OpenResult PosixPlatform::open_inspected(const std::string& name) {
+  // One call: the entry was looked at, a link is refused by the open itself, and a FIFO put in
+  // its place since is not waited for, nor read (read_file_at).
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  OpenResult result;
+  const posix::NameOutcome outcome =
+      posix::attempt_by_name(name, directories_, [&](const std::string& spelling) {
+        const int opened = ::open(spelling.c_str(), flags);
+        const Refusal refusal = opened < 0 ? open_refusal_of(errno, flags, spelling) : Refusal{};
+        if (refusal.code != ENOENT) result.entry = posix::split_name(spelling).entry;
+        if (opened >= 0) result.handle = opened;
+        return refusal;
+      });
+  result.error = refusal_of(outcome);
+  return result;
+}
+
 EntryStatus PosixPlatform::inspect_entry(const std::string& name) {
   EntryStatus result;
   struct stat status {};
@@ -344,6 +361,27 @@ TransferResult PosixPlatform::read_file(FileHandle file, char* data, std::size_t
   TransferResult result;
   while (result.count < size) {
     const ssize_t got = ::read(file, data + result.count, size - result.count);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      result.error = refusal_of(errno, Operation::read);
+      return result;
+    }
+    if (got == 0) break;  // end of file
+    result.count += static_cast<std::size_t>(got);
+  }
+  return result;
+}
+
+TransferResult PosixPlatform::read_file_at(FileHandle file, std::uint64_t offset, char* data,
+                                           std::size_t size) {
+  // One pread instead of a seek and a read.
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return {0, IoError::other};  // as seek_file refuses it
+  }
+  TransferResult result;
+  while (result.count < size) {
+    const ssize_t got = ::pread(file, data + result.count, size - result.count,
+                                static_cast<off_t>(offset + result.count));
     if (got < 0) {
       if (errno == EINTR) continue;
       result.error = refusal_of(errno, Operation::read);

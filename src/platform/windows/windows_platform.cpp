@@ -348,6 +348,34 @@ TransferResult WindowsPlatform::read_file(FileHandle file, char* data, std::size
                    });
 }
 
+TransferResult WindowsPlatform::read_file_at(FileHandle file, std::uint64_t offset, char* data,
+                                             std::size_t size) {
+  const HANDLE handle = handle_of(file);
+  if (handle == nullptr) return TransferResult{0, IoError::other};
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+    return TransferResult{0, IoError::other};  // as seek_file refuses it
+  }
+  // Each piece names its offset, so no seek goes before it. A piece that starts at the end of
+  // the file is refused with ERROR_HANDLE_EOF: the end, as a read that reads nothing.
+  TransferResult result;
+  while (result.count < size) {
+    const std::uint64_t at = offset + result.count;
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD asked = static_cast<DWORD>(std::min(size - result.count, largest_transfer));
+    DWORD got = 0;
+    if (::ReadFile(handle, data + result.count, asked, &got, &place) == 0) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      result.error = system_refusal(Operation::read);
+      return result;
+    }
+    if (got == 0) break;
+    result.count += got;
+  }
+  return result;
+}
+
 TransferResult WindowsPlatform::write_file(FileHandle file, const char* data, std::size_t size) {
   const HANDLE handle = handle_of(file);
   if (handle == nullptr) return TransferResult{0, IoError::other};

@@ -24,6 +24,8 @@ class WindowsPlatform final : public Platform {
   Refusal create_file(const std::string& name) override;
   Refusal seek_file(FileHandle file, std::uint64_t offset) override;
   TransferResult read_file(FileHandle file, char* data, std::size_t size) override;
+  TransferResult read_file_at(FileHandle file, std::uint64_t offset, char* data,
+                              std::size_t size) override;
   TransferResult write_file(FileHandle file, const char* data, std::size_t size) override;
   LengthResult file_length(FileHandle file) override;
   Refusal resize_file(FileHandle file, std::uint64_t length) override;
