@@ -332,7 +332,7 @@ constexpr bool names_match_without_case =
 const Departure windows_matches_spellings{
     [] { return names_match_without_case; },
     "open_exact none\nclose none\ninspect_exact none regular 4\nopen_exact access_refused\n"
-    "inspect_exact none directory\nopen_exact file_missing\n",
+    "inspect_exact none directory\nopen_exact none\ninspect_exact none regular 4\n",
     {{"VOXLIST.LST", "list"}, {"TILES", "<directory>"}}};
 
 // A time of last write that every system keeps to the digit (Windows in steps of 100 ns).
