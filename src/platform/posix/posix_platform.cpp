@@ -575,26 +575,29 @@ std::int64_t PosixPlatform::file_time_now() {
 
 EntryStatus PosixPlatform::inspect_exact(const std::string& name) {
   EntryStatus result;
+  // Where the directory matches names itself, the entry it matches, as stored.
+  const std::string spelling = directories_.stored_spelling(name);
   struct stat status {};
-  if (::fstatat(AT_FDCWD, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    const Refusal refusal = refusal_of(errno, Operation::open, name);
+  if (::fstatat(AT_FDCWD, spelling.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    const Refusal refusal = refusal_of(errno, Operation::open, spelling);
     // A missing entry is no refusal; a missing directory on the way to it is.
     if (refusal != IoError::file_missing) result.error = refusal;
     return result;
   }
-  result.entry = posix::split_name(name).entry;
+  result.entry = posix::split_name(spelling).entry;
   describe(status, result);
   return result;
 }
 
 OpenResult PosixPlatform::open_exact(const std::string& name, FileAccess access) {
   OpenResult result;
+  const std::string spelling = directories_.stored_spelling(name);
   struct stat looked {};
-  if (::fstatat(AT_FDCWD, name.c_str(), &looked, AT_SYMLINK_NOFOLLOW) != 0) {
-    result.error = refusal_of(errno, Operation::open, name);
+  if (::fstatat(AT_FDCWD, spelling.c_str(), &looked, AT_SYMLINK_NOFOLLOW) != 0) {
+    result.error = refusal_of(errno, Operation::open, spelling);
     return result;
   }
-  result.entry = posix::split_name(name).entry;
+  result.entry = posix::split_name(spelling).entry;
   if (S_ISLNK(looked.st_mode)) {
     result.error = IoError::symbolic_link;
     return result;
@@ -605,9 +608,9 @@ OpenResult PosixPlatform::open_exact(const std::string& name, FileAccess access)
   }
   const int flags = open_flags_of(access) | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
   // Without waiting, should a FIFO have taken the name since the look.
-  const int opened = ::open(name.c_str(), flags | O_NONBLOCK);
+  const int opened = ::open(spelling.c_str(), flags | O_NONBLOCK);
   if (opened < 0) {
-    result.error = open_refusal_of(errno, flags, name);
+    result.error = open_refusal_of(errno, flags, spelling);
     return result;
   }
   struct stat status {};
