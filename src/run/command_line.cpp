@@ -74,8 +74,10 @@ std::string usage_text() {
          "\n"
          "Applies the assignment list VOXLIST.LST of the current directory to the game's\n"
          "files there: patches SURFACE.DAT, VOXEL.DAT and the art files TILESnnn.ART, writes\n"
-         "the report !SUMMARY.TXT, then deletes the list. Nothing is written when the list or\n"
-         "a file is refused before the first write.\n"
+         "the report " +
+         shown_name("!SUMMARY.TXT") +
+         ", then deletes the list. Nothing is written when the\n"
+         "list or a file is refused before the first write.\n"
          "\n"
          "  (no argument)              apply the list\n"
          "  --preview, -n, --dry-run   show every byte the run would write; write nothing\n"

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "platform/memory/memory_platform.h"
 #include "platform/platform_wrapper.h"
 #include "run/entry.h"
+#include "run/help_line.h"
 #include "support/memory_files.h"
 
 namespace brenthusk {
@@ -144,6 +149,23 @@ TEST(CommandLine, HelpVersionAndRefusalsTouchNothing) {
   run_brenthusk(system, {"--version"});
   EXPECT_EQ(system.standard_output(), version_text());
   EXPECT_TRUE(version_text().starts_with("brenthusk 1.1."));
+}
+
+// A name that a shell would expand stands in the help as every message shows it, so that it
+// can be typed as shown.
+TEST(CommandLine, UsageQuotesNamesAShellWouldExpand) {
+  const std::string usage = usage_text();
+  EXPECT_NE(usage.find("the report '!SUMMARY.TXT',"), std::string::npos) << usage;
+  std::size_t start = 0;
+  while ((start = usage.find_first_not_of(" \n", start)) != std::string::npos) {
+    const std::size_t end = std::min(usage.find_first_of(" \n", start), usage.size());
+    std::string word = usage.substr(start, end - start);
+    start = end;
+    while (!word.empty() && std::string_view(",.;:)").find(word.back()) != std::string::npos)
+      word.pop_back();
+    if (word.find_first_of("!$`") == std::string::npos) continue;
+    EXPECT_EQ(shown_name(word.substr(1, word.size() - 2)), word) << usage;
+  }
 }
 
 // Which settings each command ran under.
