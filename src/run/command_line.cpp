@@ -48,8 +48,10 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
     return {Command::show, "", std::move(tiles.ranges)};
   }
   if (arguments.size() > 1) {
-    std::string line = "brenthusk: takes one argument at most, but was given " +
-                       std::to_string(arguments.size()) + ":";
+    // --show is the one argument with more behind it, and only first: "5 --show" is refused.
+    std::string line =
+        "brenthusk: takes one argument at most, or --show with tiles behind it, but was given " +
+        std::to_string(arguments.size()) + ":";
     for (std::size_t index = 0; index < arguments.size() && index < arguments_shown; ++index) {
       line += ' ' + shown_item_text(arguments[index]);
     }

@@ -44,14 +44,6 @@ TEST(CommandLine, EachArgumentDoesItsOwnWork) {
        Command::refused,
        "brenthusk: unknown argument \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"...; brenthusk "
        "--help lists the arguments\n"},
-      {{"--preview", "--preview"},
-       Command::refused,
-       "brenthusk: takes one argument at most, but was given 2: \"--preview\" \"--preview\"; "
-       "brenthusk --help lists the arguments\n"},
-      {{"a", "b", "c", "d", "e"},
-       Command::refused,
-       "brenthusk: takes one argument at most, but was given 5: \"a\" \"b\" \"c\" ...; brenthusk "
-       "--help lists the arguments\n"},
   };
   for (const auto& example : cases) {
     SCOPED_TRACE(example.arguments.empty() ? "(none)" : example.arguments[0]);
@@ -106,9 +98,6 @@ TEST(CommandLine, ShowRefusesWhatIsNoTileOrRange) {
       {{"--show", "x", "9-3"}, not_a_tile + "\"x\"" + pointer},
       {{"--show", "1", "9-3"},
        "brenthusk: --show was given the range \"9-3\", which ends before it begins" + pointer},
-      {{"--preview", "--show"},
-       "brenthusk: takes one argument at most, but was given 2: \"--preview\" \"--show\"" +
-           pointer},
       {{"--SHOW"}, "brenthusk: unknown argument \"--SHOW\"" + pointer},
   };
   for (const auto& example : cases) {
@@ -116,6 +105,33 @@ TEST(CommandLine, ShowRefusesWhatIsNoTileOrRange) {
     const CommandLine line = read_command_line(example.arguments);
     EXPECT_EQ(line.command, Command::refused);
     EXPECT_EQ(line.refusal, example.refusal);
+  }
+}
+
+// More than one argument is refused in words true of every such command line: --show, first,
+// is the one argument that takes more behind it.
+TEST(CommandLine, MoreThanOneArgumentIsRefusedInWordsTrueOfEachShape) {
+  const std::string refusal =
+      "brenthusk: takes one argument at most, or --show with tiles behind it, but was given ";
+  const std::string pointer = "; brenthusk --help lists the arguments\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string given;
+  } cases[] = {
+      {{"--preview", "--preview"}, "2: \"--preview\" \"--preview\""},
+      {{"a", "b", "c", "d", "e"}, "5: \"a\" \"b\" \"c\" ..."},
+      {{"5", "--show"}, "2: \"5\" \"--show\""},
+      {{"300", "--show", "301"}, "3: \"300\" \"--show\" \"301\""},
+      {{"--preview", "--show"}, "2: \"--preview\" \"--show\""},
+      {{"--undo", "--show", "5", "6"}, "4: \"--undo\" \"--show\" \"5\" ..."},
+      {{"--SHOW", "5"}, "2: \"--SHOW\" \"5\""},
+      {{"", ""}, "2: \"\" \"\""},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.given);
+    const CommandLine line = read_command_line(example.arguments);
+    EXPECT_EQ(line.command, Command::refused);
+    EXPECT_EQ(line.refusal, refusal + example.given + pointer);
   }
 }
 
