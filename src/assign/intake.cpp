@@ -5,6 +5,7 @@
 
 #include "assign/list_mistakes.h"
 #include "assign/list_reader.h"
+#include "assign/tile_layout.h"
 #include "services/failures.h"
 #include "services/numeric.h"
 #include "services/run_failure.h"
@@ -13,10 +14,7 @@ namespace brenthusk {
 
 namespace {
 
-constexpr double highest_tile = 255999;  // TILES000 to TILES999, 256 tiles each
-constexpr double tiles_per_art_file = 256;
-constexpr std::int32_t entry_bytes_per_art_file = 1024;
-constexpr double view_byte_base = 1043;  // the view byte of tile 0's entry
+constexpr std::int32_t entry_bytes_per_art_file = tiles_per_art_file * art_entry_bytes;
 constexpr int highest_surface_code = 255;
 
 enum Item { name_item, voxel_id_item, spin_item, tile_item, surface_item };
@@ -69,7 +67,8 @@ void fill_assignment(VoxelAssignment& slot, const std::array<std::string, items_
   slot.voxel_pos = to_single(tile * 2);
   slot.surface_pos = to_single(tile + 1);
   slot.art_number = to_single(floor_value(tile / tiles_per_art_file));
-  const std::int32_t entry_offset = remainder32(round_to_int32(tile * 4), entry_bytes_per_art_file);
+  const std::int32_t entry_offset =
+      remainder32(round_to_int32(tile * art_entry_bytes), entry_bytes_per_art_file);
   slot.art_pos = to_single(static_cast<double>(entry_offset) + view_byte_base);
   item_in_hand = spin_item;
   slot.view_byte = view_byte_of(items[spin_item]);

@@ -48,8 +48,10 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
     return {Command::show, "", std::move(tiles.ranges)};
   }
   if (arguments.size() > 1) {
-    std::string line = "brenthusk: takes one argument at most, but was given " +
-                       std::to_string(arguments.size()) + ":";
+    // --show is the one argument with more behind it, and only first: "5 --show" is refused.
+    std::string line =
+        "brenthusk: takes one argument at most, or --show with tiles behind it, but was given " +
+        std::to_string(arguments.size()) + ":";
     for (std::size_t index = 0; index < arguments.size() && index < arguments_shown; ++index) {
       line += ' ' + shown_item_text(arguments[index]);
     }
@@ -74,8 +76,10 @@ std::string usage_text() {
          "\n"
          "Applies the assignment list VOXLIST.LST of the current directory to the game's\n"
          "files there: patches SURFACE.DAT, VOXEL.DAT and the art files TILESnnn.ART, writes\n"
-         "the report !SUMMARY.TXT, then deletes the list. Nothing is written when the list or\n"
-         "a file is refused before the first write.\n"
+         "the report " +
+         shown_name("!SUMMARY.TXT") +
+         ", then deletes the list. Nothing is written when the\n"
+         "list or a file is refused before the first write.\n"
          "\n"
          "  (no argument)              apply the list\n"
          "  --preview, -n, --dry-run   show every byte the run would write; write nothing\n"

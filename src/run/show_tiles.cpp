@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "assign/art_patch.h"
+#include "assign/tile_layout.h"
 #include "run/help_line.h"
 #include "run/tile_words.h"
 #include "services/channel_errors.h"
@@ -22,13 +23,10 @@ namespace {
 using platform::EntryKind;
 using platform::IoError;
 
-constexpr std::uint32_t tiles_per_art_file = 256;
 constexpr std::size_t art_file_count = highest_tile / tiles_per_art_file + 1;
-constexpr std::uint64_t view_byte_base = 1043;  // the view byte of the first tile's entry
-constexpr std::uint64_t entry_bytes = 4;
 
 std::uint64_t view_offset(std::uint32_t tile) {
-  return view_byte_base + entry_bytes * (tile % tiles_per_art_file);
+  return view_byte_base + art_entry_bytes * (tile % tiles_per_art_file);
 }
 
 // A file's bytes over one span, read once.

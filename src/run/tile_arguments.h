@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace brenthusk {
+#include "assign/tile_layout.h"
 
-inline constexpr std::uint32_t highest_tile = 255999;  // TILES000 to TILES999, 256 tiles each
+namespace brenthusk {
 
 struct TileRange {
   std::uint32_t first = 0;

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "platform/memory/memory_platform.h"
 #include "platform/platform_wrapper.h"
 #include "run/entry.h"
+#include "run/help_line.h"
 #include "support/memory_files.h"
 
 namespace brenthusk {
@@ -38,14 +43,6 @@ TEST(CommandLine, EachArgumentDoesItsOwnWork) {
       {{std::string(50, 'x')},
        Command::refused,
        "brenthusk: unknown argument \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"...; brenthusk "
-       "--help lists the arguments\n"},
-      {{"--preview", "--preview"},
-       Command::refused,
-       "brenthusk: takes one argument at most, but was given 2: \"--preview\" \"--preview\"; "
-       "brenthusk --help lists the arguments\n"},
-      {{"a", "b", "c", "d", "e"},
-       Command::refused,
-       "brenthusk: takes one argument at most, but was given 5: \"a\" \"b\" \"c\" ...; brenthusk "
        "--help lists the arguments\n"},
   };
   for (const auto& example : cases) {
@@ -101,9 +98,6 @@ TEST(CommandLine, ShowRefusesWhatIsNoTileOrRange) {
       {{"--show", "x", "9-3"}, not_a_tile + "\"x\"" + pointer},
       {{"--show", "1", "9-3"},
        "brenthusk: --show was given the range \"9-3\", which ends before it begins" + pointer},
-      {{"--preview", "--show"},
-       "brenthusk: takes one argument at most, but was given 2: \"--preview\" \"--show\"" +
-           pointer},
       {{"--SHOW"}, "brenthusk: unknown argument \"--SHOW\"" + pointer},
   };
   for (const auto& example : cases) {
@@ -111,6 +105,33 @@ TEST(CommandLine, ShowRefusesWhatIsNoTileOrRange) {
     const CommandLine line = read_command_line(example.arguments);
     EXPECT_EQ(line.command, Command::refused);
     EXPECT_EQ(line.refusal, example.refusal);
+  }
+}
+
+// More than one argument is refused in words true of every such command line: --show, first,
+// is the one argument that takes more behind it.
+TEST(CommandLine, MoreThanOneArgumentIsRefusedInWordsTrueOfEachShape) {
+  const std::string refusal =
+      "brenthusk: takes one argument at most, or --show with tiles behind it, but was given ";
+  const std::string pointer = "; brenthusk --help lists the arguments\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string given;
+  } cases[] = {
+      {{"--preview", "--preview"}, "2: \"--preview\" \"--preview\""},
+      {{"a", "b", "c", "d", "e"}, "5: \"a\" \"b\" \"c\" ..."},
+      {{"5", "--show"}, "2: \"5\" \"--show\""},
+      {{"300", "--show", "301"}, "3: \"300\" \"--show\" \"301\""},
+      {{"--preview", "--show"}, "2: \"--preview\" \"--show\""},
+      {{"--undo", "--show", "5", "6"}, "4: \"--undo\" \"--show\" \"5\" ..."},
+      {{"--SHOW", "5"}, "2: \"--SHOW\" \"5\""},
+      {{"", ""}, "2: \"\" \"\""},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.given);
+    const CommandLine line = read_command_line(example.arguments);
+    EXPECT_EQ(line.command, Command::refused);
+    EXPECT_EQ(line.refusal, refusal + example.given + pointer);
   }
 }
 
@@ -144,6 +165,23 @@ TEST(CommandLine, HelpVersionAndRefusalsTouchNothing) {
   run_brenthusk(system, {"--version"});
   EXPECT_EQ(system.standard_output(), version_text());
   EXPECT_TRUE(version_text().starts_with("brenthusk 1.1."));
+}
+
+// A name that a shell would expand stands in the help as every message shows it, so that it
+// can be typed as shown.
+TEST(CommandLine, UsageQuotesNamesAShellWouldExpand) {
+  const std::string usage = usage_text();
+  EXPECT_NE(usage.find("the report '!SUMMARY.TXT',"), std::string::npos) << usage;
+  std::size_t start = 0;
+  while ((start = usage.find_first_not_of(" \n", start)) != std::string::npos) {
+    const std::size_t end = std::min(usage.find_first_of(" \n", start), usage.size());
+    std::string word = usage.substr(start, end - start);
+    start = end;
+    while (!word.empty() && std::string_view(",.;:)").find(word.back()) != std::string::npos)
+      word.pop_back();
+    if (word.find_first_of("!$`") == std::string::npos) continue;
+    EXPECT_EQ(shown_name(word.substr(1, word.size() - 2)), word) << usage;
+  }
 }
 
 // Which settings each command ran under.
