@@ -2,8 +2,8 @@
 
 #include "run/command_line.h"
 #include "run/run_sequence.h"
-#include "run/undo_run.h"
 #include "services/failures.h"
+#include "undo/undo_run.h"
 
 namespace brenthusk {
 

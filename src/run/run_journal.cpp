@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "run/journal_entry.h"
-#include "run/undo_journal.h"
+#include "journal/journal_append.h"
+#include "journal/journal_records.h"
 #include "services/channel_errors.h"
 #include "services/file_steps.h"
 
@@ -87,6 +87,7 @@ JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
                               const std::vector<std::string>& before, std::string old_report,
                               std::string list_entry) {
   JournalEntry entry;
+  entry.record_count = static_cast<std::uint32_t>(plan.records.size());
   for (std::size_t file = 0; file < plan.files.size(); ++file) {
     entry.files.push_back(journal_file_of(plan, file, facts.files[file], before));
   }
@@ -100,7 +101,8 @@ JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
 }  // namespace
 
 void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts& facts,
-                  const std::vector<std::string>& before, const std::string& list_entry) {
+                  const std::vector<std::string>& before, const std::string& list_entry,
+                  std::string new_report) {
   std::string old_report;
   if (facts.report.exists) old_report = whole_file(channels.system(), facts.report.entry);
   // Where the open does not say how the list is stored (Windows), its entry does: the undo
@@ -112,8 +114,13 @@ void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts
   const std::optional<HeldList>& held = channels.held_list();
   ListFile kept{list, {}};
   if (held) kept.read_as = held->state;
-  append_journal_entry(channels.system(),
-                       journal_entry_of(plan, facts, before, std::move(old_report), list), kept);
+  JournalEntry entry = journal_entry_of(plan, facts, before, std::move(old_report), list);
+  entry.new_report = std::move(new_report);
+  if (held) {
+    entry.list_read_as = {held->state.volume, held->state.index, held->state.size,
+                          held->state.change_time};
+  }
+  append_journal_entry(channels.system(), entry, kept);
 }
 
 }  // namespace brenthusk

@@ -38,6 +38,14 @@ void report_and_patch_art(ChannelTable& channels, const WritePlan& plan, int dat
   location.record = 0;
 }
 
+// What the report will hold: its header, then a row for each art patch, as
+// report_and_patch_art writes them.
+std::string new_report(const WritePlan& plan, const std::string& header) {
+  std::string report = header;
+  for (const PlannedWrite& write : art_writes(plan)) report += plan.records[write.record - 1u].row;
+  return report;
+}
+
 // The normal end: closes every channel; the run's settings guard puts the platform's back.
 void end_run(ChannelTable& channels) {
   // Nothing is open any more; a close that still failed is a failure of the run.
@@ -92,14 +100,16 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
     }
     return;
   }
-  keep_journal(channels, plan, facts, before, table.list_entry);
+  // The clock is read for the report now, so that the journal keeps the report as written.
+  const std::string report_header = summary_header(system);
+  keep_journal(channels, plan, facts, before, table.list_entry, new_report(plan, report_header));
 
   write_surface_file(channels, plan, data_channel, location);
   location.step = run_step::voxel_ids;
   write_voxel_file(channels, plan, data_channel, location);
 
   location.step = run_step::open_report;
-  start_summary(channels);
+  start_summary(channels, report_header);
   report_and_patch_art(channels, plan, data_channel, location);
   location.step = run_step::close_report;
   finish_summary(channels);

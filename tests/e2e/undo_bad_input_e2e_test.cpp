@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                    change_journal(scene, [](std::string& bytes) {
                      // The version in the entry's header, its checksums made to hold.
                      const std::size_t trailer = bytes.size() - 24;
-                     put_u32_at(bytes, 32, 3);
+                     put_u32_at(bytes, 32, 4);
                      put_u32_at(bytes, 44, crc32(std::string_view(bytes).substr(24, 20)));
                      put_u32_at(bytes, trailer + 8,
                                 crc32(std::string_view(bytes).substr(24, trailer - 24)));
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                    });
                    refuse_with_nothing_changed(scene);
                  },
-                 1, "recorded by a newer brenthusk (journal entry version 3)"},
+                 1, "recorded by a newer brenthusk (journal entry version 4)"},
         BadInput{"JournalALink",
                  [](Scene& scene) {
                    one_run(scene);

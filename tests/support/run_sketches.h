@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_framing.h"
+#include "journal/journal_records.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
-#include "run/journal_entry.h"
-#include "run/journal_format.h"
 #include "services/checksum.h"
 
 namespace brenthusk::testing {
@@ -124,7 +124,11 @@ inline Directory after_run(Directory directory, const RunSketch& run, std::size_
 // under `name` behind the entries that remain.
 inline Directory with_list_put_back(Directory directory, const std::string& name,
                                     const std::string& list) {
-  directory["!UNDO.DAT"] += journal_format::encode_list_record({name, list.size(), crc32(list)});
+  ListRecord record;
+  record.entry = name;
+  record.length = list.size();
+  record.crc = crc32(list);
+  directory["!UNDO.DAT"] += journal_format::encode_list_record(record);
   return directory;
 }
 

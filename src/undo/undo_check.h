@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_records.h"
 #include "platform/platform.h"
-#include "run/journal_entry.h"
 
 namespace brenthusk {
 

@@ -1,7 +1,7 @@
 // --undo: a run taken back exactly, however it ended, run after run; refused, changing
 // nothing, where the directory is no longer as the run left it; and every operation of an
 // undo failing in turn without anything lost, a second undo then finishing it.
-#include "run/undo_run.h"
+#include "undo/undo_run.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_append.h"
+#include "journal/journal_framing.h"
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
-#include "run/journal_format.h"
-#include "run/undo_journal.h"
 #include "support/injected_refusals.h"
 #include "support/journal_bytes.h"
 #include "support/platform_directories.h"
@@ -540,11 +540,11 @@ TEST(UndoRun, RefusesADamagedEntryAndOneOfANewerVersion) {
             "offset 24; nothing was changed\n");
 
   Directory newer = after;
-  newer[journal] = journal_format::file_header() + testing::entry_of_version(entry, 3);
+  newer[journal] = journal_format::file_header() + testing::entry_of_version(entry, 4);
   lay_out(system, newer);
   EXPECT_EQ(run_undo(system), 1);
   EXPECT_EQ(testing::difference(files_of(system), newer), "");
-  EXPECT_NE(system.standard_error().find("recorded by a newer brenthusk (journal entry version 3)"),
+  EXPECT_NE(system.standard_error().find("recorded by a newer brenthusk (journal entry version 4)"),
             std::string::npos);
 
   Directory foreign = after;

@@ -1,4 +1,4 @@
-#include "run/undo_check.h"
+#include "undo/undo_check.h"
 
 #include <algorithm>
 #include <cstdio>

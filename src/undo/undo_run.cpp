@@ -1,19 +1,19 @@
-#include "run/undo_run.h"
+#include "undo/undo_run.h"
 
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "journal/journal_file.h"
+#include "journal/journal_framing.h"
 #include "run/help_line.h"
-#include "run/journal_file.h"
-#include "run/journal_format.h"
 #include "run/run_settings.h"
-#include "run/undo_check.h"
 #include "services/channel_errors.h"
 #include "services/channels.h"
 #include "services/checksum.h"
 #include "services/file_steps.h"
+#include "undo/undo_check.h"
 
 namespace brenthusk {
 
@@ -286,7 +286,10 @@ Outcome undo_newest(Platform& system, Restored& restored) {
   if (journal_goes) {
     drop_entries_from(*journal, records_start, "", restored.stage);
   } else if (plan.list_put_back) {
-    const ListRecord record{entry.list_entry, entry.list_bytes.size(), crc32(entry.list_bytes)};
+    ListRecord record;
+    record.entry = entry.list_entry;
+    record.length = entry.list_bytes.size();
+    record.crc = crc32(entry.list_bytes);
     drop_entries_from(*journal, records_start, journal_format::encode_list_record(record),
                       restored.stage);
   } else {
