@@ -512,6 +512,50 @@ std::vector<std::string> PosixPlatform::directory_entries() {
   return posix::entry_names(".");
 }
 
+// --- Exact entries -----------------------------------------------------------------------
+
+std::int64_t PosixPlatform::file_time_now() {
+  return 0;
+}
+
+EntryStatus PosixPlatform::inspect_exact(const std::string&) {
+  EntryStatus status;
+  status.error = IoError::other;
+  return status;
+}
+
+OpenResult PosixPlatform::open_exact(const std::string&, FileAccess) {
+  return {-1, IoError::other, {}};
+}
+
+OpenResult PosixPlatform::create_exact(const std::string&, std::uint32_t) {
+  return {-1, IoError::other, {}};
+}
+
+Refusal PosixPlatform::flush_handle(FileHandle) {
+  return IoError::other;
+}
+
+Refusal PosixPlatform::set_permissions(FileHandle, std::uint32_t) {
+  return IoError::other;
+}
+
+Refusal PosixPlatform::set_modified_time(FileHandle, std::int64_t) {
+  return IoError::other;
+}
+
+Refusal PosixPlatform::rename_exclusively(const std::string&, const std::string&) {
+  return IoError::other;
+}
+
+FileSystem::LinkTarget PosixPlatform::read_link(const std::string&) {
+  return {IoError::other, ""};
+}
+
+Refusal PosixPlatform::make_link(const std::string&, const std::string&) {
+  return IoError::other;
+}
+
 // --- Console -----------------------------------------------------------------------------
 
 bool PosixPlatform::console_is_interactive() {

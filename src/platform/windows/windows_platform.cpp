@@ -506,6 +506,50 @@ std::vector<std::string> WindowsPlatform::directory_entries() {
   return names;
 }
 
+// --- Exact entries -----------------------------------------------------------------------
+
+std::int64_t WindowsPlatform::file_time_now() {
+  return 0;
+}
+
+EntryStatus WindowsPlatform::inspect_exact(const std::string&) {
+  EntryStatus status;
+  status.error = IoError::other;
+  return status;
+}
+
+OpenResult WindowsPlatform::open_exact(const std::string&, FileAccess) {
+  return {-1, IoError::other, {}};
+}
+
+OpenResult WindowsPlatform::create_exact(const std::string&, std::uint32_t) {
+  return {-1, IoError::other, {}};
+}
+
+Refusal WindowsPlatform::flush_handle(FileHandle) {
+  return IoError::other;
+}
+
+Refusal WindowsPlatform::set_permissions(FileHandle, std::uint32_t) {
+  return IoError::other;
+}
+
+Refusal WindowsPlatform::set_modified_time(FileHandle, std::int64_t) {
+  return IoError::other;
+}
+
+Refusal WindowsPlatform::rename_exclusively(const std::string&, const std::string&) {
+  return IoError::other;
+}
+
+FileSystem::LinkTarget WindowsPlatform::read_link(const std::string&) {
+  return {IoError::other, ""};
+}
+
+Refusal WindowsPlatform::make_link(const std::string&, const std::string&) {
+  return IoError::other;
+}
+
 // --- Console -----------------------------------------------------------------------------
 
 bool WindowsPlatform::console_is_interactive() {

@@ -38,6 +38,16 @@ class WindowsPlatform final : public Platform {
   Refusal flush_file(const std::string& entry) override;
   Refusal flush_directory() override;
   std::vector<std::string> directory_entries() override;
+  std::int64_t file_time_now() override;
+  EntryStatus inspect_exact(const std::string& name) override;
+  OpenResult open_exact(const std::string& name, FileAccess access) override;
+  OpenResult create_exact(const std::string& name, std::uint32_t permissions) override;
+  Refusal flush_handle(FileHandle file) override;
+  Refusal set_permissions(FileHandle file, std::uint32_t permissions) override;
+  Refusal set_modified_time(FileHandle file, std::int64_t modified_time) override;
+  Refusal rename_exclusively(const std::string& from, const std::string& to) override;
+  LinkTarget read_link(const std::string& name) override;
+  Refusal make_link(const std::string& name, const std::string& target) override;
 
   bool console_is_interactive() override;
   void clear_screen() override;
