@@ -76,6 +76,8 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   }
 
   location.step = run_step::intake;
+  // Before anything is looked at: an entry changed before this stood there during the run.
+  const std::int64_t run_time = system.file_time_now();
   // One run at a time in a directory, whatever is done to its list meanwhile; a preview
   // changes nothing, so it keeps no other run out.
   if (mode == RunMode::apply) lock_run_directory(system);
@@ -102,7 +104,8 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   }
   // The clock is read for the report now, so that the journal keeps the report as written.
   const std::string report_header = summary_header(system);
-  keep_journal(channels, plan, facts, before, table.list_entry, new_report(plan, report_header));
+  keep_journal(channels, plan, facts, before, table.list_entry,
+               RunRecord{run_time, new_report(plan, report_header)});
 
   write_surface_file(channels, plan, data_channel, location);
   location.step = run_step::voxel_ids;

@@ -136,6 +136,10 @@ std::uint16_t step_of(const std::vector<Operation>& operations, std::size_t inde
   if (operation.kind == Kind::inspect && operation.name == "." && index > 0) {
     return step_of(operations, index - 1);
   }
+  // The journal looks at the list's entry, read through it, to keep a link as a link.
+  if (operation.name == "VOXLIST.LST" && operation.kind == Kind::inspect) {
+    return run_step::surface_bytes;
+  }
   if (operation.name == "VOXLIST.LST") return run_step::intake;
   if (operation.name == "SURFACE.DAT") return run_step::surface_bytes;
   if (operation.name == "VOXEL.DAT") return run_step::voxel_ids;
