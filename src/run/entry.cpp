@@ -2,6 +2,7 @@
 
 #include "run/command_line.h"
 #include "run/run_sequence.h"
+#include "run/run_settings.h"
 #include "services/failures.h"
 #include "undo/undo_run.h"
 
@@ -25,8 +26,10 @@ int run_brenthusk(platform::Platform& system, const std::vector<std::string>& ar
       return run_assignment(system);
     case Command::preview:
       return preview_assignment(system);
-    case Command::undo:
+    case Command::undo: {
+      const RunSettings settings(system);
       return run_undo(system);
+    }
     case Command::help:
       return shown(system, usage_text());
     case Command::version:
