@@ -9,14 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "journal/journal_append.h"
+#include "journal/journal_file.h"
+#include "journal/journal_framing.h"
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
-#include "run/journal_file.h"
-#include "run/journal_format.h"
-#include "run/undo_journal.h"
-#include "run/undo_run.h"
 #include "services/run_failure.h"
+#include "undo/undo_run.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "run/run_settings.h"
 #include "run/show_tiles.h"
 #include "run/standard_output.h"
-#include "run/undo_run.h"
 #include "services/failures.h"
 #include "services/run_failure.h"
+#include "undo/undo_run.h"
 
 namespace brenthusk {
 
@@ -46,8 +46,10 @@ int run_brenthusk(platform::Platform& system, const std::vector<std::string>& ar
       return run_assignment(system);
     case Command::preview:
       return preview_assignment(system);
-    case Command::undo:
+    case Command::undo: {
+      const RunSettings settings(system);
       return run_undo(system);
+    }
     case Command::show: {
       const TileListing listing = list_tiles(system, line.tiles);
       return listing.status != 0 ? listing.status : shown(system, listing.text);

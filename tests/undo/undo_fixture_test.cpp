@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "run/undo_run.h"
 #include "support/fixture_files.h"
 #include "support/platform_directories.h"
+#include "undo/undo_run.h"
 
 namespace brenthusk {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/journal_file.h"
+#include "journal/journal_file.h"
 
 #include <algorithm>
 #include <utility>

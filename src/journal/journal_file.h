@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "journal/journal_framing.h"
 #include "platform/platform.h"
-#include "run/journal_format.h"
 
 namespace brenthusk {
 

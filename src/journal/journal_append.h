@@ -1,6 +1,7 @@
 // The undo journal every run keeps in the game directory, !UNDO.DAT: before its first write,
 // the run adds one entry that holds everything needed to put the directory back as it was
-// (`brenthusk --undo`, undo_run.h). Its format is in journal_format.h.
+// (`brenthusk --undo`, undo/undo_run.h). Its format is in journal_codec.h and
+// journal_framing.h.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "journal/journal_records.h"
 #include "platform/platform.h"
-#include "run/journal_entry.h"
 #include "services/file_checks.h"
 
 namespace brenthusk {

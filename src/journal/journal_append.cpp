@@ -1,4 +1,4 @@
-#include "run/undo_journal.h"
+#include "journal/journal_append.h"
 
 #include <algorithm>
 #include <functional>
@@ -7,9 +7,9 @@
 #include <utility>
 #include <variant>
 
+#include "journal/journal_file.h"
+#include "journal/journal_framing.h"
 #include "platform/file_state.h"
-#include "run/journal_file.h"
-#include "run/journal_format.h"
 #include "services/channel_errors.h"
 #include "services/channels.h"
 #include "services/checksum.h"

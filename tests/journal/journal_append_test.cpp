@@ -1,7 +1,7 @@
 // Appending to the undo journal: where the entry goes, what it costs, what a stopped run or
 // a damaged byte left behind, the bound on its size, the journals it refuses, and every
 // operation of an append failing in turn without anything lost.
-#include "run/undo_journal.h"
+#include "journal/journal_append.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,11 @@
 #include <variant>
 #include <vector>
 
+#include "journal/journal_file.h"
+#include "journal/journal_framing.h"
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "run/help_line.h"
-#include "run/journal_file.h"
-#include "run/journal_format.h"
 #include "support/injected_refusals.h"
 #include "support/journal_bytes.h"
 #include "support/platform_directories.h"

@@ -6,9 +6,7 @@
 //                           bytes before it (u32)
 //   entry header, 24 bytes: "UNDO-RUN", entry version (u32), the entry's whole length (u64),
 //                           CRC-32 of the 20 bytes before it (u32)
-//   entry body:             its kind (u8: 1 a run, 2 a list put back), then a run's
-//                           JournalEntry as encode_entry lays it out, or the ListRecord
-//                           (entry version 1 has no kind: its body is a run's)
+//   entry body:             as journal_codec.h lays it out
 //   entry trailer, 24 bytes: the entry's whole length (u64), CRC-32 of the header and the
 //                           body (u32), CRC-32 of the 12 bytes before it (u32), "UNDO-END"
 //
@@ -24,7 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/journal_entry.h"
+#include "journal/journal_codec.h"
+#include "journal/journal_records.h"
 
 namespace brenthusk::journal_format {
 
@@ -32,7 +31,6 @@ inline constexpr std::string_view file_magic = "BRENTHUSK UNDO\r\n";
 inline constexpr std::string_view entry_magic = "UNDO-RUN";
 inline constexpr std::string_view trailer_magic = "UNDO-END";
 inline constexpr std::uint32_t layout_version = 1;
-inline constexpr std::uint32_t entry_version = 2;
 inline constexpr std::size_t file_header_size = 24;
 inline constexpr std::size_t entry_header_size = 24;
 inline constexpr std::size_t trailer_size = 24;
@@ -49,12 +47,14 @@ enum class FileHeader : std::uint8_t {
 // What the file's first bytes (its whole header, or all of it when shorter) show it to be.
 FileHeader file_header_kind(std::string_view first_bytes);
 
-enum class EntryKind : std::uint8_t { run = 1, list_put_back = 2 };
-
+// A body framed by its header and trailer, in one piece to write.
+std::string framed_entry(std::string_view body);
 // The entry's header, body and trailer, in one piece to write.
 std::string encode_entry(const JournalEntry& entry);
-// The record of a list put back, framed as an entry.
+// The records of what an undo does and did, framed as entries.
 std::string encode_list_record(const ListRecord& record);
+std::string encode_intent(const UndoIntent& intent);
+std::string encode_done(const UndoDone& done);
 
 // A run's entry in three pieces, so that a large list is copied into the journal from its
 // file rather than held in memory: encode_entry_start gives the header (with the whole length)
@@ -82,17 +82,18 @@ struct DecodedEntry {
   EntryReading reading = EntryReading::damaged;
   std::uint32_t version = 0;
   EntryKind kind = EntryKind::run;  // when sound
-  JournalEntry entry;               // filled when a sound run
-  ListRecord record;                // filled when a sound list put back
+  JournalEntry entry;               // the one filled is the kind's
+  ListRecord record;
+  UndoIntent intent;
+  UndoDone done;
+  RunsDropped dropped;
 };
 // One whole entry, header to trailer: checked against its checksum, then read. An entry
 // whose checksum holds but whose body is not a consistent entry or record is damaged too.
 DecodedEntry decode_entry(std::string_view whole);
 
-// Whether the entry describes what a run can have done: the tool's own file names, each once;
-// lengths that only grow; patches inside the new length, never sharing a position, with old
-// bytes exactly as far as the old length reaches; overridden writes where patches are. Nothing
-// else is written or read back.
-bool is_consistent(const JournalEntry& entry);
+// The CRC-32 that an entry's trailer holds: of its header and body. What an undo's intent
+// names its run by.
+std::uint32_t trailer_crc(std::string_view trailer);
 
 }  // namespace brenthusk::journal_format
