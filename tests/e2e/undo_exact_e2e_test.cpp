@@ -165,5 +165,53 @@ TEST(UndoExactEndToEnd, AJournalCutAnywhereIsNeverTakenForAStoppedRun) {
   }
 }
 
+// A file saved by a rename while the undo runs: the flush of the undo's intent, between its
+// look and its first change, is slowed in a trace, and the file saved then. The undo writes
+// only the files it looked at, through their handles, so the saved one is kept; it ends with
+// a failure, and the next undo refuses, naming what stands in its way.
+struct SavedDuringUndo {
+  const char* name;
+  const char* saved;  // the entry saved by the rename
+};
+
+class UndoRace : public ::testing::TestWithParam<SavedDuringUndo> {};
+
+TEST_P(UndoRace, AFileSavedByARenameMeanwhileIsKept) {
+  if (access(strace_path, X_OK) != 0) GTEST_SKIP() << "strace is missing";
+  ScratchDirectory here;
+  ScratchDirectory records;
+  here.write("SURFACE.DAT", std::string(2000, '\x01'));
+  here.write("VOXLIST.LST", list);
+  ASSERT_EQ(run_tool(here.path()).exit_status, 0);
+  const std::string saved = "saved by a person meanwhile\r\n";
+  records.write("saved", saved);
+  const std::string size = std::to_string(here.read(journal).size());
+  const std::string script =
+      "\"$0\" -qq -o /dev/null -e inject=fsync:delay_enter=500000 \"$1\" --undo "
+      ">\"$2/out\" 2>\"$2/err\" & undo=$!; "
+      "until [ \"$(stat -c %s '!UNDO.DAT')\" -gt " +
+      size +
+      " ] || ! kill -0 $undo 2>/dev/null; do :; done; "
+      "cp \"$2/saved\" new.tmp && mv new.tmp " +
+      GetParam().saved +
+      "; wait $undo; "
+      "echo $? >\"$2/status\"";
+  run_tool(here.path(), traced_script(script, records.path()));
+  if (records.read("err").starts_with("strace:")) GTEST_SKIP() << "strace cannot trace here";
+
+  EXPECT_NE(records.read("status"), "0\n") << records.read("err");
+  EXPECT_EQ(here.read(GetParam().saved), saved) << records.read("err");
+  const auto kept = here.contents();
+  const ToolRun again = run_tool(here.path(), undo_options());
+  EXPECT_EQ(again.exit_status, 1) << again.error_output;
+  EXPECT_NE(again.error_output.find(GetParam().saved), std::string::npos) << again.error_output;
+  EXPECT_TRUE(here.contents() == kept) << "the second undo changed something";
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, UndoRace,
+                         ::testing::Values(SavedDuringUndo{"TheList", "VOXLIST.LST"},
+                                           SavedDuringUndo{"AGameFile", "SURFACE.DAT"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace brenthusk::e2e
