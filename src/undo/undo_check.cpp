@@ -239,7 +239,7 @@ bool holds(Platform& system, FileHandle handle, const std::string& name,
   return !differs || (prefix && *differs == length && length < expected.size());
 }
 
-std::optional<std::string> check_report(Platform& system, const JournalEntry& entry,
+std::optional<std::string> check_report(Platform& system, const JournalEntry& entry, bool finishing,
                                         UndoPlan& plan) {
   const std::string& name = entry.report_entry;
   const platform::EntryStatus status = look_at(system, name);
@@ -251,9 +251,11 @@ std::optional<std::string> check_report(Platform& system, const JournalEntry& en
   plan.report_present = true;
   plan.report = hold(system, name);
   const FileHandle handle = plan.report.opened->handle();
-  // A run of version 2 recorded no report of its own: any report there is taken for its.
+  // A run of version 2 recorded no report of its own: any report there is taken for its. A
+  // stopped undo may have put back the beginning of the old one.
   const bool run_wrote_it =
-      entry.version < 3 || holds(system, handle, name, entry.new_report, true);
+      entry.version < 3 || holds(system, handle, name, entry.new_report, true) ||
+      (finishing && entry.report_existed && holds(system, handle, name, entry.old_report, true));
   if (entry.report_existed && holds(system, handle, name, entry.old_report, false)) {
     return std::nullopt;
   }
@@ -482,7 +484,7 @@ std::optional<std::string> check_undo(Platform& system, const JournalEntry& entr
   }
   if (auto refusal = check_list(system, entry, put_back_later, finishing, plan)) return refusal;
   if (auto refusal = check_leftovers(system, entry, plan)) return refusal;
-  return check_report(system, entry, plan);
+  return check_report(system, entry, finishing != nullptr, plan);
 }
 
 }  // namespace brenthusk

@@ -123,7 +123,16 @@ void put_back_report(Platform& system, const JournalEntry& entry, UndoPlan& plan
     restored.removed.push_back(name);
     return;
   }
-  if (!plan.report_put_back) return;
+  if (!plan.report_put_back) {
+    // The old report stands; a stopped undo may not have put its mode and time back yet.
+    if (plan.report_present && entry.version >= 3) {
+      const FileHandle handle = plan.report.opened->handle();
+      set_attributes_or_fail(system, handle, name, entry.report_permissions,
+                             entry.report_modified_time);
+      flush_handle_or_fail(system, handle, name);
+    }
+    return;
+  }
   if (!plan.report_present) {
     const std::uint32_t permissions = entry.version >= 3 ? entry.report_permissions : 0644;
     const platform::OpenResult made = system.create_exact(name, permissions);
@@ -134,9 +143,10 @@ void put_back_report(Platform& system, const JournalEntry& entry, UndoPlan& plan
     plan.report.opened = std::make_unique<OpenedFile>(system, name, made.handle);
     plan.report_present = true;
   }
+  // Emptied first: a stop then leaves the beginning of one report or the other, never a mix.
   const FileHandle handle = plan.report.opened->handle();
+  resize_or_fail(system, handle, name, 0);
   write_or_fail(system, handle, name, 0, entry.old_report);
-  resize_or_fail(system, handle, name, entry.old_report.size());
   if (entry.version >= 3) {
     set_attributes_or_fail(system, handle, name, entry.report_permissions,
                            entry.report_modified_time);
@@ -180,6 +190,8 @@ void put_back_list(Platform& system, const JournalEntry& entry, Restored& restor
   if (moved != IoError::none) {
     fail_on_file(system, write_failure(moved), entry.list_entry, FileStep::renaming, moved);
   }
+  // The rename moved its change time, which the record of the list keeps: on the disk too.
+  flush_or_fail(system, entry.list_entry);
   restored.put_back.push_back(entry.list_entry);
 }
 
@@ -203,6 +215,39 @@ void append_entry_at(OpenJournal& journal, std::uint64_t at, const std::string& 
   write_or_fail(system, journal.handle(), journal.entry(), at, bytes);
   flush_handle_or_fail(system, journal.handle(), journal.entry());
 }
+
+// Puts the intent and the end back behind the journal unless the commit reached the disk: a
+// commit whose flush failed may stand in the system's memory alone, and the next undo must
+// find the end again, to commit once more, rather than a run it would take back too.
+class UnlessCommitted {
+ public:
+  UnlessCommitted(OpenJournal& journal, const UndoIntent& intent, const UndoDone& done)
+      : journal_(journal),
+        intent_(journal_format::encode_intent(intent)),
+        done_(journal_format::encode_done(done)),
+        intent_start_(done.intent_start) {}
+  ~UnlessCommitted() {
+    if (committed_) return;
+    try {
+      Platform& system = journal_.system();
+      system.resize_file(journal_.handle(), intent_start_);
+      system.write_file_at(journal_.handle(), intent_start_, intent_.data(), intent_.size());
+      system.write_file_at(journal_.handle(), intent_start_ + intent_.size(), done_.data(),
+                           done_.size());
+    } catch (...) {
+    }
+  }
+  UnlessCommitted(const UnlessCommitted&) = delete;
+  UnlessCommitted& operator=(const UnlessCommitted&) = delete;
+  void committed() { committed_ = true; }
+
+ private:
+  OpenJournal& journal_;
+  std::string intent_;
+  std::string done_;
+  std::uint64_t intent_start_;
+  bool committed_ = false;
+};
 
 }  // namespace
 
@@ -255,6 +300,7 @@ void commit_undo(OpenJournal& journal, const UndoIntent& intent, const UndoDone&
   Platform& system = journal.system();
   const std::string record =
       done.put_list_back ? journal_format::encode_list_record(done.list) : std::string();
+  UnlessCommitted put_back_the_end(journal, intent, done);
   // The record goes below the intent, over the run's entry, which is always longer: a stop
   // before the cut leaves the end as the newest entry, and the next undo commits again.
   if (intent.entries_start + record.size() <= done.intent_start) {
@@ -267,6 +313,7 @@ void commit_undo(OpenJournal& journal, const UndoIntent& intent, const UndoDone&
     write_or_fail(system, journal.handle(), journal.entry(), intent.entries_start, record);
   }
   flush_handle_or_fail(system, journal.handle(), journal.entry());
+  put_back_the_end.committed();
 }
 
 void discard_from(OpenJournal& journal, std::uint64_t start, bool journal_goes) {

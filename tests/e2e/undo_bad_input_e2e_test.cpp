@@ -240,6 +240,74 @@ INSTANTIATE_TEST_SUITE_P(
                    refuse_with_nothing_changed(scene);
                  },
                  68, "!UNDO.DAT"},
+        // What the run never wrote stands where the undo would write: refused, kept.
+        BadInput{"ReportWithNotesAppended",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   scene.here.write("!SUMMARY.TXT",
+                                    scene.here.read("!SUMMARY.TXT") + "my notes\r\n");
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "\"!SUMMARY.TXT\" is not the report the run wrote"},
+        BadInput{"ListSavedSinceThatIsAPrefix",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   scene.here.write("VOXLIST.LST", first_list.substr(0, 12));
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "\"VOXLIST.LST\" holds only the beginning of the list the run applied"},
+        BadInput{"ListSavedSinceEmpty",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   scene.here.write("VOXLIST.LST", "");
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "\"VOXLIST.LST\" is an empty list"},
+        BadInput{"TwinSpellingSavedSince",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   scene.here.write("voxlist.lst", second_list);
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "\"voxlist.lst\" is a list saved since the run"},
+        BadInput{"DanglingLinkUnderTheListsName",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   ASSERT_EQ(symlink("nowhere", (scene.here.path() + "/VOXLIST.LST").c_str()), 0);
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "\"VOXLIST.LST\" is a symbolic link"},
+        BadInput{"GameFileAFifoWithAWriterWaiting",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   const std::string fifo = scene.here.path() + "/SURFACE.DAT";
+                   std::filesystem::remove(fifo);
+                   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+                   scene.blocked_writer = fork();
+                   ASSERT_GE(scene.blocked_writer, 0);
+                   if (scene.blocked_writer == 0) {
+                     execl("/bin/sh", "sh", "-c", "echo written > \"$0\"", fifo.c_str(),
+                           static_cast<char*>(nullptr));
+                     _exit(127);
+                   }
+                   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "\"SURFACE.DAT\" is a FIFO, socket or device"},
+        BadInput{"JournalWithBytesAppended",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   change_journal(scene, [](std::string& bytes) { bytes += "notes"; });
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "is damaged at offset"},
+        BadInput{"JournalEmpty",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   change_journal(scene, [](std::string& bytes) { bytes.clear(); });
+                   expect_journal_only(scene, "");
+                 },
+                 3, "holds no run, only the beginning of its header; it is removed"},
         // An undo never creates the journal, so a directory that takes no new entry is none
         // of its business.
         BadInput{"NoJournalInADirectoryNotWritable",
