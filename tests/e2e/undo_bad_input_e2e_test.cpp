@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     scene.here.read("!SUMMARY.TXT") + "my notes\r\n");
                    refuse_with_nothing_changed(scene);
                  },
-                 1, "\"!SUMMARY.TXT\" is not the report the run wrote"},
+                 1, "'!SUMMARY.TXT' is not the report the run wrote"},
         BadInput{"ListSavedSinceThatIsAPrefix",
                  [](Scene& scene) {
                    one_run(scene);
