@@ -106,3 +106,19 @@ TwoRuns two_runs(const ScratchDirectory& here) {
 }
 
 }  // namespace brenthusk::e2e
+
+namespace brenthusk::e2e {
+
+void lay_out(const ScratchDirectory& directory, const Snapshot& seen) {
+  for (const auto& [name, entry] : seen) {
+    if (entry.kind != 'f') continue;
+    const std::string path = directory.path() + "/" + name;
+    directory.write(name, entry.contents);
+    chmod(path.c_str(), entry.mode);
+    const timespec time{entry.modified_ns / 1000000000, entry.modified_ns % 1000000000};
+    const timespec times[2] = {time, time};
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  }
+}
+
+}  // namespace brenthusk::e2e

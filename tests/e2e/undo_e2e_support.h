@@ -54,3 +54,10 @@ struct TwoRuns {
 TwoRuns two_runs(const ScratchDirectory& here);
 
 }  // namespace brenthusk::e2e
+
+namespace brenthusk::e2e {
+
+// Lays out the regular files of `seen` in `directory`, with their modes and times.
+void lay_out(const ScratchDirectory& directory, const Snapshot& seen);
+
+}  // namespace brenthusk::e2e
