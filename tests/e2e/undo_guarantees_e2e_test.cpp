@@ -208,11 +208,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A run whose journal would pass 16 MiB writes it anew under its work name, !UNDO.NEW. A
 // person's entry under another spelling of that name, or one that is no plain file, is not
-// the tool's: whatever the run does, the entry stays as it was.
+// the tool's: the entry stays as it was, and a run that meets one under the exact name is
+// refused before its first patch.
 struct WorkNameCase {
   const char* name;
   const char* entry;  // the person's entry
   std::function<void(Scene&)> place;
+  int status;  // 75: not the tool's own work file, under its exact name
 };
 
 void PrintTo(const WorkNameCase& c, std::ostream* out) {
@@ -244,8 +246,11 @@ TEST_P(PersonsEntryUnderTheWorkName, IsNeverRemovedByAShortening) {
   EXPECT_TRUE(after.count(name) && after.at(name) == placed.at(name))
       << name << " is not as it was; the run ended " << run.exit_status << ": " << run.output;
   EXPECT_EQ(difference(snapshot(scene.outside), outside_before), "");
+  EXPECT_EQ(run.exit_status, GetParam().status) << run.output;
   if (run.exit_status == 0) {
     EXPECT_LT(fs::file_size(scene.here.path() + "/" + journal), full) << "no shortening";
+  } else {
+    EXPECT_EQ(difference(after, placed), "") << "refused before the first patch";
   }
 }
 
@@ -253,23 +258,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PersonsEntryUnderTheWorkName,
     ::testing::Values(
         WorkNameCase{"FileInLowerCase", "!undo.new",
-                     [](Scene& scene) { scene.here.write("!undo.new", "my notes"); }},
+                     [](Scene& scene) { scene.here.write("!undo.new", "my notes"); }, 0},
         WorkNameCase{"FileInMixedCase", "!Undo.New",
-                     [](Scene& scene) { scene.here.write("!Undo.New", "my notes"); }},
+                     [](Scene& scene) { scene.here.write("!Undo.New", "my notes"); }, 0},
         WorkNameCase{"LinkUnderTheExactName", "!UNDO.NEW",
                      [](Scene& scene) {
                        scene.outside.write("notes", "my notes");
                        fs::create_symlink(scene.outside.path() + "/notes",
                                           scene.here.path() + "/!UNDO.NEW");
-                     }},
+                     },
+                     75},
         WorkNameCase{"FifoUnderTheExactName", "!UNDO.NEW",
                      [](Scene& scene) {
                        ASSERT_EQ(mkfifo((scene.here.path() + "/!UNDO.NEW").c_str(), 0644), 0);
-                     }},
+                     },
+                     75},
         WorkNameCase{"FifoInLowerCase", "!undo.new",
                      [](Scene& scene) {
                        ASSERT_EQ(mkfifo((scene.here.path() + "/!undo.new").c_str(), 0644), 0);
-                     }}),
+                     },
+                     0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
