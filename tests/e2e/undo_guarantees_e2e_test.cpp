@@ -79,7 +79,7 @@ void PrintTo(const UndoCase& c, std::ostream* out) {
 
 class UndoGuarantees : public ::testing::TestWithParam<UndoCase> {};
 
-TEST_P(UndoGuarantees, RefusedUnchangedOrRestoredExactly) {
+TEST_P(UndoGuarantees, RefuseOrRestore) {
   Scene scene;
   GetParam().prepare(scene);
   if (IsSkipped() || HasFatalFailure()) return;
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Scene& scene) { one_run(scene, "voxlist.lst"); }, 0, ""},
         // Written well before the run began, so that its change time tells it from one
         // saved since.
-        UndoCase{"TwinSpellingThatStoodThereDuringTheRunIsLeft",
+        UndoCase{"TwinThatStoodDuringTheRunIsLeft",
                  [](Scene& scene) {
                    lay_out_game(scene.here);
                    scene.here.write("VOXLIST.lst", second_list);
@@ -167,6 +167,15 @@ INSTANTIATE_TEST_SUITE_P(
                    ASSERT_FALSE(scene.here.exists("VOXLIST.LST")) << "the run read the other";
                  },
                  0, ""},
+        UndoCase{"TwinThatStoodDuringTheRunChangedSince",
+                 [](Scene& scene) {
+                   lay_out_game(scene.here);
+                   scene.here.write("VOXLIST.lst", second_list);
+                   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                   apply(scene.here);
+                   scene.here.write("VOXLIST.lst", second_list + "MORE.KVX,1,0,9,9\r\n");
+                 },
+                 1, "\"VOXLIST.lst\" is a list saved since the run"},
         UndoCase{"ModesComeBack",
                  [](Scene& scene) {
                    lay_out_game(scene.here);
@@ -177,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                    apply(scene.here);
                  },
                  0, ""},
-        UndoCase{"ListThatWasALinkComesBackAsThatLink",
+        UndoCase{"LinkedListComesBackAsTheLink",
                  [](Scene& scene) {
                    lay_out_game(scene.here);
                    scene.outside.write("mine.lst", first_list);
@@ -221,9 +230,9 @@ void PrintTo(const WorkNameCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class PersonsEntryUnderTheWorkName : public ::testing::TestWithParam<WorkNameCase> {};
+class WorkNameEntry : public ::testing::TestWithParam<WorkNameCase> {};
 
-TEST_P(PersonsEntryUnderTheWorkName, IsNeverRemovedByAShortening) {
+TEST_P(WorkNameEntry, IsLeftByAShortening) {
   Scene scene;
   // A report that makes the first run's entry fill the journal: the second run's entry takes
   // it past its bound.
@@ -255,7 +264,7 @@ TEST_P(PersonsEntryUnderTheWorkName, IsNeverRemovedByAShortening) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PersonsEntryUnderTheWorkName,
+    Cases, WorkNameEntry,
     ::testing::Values(
         WorkNameCase{"FileInLowerCase", "!undo.new",
                      [](Scene& scene) { scene.here.write("!undo.new", "my notes"); }, 0},

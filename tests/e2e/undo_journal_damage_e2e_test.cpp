@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            std::size_t) { return std::string("my notes\r\n"); }},
                       // The beginning of the second run's entry again: what a torn append looks
                       // like, yet what it can be read to name was changed by that run.
-                      Appended{"TheBeginningOfAnEntryAgain",
+                      Appended{"EntryBeginning",
                                [](const std::string& bytes, std::size_t first_end) {
                                  return bytes.substr(first_end, (bytes.size() - first_end) / 2);
                                }}),
