@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   s.here.read("!SUMMARY.TXT") + "my notes on the run\r\n");
                    });
                  },
-                 1, "\"!SUMMARY.TXT\" is not the report the run wrote"},
+                 1, "'!SUMMARY.TXT' is not the report the run wrote"},
         UndoCase{"EmptyListSavedSince",
                  [](Scene& scene) {
                    one_run_then(scene, [](Scene& s) { s.here.write("VOXLIST.LST", ""); });
