@@ -47,6 +47,8 @@ constexpr long most_peak_kib = 4096;
 constexpr double least_intake_mb_per_s = 200;
 constexpr double most_preview_ratio = 1.3;
 constexpr double most_undo_ratio = 1.3;
+constexpr double most_show_ratio = 1.3;
+constexpr int shown_tiles = 5000;
 
 struct Options {
   std::string tool_directory;
@@ -468,6 +470,26 @@ void print_preview_target(Runner& runner, const Options& options, const std::str
   std::filesystem::remove_all(directory);
 }
 
+// --show over some thousands of tiles, in the art files the lists reach, against the preview
+// of the largest list, taking turns.
+void print_show_target(Runner& runner, const Options& options, const std::string& work) {
+  const std::string directory = work + "/show";
+  build_directory(directory, 0, Spelling::upper);
+  const std::string list = list_text(most_records);
+  const std::string tool = options.tool_directory + "/brenthusk";
+  const std::string tiles = "0-" + std::to_string(shown_tiles - 1);
+  const auto [shown, preview] = runner.measure_pair(directory, {list, {tool, "--show", tiles}, 0},
+                                                    {list, {tool, "--preview"}, 0});
+  const double ratio = shown.median_ms / preview.median_ms;
+  print_target(formatted("--show of %.0f tiles ", shown_tiles) +
+                   formatted("(%.2f ms) / ", shown.median_ms) +
+                   formatted("the preview of %.0f records ", most_records) +
+                   formatted("(%.2f ms)", preview.median_ms),
+               formatted("%.2fx", ratio), formatted("<= %.1fx", most_show_ratio),
+               !shown.failed && !preview.failed && ratio <= most_show_ratio);
+  std::filesystem::remove_all(directory);
+}
+
 // An undo of a run of the largest list against that run, taking turns: each run is undone
 // before the next. A run before them stays in the journal, as a user's earlier runs would, so
 // that the journal is not made anew by each run nor removed by each undo.
@@ -535,6 +557,7 @@ int run_benchmark(const Options& options) {
   print_intake_target(dropped);
   print_preview_target(runner, options, work);
   print_undo_target(runner, options, work);
+  print_show_target(runner, options, work);
   if (runner.can_count_calls()) print_call_breakdown(all);
   print_intake_linearity(runner, work, options.runs);
   if (!options.keep) std::filesystem::remove_all(work);

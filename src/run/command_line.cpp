@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "run/help_line.h"
 
@@ -37,6 +39,14 @@ constexpr std::size_t arguments_shown = 3;
 
 CommandLine read_command_line(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return {Command::run, ""};
+  // The one argument that takes more behind it.
+  if (arguments[0] == "--show") {
+    TileArguments tiles = read_tile_arguments(std::span(arguments).subspan(1));
+    if (!tiles.refusal.empty()) {
+      return {Command::refused, "brenthusk: " + tiles.refusal + std::string(pointer)};
+    }
+    return {Command::show, "", std::move(tiles.ranges)};
+  }
   if (arguments.size() > 1) {
     std::string line = "brenthusk: takes one argument at most, but was given " +
                        std::to_string(arguments.size()) + ":";
@@ -60,7 +70,7 @@ std::string usage_text() {
 #else
   constexpr std::string_view help_spellings = "--help, -h";
 #endif
-  return "Usage: brenthusk [--preview | --undo | --help | --version]\n"
+  return "Usage: brenthusk [--preview | --undo | --show [TILE...] | --help | --version]\n"
          "\n"
          "Applies the assignment list VOXLIST.LST of the current directory to the game's\n"
          "files there: patches SURFACE.DAT, VOXEL.DAT and the art files TILESnnn.ART, writes\n"
@@ -70,6 +80,8 @@ std::string usage_text() {
          "  (no argument)              apply the list\n"
          "  --preview, -n, --dry-run   show every byte the run would write; write nothing\n"
          "  --undo                     take the last run back, exactly as it was before\n"
+         "  --show [TILE...]           show what each tile holds (300 or 256-511); with no\n"
+         "                             tile, every tile with a voxel; write nothing\n"
          "  " +
          std::string(help_spellings) + std::string(27 - help_spellings.size(), ' ') +
          "show this text\n"

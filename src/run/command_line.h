@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "run/tile_arguments.h"
+
 namespace brenthusk {
 
-enum class Command : std::uint8_t { run, preview, undo, help, version, refused };
+enum class Command : std::uint8_t { run, preview, undo, show, help, version, refused };
 
 struct CommandLine {
   Command command = Command::run;
-  std::string refusal;  // for refused: the line for standard error, with its line end
+  std::string refusal;                // for refused: the line for standard error, with its line end
+  std::vector<TileRange> tiles = {};  // for show: the tiles asked for, none for every tile in use
 };
 
 // `arguments` are the program's arguments behind its own name.

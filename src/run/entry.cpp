@@ -2,6 +2,7 @@
 
 #include "run/command_line.h"
 #include "run/run_sequence.h"
+#include "run/show_tiles.h"
 #include "services/failures.h"
 #include "undo/undo_run.h"
 
@@ -27,6 +28,10 @@ int run_brenthusk(platform::Platform& system, const std::vector<std::string>& ar
       return preview_assignment(system);
     case Command::undo:
       return run_undo(system);
+    case Command::show: {
+      const TileListing listing = list_tiles(system, line.tiles);
+      return listing.status != 0 ? listing.status : shown(system, listing.text);
+    }
     case Command::help:
       return shown(system, usage_text());
     case Command::version:

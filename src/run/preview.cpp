@@ -7,12 +7,16 @@
 
 #include "assign/summary_report.h"
 #include "run/help_line.h"
+#include "run/record_lines.h"
 
 namespace brenthusk {
 
 namespace {
 
 constexpr char hex_digits[] = "0123456789ABCDEF";
+// About the most a byte line takes, and the plain lines of a preview with few files.
+constexpr std::size_t byte_line_bytes = 48;
+constexpr std::size_t plain_lines_bytes = 4096;
 
 // Two hexadecimal digits a byte; "--" for each of `missing` bytes behind them.
 void append_hex_bytes(std::string& text, std::string_view bytes, std::size_t missing) {
@@ -96,7 +100,12 @@ std::string overwrite_lines(const WritePlan& plan, const PlanFacts& facts) {
 std::string preview_text(const AssignmentTable& table, const WritePlan& plan,
                          const PlanFacts& facts, const std::vector<std::string>& before,
                          const std::string& disposal_command) {
-  std::string text(preview_header);
+  // Taken whole at once: grown by doubling, the text touched twice the memory it needed,
+  // which was most of what the record lines cost.
+  std::string text;
+  text.reserve(preview_header.size() + plan.writes.size() * byte_line_bytes +
+               plan.records.size() * record_line_bytes + plain_lines_bytes);
+  text += preview_header;
   for (std::size_t index = 0; index < plan.writes.size(); ++index) {
     const PlannedWrite& write = plan.writes[index];
     append_byte_line(text, table, write, facts.files[write.file].entry, before[index]);
@@ -111,6 +120,8 @@ std::string preview_text(const AssignmentTable& table, const WritePlan& plan,
     text += "writes the report " + facts.report.entry + ", a new file\n";
   }
   text += "hands " + disposal_command + " to " + escaped_text(facts.interpreter.path) + '\n';
+  text += '\n';
+  append_record_lines(text, table, plan, facts, before);
   return text;
 }
 

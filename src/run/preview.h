@@ -1,6 +1,7 @@
 // The preview: what a run would write, shown on standard output instead of written. One byte
 // line per planned write, in the run's order, then plain lines on the files created or
-// lengthened, bytes that a later record overwrites, the report and the disposal. Scripts read
+// lengthened, bytes that a later record overwrites, the report and the disposal, and after an
+// empty line one line per record for a person (record_lines.h). Scripts read
 // the byte lines, so their form is fixed (and documented in the manual page):
 //   record tile file offset now after
 // with the file as the directory stores it (or as the run would create it), the 0-based

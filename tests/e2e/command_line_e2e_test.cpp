@@ -56,10 +56,11 @@ TEST(CommandLineEndToEnd, NoneButTheBareRunTouchesTheDirectory) {
 // Output that cannot be written is no success: a script would read nothing and go on.
 TEST(CommandLineEndToEnd, OutputThatCannotBeWrittenFailsWith57) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  for (const char* argument : {"--preview", "--help", "--version"}) {
+  for (const char* argument : {"--preview", "--help", "--version", "--show"}) {
     SCOPED_TRACE(argument);
     ScratchDirectory directory;
     directory.write("VOXLIST.LST", "BARREL.KVX,5,0,450,3\r\n");
+    directory.write("VOXEL.DAT", std::string("\x05\x00", 2));
     const auto before = directory.contents();
     RunOptions options;
     options.program = "/bin/sh";

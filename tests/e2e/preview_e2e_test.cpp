@@ -10,6 +10,7 @@
 
 #include "e2e/e2e_support.h"
 #include "support/preview_lines.h"
+#include "support/tile_lines.h"
 
 namespace brenthusk::e2e {
 namespace {
@@ -62,7 +63,13 @@ TEST(PreviewEndToEnd, ShowsTheWorkedExampleAndWritesNothing) {
             "lengthens tiles001.art from 1500 to 1820 bytes\n"
             "writes the report !SUMMARY.TXT, a new file\n"
             "hands DEL VOXLIST.LST to " +
-                interpreter_path() + "\n");
+                interpreter_path() +
+                "\n"
+                "\n"
+                "record 1 tile 450 tiles001.art: voxel 0 -> 5, surface 0 none -> 3 WOOD, view 0 "
+                "-> still\n"
+                "record 2 tile 300 tiles001.art: voxel 0 -> 12, surface 0 none -> 0 none, view "
+                "17 -> spinning\n");
   EXPECT_EQ(directory.contents(), before);
 }
 
@@ -85,6 +92,8 @@ TEST_P(PreviewThenRunE2e, ByteLinesAreTheRunsChanges) {
   EXPECT_EQ(testing::preview_mismatch(testing::byte_lines(shown.output), game_before,
                                       game_files(directory)),
             "")
+      << shown.output;
+  EXPECT_EQ(testing::record_lines_mismatch(shown.output, game_before, game_files(directory)), "")
       << shown.output;
 }
 

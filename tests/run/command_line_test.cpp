@@ -55,6 +55,64 @@ TEST(CommandLine, EachArgumentDoesItsOwnWork) {
   }
 }
 
+TEST(CommandLine, ShowTakesTilesAndRangesInTheirOrder) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<TileRange> tiles;
+  } cases[] = {
+      {{"--show"}, {}},
+      {{"--show", "300"}, {{300, 300}}},
+      {{"--show", "256-511", "7", "0"}, {{256, 511}, {7, 7}, {0, 0}}},
+      {{"--show", "0-255999", "255999-255999"}, {{0, 255999}, {255999, 255999}}},
+      {{"--show", "007", "5", "5"}, {{7, 7}, {5, 5}, {5, 5}}},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.arguments.size());
+    const CommandLine line = read_command_line(example.arguments);
+    EXPECT_EQ(line.command, Command::show);
+    EXPECT_EQ(line.refusal, "");
+    EXPECT_EQ(line.tiles, example.tiles);
+  }
+}
+
+// A tile that is no whole number from 0 to 255999, or a range that is not two of them in
+// order, is named in the refusal's one line.
+TEST(CommandLine, ShowRefusesWhatIsNoTileOrRange) {
+  const std::string not_a_tile =
+      "brenthusk: --show takes tiles from 0 to 255999, alone or as a range such as 256-511, but "
+      "was given ";
+  const std::string pointer = "; brenthusk --help lists the arguments\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string refusal;
+  } cases[] = {
+      {{"--show", "256000"}, not_a_tile + "\"256000\"" + pointer},
+      {{"--show", "99999999999999999999999"}, not_a_tile + "\"99999999999999999999999\"" + pointer},
+      {{"--show", "-5"}, not_a_tile + "\"-5\"" + pointer},
+      {{"--show", "5-"}, not_a_tile + "\"5-\"" + pointer},
+      {{"--show", "1-2-3"}, not_a_tile + "\"1-2-3\"" + pointer},
+      {{"--show", "+5"}, not_a_tile + "\"+5\"" + pointer},
+      {{"--show", " 5"}, not_a_tile + "\" 5\"" + pointer},
+      {{"--show", "2.5"}, not_a_tile + "\"2.5\"" + pointer},
+      {{"--show", ""}, not_a_tile + "\"\"" + pointer},
+      {{"--show", "\x1b[2J"}, not_a_tile + "\"\\x1B[2J\"" + pointer},
+      {{"--show", "300", "--preview"}, not_a_tile + "\"--preview\"" + pointer},
+      {{"--show", "x", "9-3"}, not_a_tile + "\"x\"" + pointer},
+      {{"--show", "1", "9-3"},
+       "brenthusk: --show was given the range \"9-3\", which ends before it begins" + pointer},
+      {{"--preview", "--show"},
+       "brenthusk: takes one argument at most, but was given 2: \"--preview\" \"--show\"" +
+           pointer},
+      {{"--SHOW"}, "brenthusk: unknown argument \"--SHOW\"" + pointer},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.arguments.back());
+    const CommandLine line = read_command_line(example.arguments);
+    EXPECT_EQ(line.command, Command::refused);
+    EXPECT_EQ(line.refusal, example.refusal);
+  }
+}
+
 // None of these reads or writes a file, clears the screen or waits for a key.
 TEST(CommandLine, HelpVersionAndRefusalsTouchNothing) {
   const struct {
@@ -64,7 +122,8 @@ TEST(CommandLine, HelpVersionAndRefusalsTouchNothing) {
   } cases[] = {{{"--help"}, 0, true},
                {{"--version"}, 0, true},
                {{"-x"}, 2, false},
-               {{"-n", "-h"}, 2, false}};
+               {{"-n", "-h"}, 2, false},
+               {{"--show", "256000"}, 2, false}};
   for (const auto& example : cases) {
     SCOPED_TRACE(example.arguments[0]);
     platform::MemoryPlatform system;

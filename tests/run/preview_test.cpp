@@ -12,12 +12,14 @@
 #include "run/failure_ending.h"
 #include "run/run_sequence.h"
 #include "support/preview_lines.h"
+#include "support/tile_lines.h"
 
 namespace brenthusk {
 namespace {
 
 using platform::MemoryPlatform;
 using testing::Directory;
+using namespace std::string_literals;
 
 const std::string stand_in = "/opt/brenthusk/brenthusk-cmd";
 
@@ -71,7 +73,14 @@ TEST(Preview, ShowsEveryByteAndWhatElseTheRunWouldDo) {
             "record 3 overwrites record 1 in VOXEL.DAT at offset 900\n"
             "record 3 overwrites record 1 in TILES001.ART at offset 1819\n"
             "replaces the report !SUMMARY.TXT (13 bytes now)\n"
-            "hands DEL VOXLIST.LST to /opt/brenthusk/brenthusk-cmd\n");
+            "hands DEL VOXLIST.LST to /opt/brenthusk/brenthusk-cmd\n"
+            "\n"
+            "record 1 tile 450 TILES001.ART: voxel 0 -> 5, surface 0 none -> 3 WOOD, view 0 -> "
+            "still; record 3 writes over it\n"
+            "record 2 tile 300 TILES001.ART: voxel 0 -> 12, surface 1 STONE -> 0 none, view 0 -> "
+            "spinning\n"
+            "record 3 tile 450 TILES001.ART: voxel 0 -> 7, surface 0 none -> 1 STONE, view 0 -> "
+            "spinning\n");
   EXPECT_EQ(system.standard_error(), "");
   EXPECT_EQ(system.screen_clears(), 0);
   EXPECT_TRUE(system.programs_run().empty());
@@ -97,6 +106,56 @@ TEST(Preview, AnOverwriteNamesTheRecordJustBeforeItAtThatPlace) {
             "record 4 overwrites record 3 in TILES000.ART at offset 1063\n");
 }
 
+// The lines for a person read the bytes as the game does: ids signed, low byte first, a byte
+// missing read as the 0 the run pads with, codes past 14 by the report's name for them.
+TEST(Preview, EachRecordsLineReadsTheBytesNowAndAfter) {
+  const struct {
+    const char* name;
+    Directory files;
+    std::string list;
+    const char* lines;
+  } cases[] = {
+      {"nothing there yet",
+       {},
+       "A,12,1,300,4\r\n",
+       "record 1 tile 300 TILES001.ART: voxel 0 -> 12, surface 0 none -> 4 FLESH, view 0 -> "
+       "spinning\n"},
+      {"a negative id, a code past 14 and a view of neither kind",
+       {{"VOXEL.DAT", "\0\0\0\0\xFF\xFF"s},
+        {"surface.dat", "\0\0\xC8"s},
+        {"TILES000.ART", std::string(1051, '\0') + "\x11"}},
+       "A,-32768,0,2,14\r\n",
+       "record 1 tile 2 TILES000.ART: voxel -1 -> -32768, surface 200 #200 -> 14 LAVA, view 17 "
+       "-> still\n"},
+      {"half an id there",
+       {{"Voxel.Dat", "\0\0\0\0\xFF"s}},
+       "A,256,0,2,0\r\n",
+       "record 1 tile 2 TILES000.ART: voxel 255 -> 256, surface 0 none -> 0 none, view 0 -> "
+       "still\n"},
+      {"one tile thrice, another between",
+       {},
+       "A,1,0,7,1\r\nB,2,1,7,2\r\nC,3,0,8,3\r\nD,4,1,7,5\r\n",
+       "record 1 tile 7 TILES000.ART: voxel 0 -> 1, surface 0 none -> 1 STONE, view 0 -> still; "
+       "record 4 writes over it\n"
+       "record 2 tile 7 TILES000.ART: voxel 0 -> 2, surface 0 none -> 2 METAL, view 0 -> "
+       "spinning; record 4 writes over it\n"
+       "record 3 tile 8 TILES000.ART: voxel 0 -> 3, surface 0 none -> 3 WOOD, view 0 -> still\n"
+       "record 4 tile 7 TILES000.ART: voxel 0 -> 4, surface 0 none -> 5 WATER, view 0 -> "
+       "spinning\n"},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.name);
+    MemoryPlatform system;
+    add_game(system, example.list);
+    for (const auto& [name, bytes] : example.files) system.files()[name].bytes = bytes;
+
+    ASSERT_EQ(preview_assignment(system), 0) << system.standard_error();
+
+    const std::string& shown = system.standard_output();
+    EXPECT_EQ(shown.substr(shown.rfind("\n\n") + 2), example.lines);
+  }
+}
+
 class PreviewThenRun : public ::testing::TestWithParam<testing::PreviewDirectory> {};
 
 TEST_P(PreviewThenRun, ByteLinesAreTheRunsChanges) {
@@ -115,6 +174,8 @@ TEST_P(PreviewThenRun, ByteLinesAreTheRunsChanges) {
   const std::vector<testing::ByteLine> lines = testing::byte_lines(preview);
   EXPECT_FALSE(lines.empty());
   EXPECT_EQ(testing::preview_mismatch(lines, game_before, game_files(system)), "") << preview;
+  EXPECT_EQ(testing::record_lines_mismatch(preview, game_before, game_files(system)), "")
+      << preview;
 }
 
 INSTANTIATE_TEST_SUITE_P(Directories, PreviewThenRun,
