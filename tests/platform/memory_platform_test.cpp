@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace brenthusk::platform {
@@ -131,6 +132,159 @@ TEST(MemoryPlatform, KeepsWhatWasWrittenToStandardOutput) {
   EXPECT_TRUE(system.write_standard_output("\r\nFile"));
   EXPECT_TRUE(system.write_standard_output(" not found"));
   EXPECT_EQ(system.standard_output(), "\r\nFile not found");
+}
+
+FileHandle write_new_of(MemoryPlatform& system, const char* name) {
+  const FileHandle file = system.open_exact(name, FileAccess::read_write).handle;
+  system.write_file_at(file, 0, "NEW", 3);
+  return file;
+}
+
+FileHandle create_of(MemoryPlatform& system, const char* name) {
+  const FileHandle file = system.create_exact(name, 0644).handle;
+  system.write_file(file, "made", 4);
+  return file;
+}
+
+// What a power cut leaves of each step, by whether the file and the directory were flushed
+// after it: the bytes by name, laid out as {"OLD.DAT": "old", "GONE.DAT": "gone"} before.
+TEST(MemoryPlatform, APowerCutKeepsWhatWasFlushed) {
+  struct Case {
+    const char* label;
+    void (*steps)(MemoryPlatform&);
+    std::map<std::string, std::string> survives;
+  };
+  const Case cases[] = {
+      {"a write never flushed",
+       [](MemoryPlatform& m) { m.close_file(write_new_of(m, "OLD.DAT")); },
+       {{"OLD.DAT", "old"}, {"GONE.DAT", "gone"}}},
+      {"a write flushed through its handle",
+       [](MemoryPlatform& m) { m.flush_handle(write_new_of(m, "OLD.DAT")); },
+       {{"OLD.DAT", "NEW"}, {"GONE.DAT", "gone"}}},
+      {"a write flushed by its entry",
+       [](MemoryPlatform& m) {
+         m.close_file(write_new_of(m, "OLD.DAT"));
+         m.flush_file("OLD.DAT");
+       },
+       {{"OLD.DAT", "NEW"}, {"GONE.DAT", "gone"}}},
+      {"a write after the flush",
+       [](MemoryPlatform& m) {
+         const FileHandle file = write_new_of(m, "OLD.DAT");
+         m.flush_handle(file);
+         m.resize_file(file, 1);
+       },
+       {{"OLD.DAT", "NEW"}, {"GONE.DAT", "gone"}}},
+      {"a cut never flushed",
+       [](MemoryPlatform& m) {
+         m.resize_file(m.open_exact("OLD.DAT", FileAccess::write_only).handle, 0);
+       },
+       {{"OLD.DAT", "old"}, {"GONE.DAT", "gone"}}},
+      {"a new file whose name was never flushed",
+       [](MemoryPlatform& m) { m.flush_handle(create_of(m, "NEW.DAT")); },
+       {{"OLD.DAT", "old"}, {"GONE.DAT", "gone"}}},
+      {"a new name flushed, its bytes not",
+       [](MemoryPlatform& m) {
+         create_of(m, "NEW.DAT");
+         m.flush_directory();
+       },
+       {{"OLD.DAT", "old"}, {"GONE.DAT", "gone"}, {"NEW.DAT", ""}}},
+      {"a new file flushed, and its name",
+       [](MemoryPlatform& m) {
+         m.flush_handle(create_of(m, "NEW.DAT"));
+         m.flush_directory();
+       },
+       {{"OLD.DAT", "old"}, {"GONE.DAT", "gone"}, {"NEW.DAT", "made"}}},
+      {"a removal never flushed",
+       [](MemoryPlatform& m) { m.remove_file("GONE.DAT"); },
+       {{"OLD.DAT", "old"}, {"GONE.DAT", "gone"}}},
+      {"a removal flushed",
+       [](MemoryPlatform& m) {
+         m.remove_file("GONE.DAT");
+         m.flush_directory();
+       },
+       {{"OLD.DAT", "old"}}},
+      {"a rename over another never flushed",
+       [](MemoryPlatform& m) { m.rename_file("OLD.DAT", "GONE.DAT"); },
+       {{"OLD.DAT", "old"}, {"GONE.DAT", "gone"}}},
+      {"a rename flushed",
+       [](MemoryPlatform& m) {
+         m.rename_exclusively("OLD.DAT", "MOVED.DAT");
+         m.flush_directory();
+       },
+       {{"MOVED.DAT", "old"}, {"GONE.DAT", "gone"}}},
+      {"a file written under a name flushed before, renamed since",
+       [](MemoryPlatform& m) {
+         const FileHandle file = write_new_of(m, "OLD.DAT");
+         m.flush_handle(file);
+         m.close_file(file);
+         m.rename_file("OLD.DAT", "MOVED.DAT");
+       },
+       {{"OLD.DAT", "NEW"}, {"GONE.DAT", "gone"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MemoryPlatform system;
+    system.files()["OLD.DAT"].bytes = "old";
+    system.files()["GONE.DAT"].bytes = "gone";
+    c.steps(system);
+    std::map<std::string, std::string> seen;
+    for (const auto& [name, file] : system.surviving_files()) seen[name] = file.bytes;
+    system.power_cut();
+    std::map<std::string, std::string> after;
+    for (const auto& [name, file] : system.files()) after[name] = file.bytes;
+    EXPECT_EQ(after, c.survives);
+    EXPECT_EQ(seen, after) << "what survives is what the cut leaves";
+    EXPECT_EQ(system.open_handles(), 0);
+  }
+}
+
+TEST(MemoryPlatform, APowerCutTakesBackPermissionsAndTimesNotFlushed) {
+  MemoryPlatform system;
+  struct Change {
+    const char* name;
+    bool flushed;
+  };
+  for (const Change change : {Change{"KEPT.DAT", false}, Change{"SET.DAT", true}}) {
+    system.files()[change.name].modified_time = 5;
+    const FileHandle file = system.open_exact(change.name, FileAccess::read_write).handle;
+    system.set_permissions(file, 0400);
+    system.set_modified_time(file, 77);
+    if (change.flushed) system.flush_handle(file);
+  }
+  system.power_cut();
+  EXPECT_EQ(system.inspect_exact("KEPT.DAT").permissions, 0644u);
+  EXPECT_EQ(system.inspect_exact("KEPT.DAT").modified_time, 5);
+  EXPECT_TRUE(system.inspect_exact("KEPT.DAT").writable);
+  EXPECT_EQ(system.inspect_exact("SET.DAT").permissions, 0400u);
+  EXPECT_EQ(system.inspect_exact("SET.DAT").modified_time, 77);
+  EXPECT_FALSE(system.inspect_exact("SET.DAT").writable);
+}
+
+TEST(MemoryPlatform, AKilledProcessLeavesEveryByteItWrote) {
+  MemoryPlatform system;
+  system.files()["OLD.DAT"].bytes = "old";
+  ASSERT_EQ(system.lock_directory(), IoError::none);
+  write_new_of(system, "OLD.DAT");
+  system.kill_process();
+  EXPECT_EQ(system.files().at("OLD.DAT").bytes, "NEW");
+  EXPECT_EQ(system.open_handles(), 0);
+  EXPECT_FALSE(system.directory_lock_held());
+  system.power_cut();
+  EXPECT_EQ(system.files().at("OLD.DAT").bytes, "old") << "still not flushed";
+}
+
+// Changes that tests make through files() stand for a settled disk, and settle() makes
+// everything the platform did so too.
+TEST(MemoryPlatform, SettledFilesSurviveACut) {
+  MemoryPlatform system;
+  const FileHandle file = system.create_exact("NEW.DAT", 0600).handle;
+  system.write_file(file, "new", 3);
+  system.close_file(file);
+  system.settle();
+  system.files()["LAID.DAT"].bytes = "laid out";
+  system.power_cut();
+  EXPECT_EQ(system.files().at("NEW.DAT").bytes, "new");
+  EXPECT_EQ(system.files().at("LAID.DAT").bytes, "laid out");
 }
 
 }  // namespace

@@ -514,12 +514,16 @@ std::map<std::string, MemoryPlatform::File> MemoryPlatform::surviving_files() co
   return survivors;
 }
 
-void MemoryPlatform::power_cut() {
-  files_ = surviving_files();
-  settle();
+void MemoryPlatform::kill_process() {
   handles_.clear();
   resolved_ = ResolvedNames();
   directory_lock_held_ = false;
+}
+
+void MemoryPlatform::power_cut() {
+  kill_process();
+  files_ = surviving_files();
+  settle();
 }
 
 }  // namespace brenthusk::platform

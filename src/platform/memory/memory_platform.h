@@ -66,8 +66,10 @@ class MemoryPlatform : public Platform {
   void settle();
   // The files as a cut now would leave them, without cutting.
   std::map<std::string, File> surviving_files() const;
-  // The power goes and comes back: the files become the surviving ones, every handle is gone,
-  // no name is remembered as resolved and no lock is held.
+  // The process dies: its handles, the names it resolved and its lock go; every byte written
+  // stays, flushed or not, as the system keeps it.
+  void kill_process();
+  // The power goes and comes back: the process dies and the files become the surviving ones.
   void power_cut();
 
   const std::string& standard_output() const { return standard_output_; }

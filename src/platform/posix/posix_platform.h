@@ -82,6 +82,8 @@ class PosixPlatform final : public Platform {
   // Whether the tool's user may do what the bits name (for its own files, its group's, any
   // other's), read off the entry's owner and mode: one look at the entry tells, no open.
   bool permits(const struct stat& status, mode_t user, mode_t group, mode_t others);
+  // Fills in what a look at the entry tells: its kind, length, links, modes, times, identity.
+  void describe(const struct stat& status, EntryStatus& entry);
 
   posix::DirectoryCache directories_;
   bool identity_known_ = false;

@@ -71,6 +71,8 @@ class WindowsPlatform final : public Platform {
   // The system's file handles (HANDLE, kept as void* so that <windows.h> stays out of this
   // header), indexed by the FileHandle numbers handed out; a closed slot holds nullptr.
   void* handle_of(FileHandle file) const;
+  // A slot for a handle just opened: the first free one, else a new one.
+  FileHandle adopt(void* handle);
   std::vector<void*> handles_;
   void* directory_lock_ = nullptr;  // the semaphore taken for the current directory, if any
   unsigned int saved_error_mode_ = 0;
