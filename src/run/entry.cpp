@@ -1,6 +1,7 @@
 #include "run/entry.h"
 
 #include "run/command_line.h"
+#include "run/history_lines.h"
 #include "run/run_sequence.h"
 #include "run/show_tiles.h"
 #include "services/failures.h"
@@ -28,6 +29,12 @@ int run_brenthusk(platform::Platform& system, const std::vector<std::string>& ar
       return preview_assignment(system);
     case Command::undo:
       return run_undo(system);
+    case Command::history: {
+      const HistoryListing listing = list_history(system);
+      return listing.status != 0 ? listing.status : shown(system, listing.text);
+    }
+    case Command::undo_preview:
+      break;
     case Command::show: {
       const TileListing listing = list_tiles(system, line.tiles);
       return listing.status != 0 ? listing.status : shown(system, listing.text);
