@@ -26,6 +26,8 @@ namespace {
 namespace help_text {
 constexpr std::string_view list_changed_before_writing =
     "run brenthusk again to apply the list as it is now";
+constexpr std::string_view work_name_taken =
+    "it is not brenthusk's own; move it away, then run brenthusk again";
 }  // namespace help_text
 
 using journal_format::FileHeader;
@@ -178,8 +180,32 @@ RunsDropped append_shortening(Platform& system, OpenJournal& journal, const Jour
   const std::string lead = journal_format::file_header() + dropped_record(dropping.runs);
 
   const std::string work_name(journal_work_name);
-  // What a run stopped while shortening left behind.
-  remove_or_fail(system, work_name);
+  // What a run stopped while shortening left behind, and only that: exactly this name, a
+  // plain file. A person's file of another spelling, a link or a FIFO is left alone.
+  const platform::EntryStatus left = system.inspect_exact(work_name);
+  if (left.error != IoError::none) {
+    fail_on_file(system, open_failure(left.error, ChannelMode::positioned_update), work_name,
+                 FileStep::opening, left.error);
+  }
+  const std::string& left_entry = left.entry.empty() ? work_name : left.entry;
+  if (left.kind != platform::EntryKind::missing) {
+    if (left.kind != platform::EntryKind::regular || left_entry != work_name) {
+      FileScene context = file_context(system, left_entry, FileStep::disposing, IoError::none);
+      context.system_text = "stands where the shortened journal is written";
+      context.help = help_text::work_name_taken;
+      fail_run(Failure::path_file_access_error, std::move(context));
+    }
+    platform::FileState state;
+    state.volume = left.volume;
+    state.index = left.index;
+    state.size = left.length;
+    state.change_time = left.change_time;
+    const platform::RemoveResult removed = system.remove_file_if_unchanged(work_name, state);
+    if (removed.error != IoError::none && removed.error != IoError::file_missing) {
+      fail_on_file(system, write_failure(removed.error), work_name, FileStep::disposing,
+                   removed.error);
+    }
+  }
   create_or_fail(system, work_name, ChannelMode::positioned_update);
   bool renamed = false;
   UnlessDone remove_work([&] {

@@ -55,9 +55,16 @@ std::optional<WholeEntry> newest_whole_entry(const OpenJournal& journal, std::ui
 // What the bytes behind the newest whole entry are.
 JournalRest rest_behind(const OpenJournal& journal, std::uint64_t end, std::uint64_t length) {
   if (end == length) return JournalRest::none;
-  // Too short to be anything but the beginning of an entry's header.
-  if (length - end < entry_header_size) return JournalRest::torn;
   const std::string header = read_journal_bytes(journal, end, entry_header_size);
+  // Shorter than a header: the beginning of one, or bytes appended.
+  if (length - end < entry_header_size) {
+    const std::string_view magic = journal_format::entry_magic;
+    const bool beginning =
+        magic.substr(0, std::min(magic.size(), header.size())) ==
+        std::string_view(header).substr(0, std::min(magic.size(), header.size()));
+    const bool zeros = header.find_first_not_of('\0') == std::string::npos;
+    return beginning || zeros ? JournalRest::torn : JournalRest::damaged;
+  }
   if (const auto frame = journal_format::entry_frame(header)) {
     return end + frame->length > length ? JournalRest::torn : JournalRest::damaged;
   }

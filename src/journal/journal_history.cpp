@@ -263,6 +263,12 @@ std::string dropped_by_run_line(platform::Host& system, const RunsDropped& now) 
          " dropped from it: they stay applied and can no longer be undone\n";
 }
 
+std::string no_run_left_text(platform::Host& system, const RunsDropped& dropped) {
+  return "nothing to undo: the undo journal holds no run; " + dropped_runs_text(system, dropped) +
+         (dropped.count == 1 ? " was" : " were") +
+         " dropped from it when it reached its bound, and stay applied";
+}
+
 JournalHistory read_journal_history(platform::Platform& system) {
   JournalHistory history;
   const std::optional<OpenJournal> journal = open_to_read(system);

@@ -75,6 +75,9 @@ std::string dropped_runs_text(platform::Host& system, const RunsDropped& dropped
 // The line a run writes to standard error when its append dropped runs from the journal.
 std::string dropped_by_run_line(platform::Host& system, const RunsDropped& now);
 
+// What --undo says at the bottom of a shortened journal, without "brenthusk: ".
+std::string no_run_left_text(platform::Host& system, const RunsDropped& dropped);
+
 // The time of a run as --history shows it, YYYY-MM-DD HH:MM:SS in local time.
 std::string run_time_text(platform::Host& system, std::int64_t run_time);
 

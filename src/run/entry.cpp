@@ -3,6 +3,7 @@
 #include "run/command_line.h"
 #include "run/history_lines.h"
 #include "run/run_sequence.h"
+#include "run/run_settings.h"
 #include "run/show_tiles.h"
 #include "services/failures.h"
 #include "undo/undo_run.h"
@@ -27,8 +28,10 @@ int run_brenthusk(platform::Platform& system, const std::vector<std::string>& ar
       return run_assignment(system);
     case Command::preview:
       return preview_assignment(system);
-    case Command::undo:
+    case Command::undo: {
+      const RunSettings settings(system);
       return run_undo(system);
+    }
     case Command::history: {
       const HistoryListing listing = list_history(system);
       return listing.status != 0 ? listing.status : shown(system, listing.text);

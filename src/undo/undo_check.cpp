@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "platform/name_match.h"
 #include "run/help_line.h"
@@ -80,20 +81,6 @@ std::string changed_since(const std::string& name, const std::string& what) {
   return shown_item_text(name) + " " + what + ": it has changed since";
 }
 
-// Opens an entry the undo may change; none when it is missing. Every other refusal ends the
-// undo here, before anything is changed. The check only reads, so the file is closed quietly.
-std::optional<OpenedFile> open_to_change(Platform& system, const std::string& name,
-                                         std::string& found) {
-  const platform::OpenResult opened = system.open_file(name, FileAccess::read_write);
-  found = opened.entry.empty() ? name : opened.entry;
-  if (opened.error == IoError::file_missing) return std::nullopt;
-  if (opened.error != IoError::none) {
-    fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update), found,
-                 FileStep::opening, opened.error);
-  }
-  return std::optional<OpenedFile>(std::in_place, system, found, opened.handle);
-}
-
 // The bytes at and around the patches, lowest offset first, against what the run can have
 // left; the first place that differs is the one named.
 std::optional<std::string> check_contents(AscendingBytes& bytes, const JournalFile& file,
@@ -120,9 +107,9 @@ std::optional<std::string> check_contents(AscendingBytes& bytes, const JournalFi
     const std::uint64_t from = std::max(file.old_length, looked_at);
     const std::optional<std::uint64_t> nonzero = bytes.first_nonzero(from, std::min(to, length));
     if (!nonzero) return std::nullopt;
-    return changed_since(restore.found, "holds " + hex_byte(*bytes.at(*nonzero)) + " at offset " +
-                                            std::to_string(*nonzero) +
-                                            ", where the run left a zero byte");
+    return changed_since(file.entry, "holds " + hex_byte(*bytes.at(*nonzero)) + " at offset " +
+                                         std::to_string(*nonzero) +
+                                         ", where the run left a zero byte");
   };
   for (const JournalPatch* patch : sorted) {
     if (auto refusal = zero_up_to(patch->offset)) return refusal;
@@ -138,11 +125,11 @@ std::optional<std::string> check_contents(AscendingBytes& bytes, const JournalFi
       if (had_byte && *byte == old_byte) continue;
       all_old = all_old && !had_byte;
       if (*byte == new_byte || (!had_byte && *byte == 0) || passed_there(position, *byte)) continue;
-      return changed_since(restore.found,
-                           "holds " + hex_byte(*byte) + " at offset " + std::to_string(position) +
-                               ", where the run found " +
-                               (had_byte ? hex_byte(old_byte) : std::string("no byte")) +
-                               " and left " + hex_byte(new_byte));
+      return changed_since(
+          file.entry, "holds " + hex_byte(*byte) + " at offset " + std::to_string(position) +
+                          ", where the run found " +
+                          (had_byte ? hex_byte(old_byte) : std::string("no byte")) + " and left " +
+                          hex_byte(new_byte));
     }
     if (!all_old) restore.put_back.push_back(patch);
     looked_at = patch->offset + patch->new_bytes.size();
@@ -158,26 +145,76 @@ std::string lengths_text(const JournalFile& file) {
          std::to_string(file.new_length);
 }
 
+// Why an entry that is no plain file stands where the undo writes one; none for a regular file
+// or a missing entry.
+std::optional<std::string> not_a_file(const platform::EntryStatus& status) {
+  switch (status.kind) {
+    case platform::EntryKind::missing:
+    case platform::EntryKind::regular:
+      return std::nullopt;
+    case platform::EntryKind::symbolic_link:
+      return "is a symbolic link";
+    case platform::EntryKind::directory:
+      return "is a directory";
+    case platform::EntryKind::special:
+      return "is a FIFO, socket or device";
+  }
+  return std::nullopt;
+}
+
+std::string in_the_way(const std::string& name, const std::string& what) {
+  return shown_item_text(name) + " " + what + ", where the run left a file; move it away, then " +
+         "run brenthusk --undo again";
+}
+
+// Looks at exactly this entry, opening nothing; a refused look ends the undo.
+platform::EntryStatus look_at(Platform& system, const std::string& name) {
+  platform::EntryStatus status = system.inspect_exact(name);
+  if (status.error != IoError::none) {
+    fail_on_file(system, open_failure(status.error, ChannelMode::positioned_update), name,
+                 FileStep::opening, status.error);
+  }
+  return status;
+}
+
+// Opens exactly the regular file just looked at, for reading and writing, and keeps it.
+HeldFile hold(Platform& system, const std::string& name) {
+  const platform::OpenResult opened = system.open_exact(name, FileAccess::read_write);
+  if (opened.error != IoError::none) {
+    fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update), name,
+                 FileStep::opening, opened.error);
+  }
+  HeldFile held;
+  held.opened = std::make_unique<OpenedFile>(system, name, opened.handle);
+  held.state = system.file_state(opened.handle);
+  if (held.state.error != IoError::none) {
+    fail_on_file(system, read_failure(held.state.error), name, FileStep::reading, held.state.error);
+  }
+  return held;
+}
+
 std::optional<std::string> check_file(Platform& system, const JournalFile& file,
                                       FileRestore& restore) {
   restore.file = &file;
-  const std::optional<OpenedFile> opened = open_to_change(system, file.entry, restore.found);
-  if (!opened) {
+  const platform::EntryStatus status = look_at(system, file.entry);
+  if (auto what = not_a_file(status)) return in_the_way(file.entry, *what);
+  if (status.kind == platform::EntryKind::missing) {
     if (!file.existed) return std::nullopt;  // the run stopped before it made the file
-    return changed_since(restore.found, "is missing, where the run found " +
-                                            std::to_string(file.old_length) + " bytes");
+    return changed_since(file.entry, "is missing, where the run found " +
+                                         std::to_string(file.old_length) + " bytes");
   }
   restore.present = true;
-  const std::uint64_t length = length_or_fail(system, opened->handle(), restore.found);
+  restore.held = hold(system, file.entry);
+  const platform::FileHandle handle = restore.held.opened->handle();
+  const std::uint64_t length = length_or_fail(system, handle, file.entry);
   if (length < file.old_length || length > file.new_length) {
-    return changed_since(restore.found, "is " + std::to_string(length) +
-                                            " bytes long, where the run " + lengths_text(file));
+    return changed_since(file.entry, "is " + std::to_string(length) +
+                                         " bytes long, where the run " + lengths_text(file));
   }
   restore.cut = length > file.old_length;
-  AscendingBytes bytes(system, opened->handle(), restore.found, length);
+  AscendingBytes bytes(system, handle, file.entry, length);
   return check_contents(bytes, file, length, restore);
 }
-
 // The first offset where the file of `length` bytes differs from `expected`, its length
 // included; none when it is the same.
 std::optional<std::uint64_t> first_difference(Platform& system, FileHandle handle,
@@ -193,22 +230,41 @@ std::optional<std::uint64_t> first_difference(Platform& system, FileHandle handl
   return std::nullopt;
 }
 
-void check_report(Platform& system, const JournalEntry& entry, UndoPlan& plan) {
-  const std::optional<OpenedFile> opened =
-      open_to_change(system, entry.report_entry, plan.report_found);
-  plan.report_present = opened.has_value();
-  if (!opened) {
+// Whether the file holds exactly `expected`, or (with `prefix`) its beginning.
+bool holds(Platform& system, FileHandle handle, const std::string& name,
+           const std::string& expected, bool prefix) {
+  const std::uint64_t length = length_or_fail(system, handle, name);
+  const std::optional<std::uint64_t> differs =
+      first_difference(system, handle, name, length, expected);
+  return !differs || (prefix && *differs == length && length < expected.size());
+}
+
+std::optional<std::string> check_report(Platform& system, const JournalEntry& entry, bool finishing,
+                                        UndoPlan& plan) {
+  const std::string& name = entry.report_entry;
+  const platform::EntryStatus status = look_at(system, name);
+  if (auto what = not_a_file(status)) return in_the_way(name, *what);
+  if (status.kind == platform::EntryKind::missing) {
     plan.report_put_back = entry.report_existed;
-    return;
+    return std::nullopt;
   }
-  if (!entry.report_existed) {
-    plan.report_remove = true;
-    return;
+  plan.report_present = true;
+  plan.report = hold(system, name);
+  const FileHandle handle = plan.report.opened->handle();
+  // A run of version 2 recorded no report of its own: any report there is taken for its. A
+  // stopped undo may have put back the beginning of the old one.
+  const bool run_wrote_it =
+      entry.version < 3 || holds(system, handle, name, entry.new_report, true) ||
+      (finishing && entry.report_existed && holds(system, handle, name, entry.old_report, true));
+  if (entry.report_existed && holds(system, handle, name, entry.old_report, false)) {
+    return std::nullopt;
   }
-  const std::uint64_t length = length_or_fail(system, opened->handle(), plan.report_found);
-  plan.report_put_back =
-      first_difference(system, opened->handle(), plan.report_found, length, entry.old_report)
-          .has_value();
+  if (!run_wrote_it) {
+    return changed_since(name, "is not the report the run wrote") +
+           "; move it away, then run brenthusk --undo again";
+  }
+  (entry.report_existed ? plan.report_put_back : plan.report_remove) = true;
+  return std::nullopt;
 }
 
 // The CRC-32 of the file's first `length` bytes, read a window at a time.
@@ -226,120 +282,209 @@ std::uint32_t crc_of_file(Platform& system, FileHandle handle, const std::string
   return crc;
 }
 
-std::optional<std::string> check_list(Platform& system, const JournalEntry& entry,
-                                      const ListRecord* put_back_later, UndoPlan& plan) {
-  const platform::OpenResult opened = system.open_file(entry.list_entry, FileAccess::read_only);
-  plan.list_found = opened.entry;
-  // Where the open does not say how the list is stored (Windows), its entry does: a list of
-  // another spelling is put back under the run's.
-  if (plan.list_found.empty() && opened.error == IoError::none) {
-    plan.list_found = system.inspect_entry(entry.list_entry).entry;
-  }
-  if (plan.list_found.empty()) plan.list_found = entry.list_entry;
-  if (opened.error == IoError::file_missing) {
-    plan.list_put_back = true;
-    return std::nullopt;
-  }
-  if (opened.error != IoError::none) {
-    fail_on_file(system, open_failure(opened.error, ChannelMode::reading), plan.list_found,
-                 FileStep::opening, opened.error);
-  }
-  plan.list_present = true;
-  const OpenedFile list(system, plan.list_found, opened.handle);
-  // The very list the run applied, saved again, is no obstacle, nor its beginning, which an
-  // undo stopped while it put the list back leaves: written whole, it loses nothing.
-  const std::uint64_t length = length_or_fail(system, list.handle(), plan.list_found);
-  const std::optional<std::uint64_t> differs =
-      first_difference(system, list.handle(), plan.list_found, length, entry.list_bytes);
-  if (!differs) return std::nullopt;
-  if (*differs == length) {
-    plan.list_put_back = true;
-    return std::nullopt;
-  }
-  // The list an undo of a later run put back was the tool's doing, not the user's.
-  // Its spelling may differ in case alone: an undo stopped after renaming it leaves that.
-  if (put_back_later != nullptr &&
-      platform::same_name_ignoring_case(put_back_later->entry, plan.list_found) &&
-      put_back_later->length == length &&
-      put_back_later->crc == crc_of_file(system, list.handle(), plan.list_found, length)) {
-    plan.list_put_back = true;
-    return std::nullopt;
-  }
-  return "another list stands in the place of " + shown_item_text(plan.list_found) +
-         ": it differs from the list the run applied at offset " + std::to_string(*differs) +
-         "; move it away, then run brenthusk --undo again";
+platform::FileState state_of(const platform::EntryStatus& status) {
+  platform::FileState state;
+  state.volume = status.volume;
+  state.index = status.index;
+  state.size = status.length;
+  state.change_time = status.change_time;
+  state.links = status.links;
+  state.permissions = status.permissions;
+  state.modified_time = status.modified_time;
+  return state;
 }
 
-// The look at the directory that the undo's removals, creations and renames share, taken
-// once, when the first of them is met.
-class EntryChanges {
- public:
-  explicit EntryChanges(Platform& system) : system_(system) {}
-
-  // Removing or renaming `name` is refused as a write of the directory is.
-  void check_removal(const std::string& name, FileStep step) {
-    if (may_change()) return;
-    fail_on_file(system_, write_failure(*refusal_), name, step, *refusal_);
+std::string link_target(Platform& system, const std::string& name) {
+  const platform::FileSystem::LinkTarget link = system.read_link(name);
+  if (link.error != IoError::none) {
+    fail_on_file(system, read_failure(link.error), name, FileStep::reading, link.error);
   }
+  return link.target;
+}
 
-  void check_creation(const std::string& name) {
-    if (may_change()) return;
-    fail_on_file(system_, create_failure(*refusal_, ChannelMode::writing_anew), name,
-                 FileStep::opening, *refusal_);
-  }
-
- private:
-  bool may_change() {
-    if (!refusal_) refusal_ = system_.may_create_entries();
-    return *refusal_ == IoError::none;
-  }
-
-  Platform& system_;
-  std::optional<platform::Refusal> refusal_;
+// A list found under one of the list's spellings, as the undo judges it.
+struct ListFound {
+  std::string name;
+  platform::EntryStatus status;
+  bool own = false;  // the spelling the run read
 };
+
+// Whether the entry holds the list a record describes: for a record that keeps the file it
+// names, that very file, unchanged; for one of version 2, a file of its length and CRC-32.
+bool is_recorded(Platform& system, const ListFound& found, const ListRecord& record) {
+  if (record.kind == ListKind::symbolic_link) {
+    if (found.status.kind != platform::EntryKind::symbolic_link) return false;
+    return link_target(system, found.name) == record.link_target &&
+           (record.stored_as.index == 0 ||
+            (found.status.index == record.stored_as.index &&
+             found.status.change_time == record.stored_as.change_time));
+  }
+  if (found.status.kind != platform::EntryKind::regular) return false;
+  if (record.stored_as.index != 0) {
+    return found.status.volume == record.stored_as.volume &&
+           found.status.index == record.stored_as.index &&
+           found.status.change_time == record.stored_as.change_time &&
+           found.status.length == record.length;
+  }
+  if (found.status.length != record.length) return false;
+  const platform::OpenResult opened = system.open_exact(found.name, FileAccess::read_only);
+  if (opened.error != IoError::none) return false;
+  OpenedFile list(system, found.name, opened.handle);
+  return crc_of_file(system, opened.handle, found.name, record.length) == record.crc;
+}
+
+// Whether the entry holds the saved list, as the run found it: a file of its bytes, or a link
+// to its target.
+bool is_saved_list(Platform& system, const ListFound& found, const JournalEntry& entry,
+                   bool prefix) {
+  if (entry.list_kind == ListKind::symbolic_link) {
+    return found.status.kind == platform::EntryKind::symbolic_link &&
+           link_target(system, found.name) == entry.list_link_target;
+  }
+  if (found.status.kind != platform::EntryKind::regular) return false;
+  const platform::OpenResult opened = system.open_exact(found.name, FileAccess::read_only);
+  if (opened.error != IoError::none) {
+    fail_on_file(system, open_failure(opened.error, ChannelMode::reading), found.name,
+                 FileStep::opening, opened.error);
+  }
+  OpenedFile list(system, found.name, opened.handle);
+  return holds(system, opened.handle, found.name, entry.list_bytes, prefix);
+}
+
+std::string list_in_the_way(Platform& system, const ListFound& found, const JournalEntry& entry) {
+  std::string what;
+  if (auto kind = not_a_file(found.status)) {
+    what = *kind;
+  } else if (found.status.length == 0) {
+    what = "is an empty list";
+  } else if (is_saved_list(system, found, entry, true)) {
+    what = "holds only the beginning of the list the run applied";
+  } else {
+    what = "is a list saved since the run";
+  }
+  return shown_item_text(found.name) + " " + what +
+         ", where the undo puts the run's list back; move it away, then run brenthusk --undo "
+         "again";
+}
+
+// The entries of the list's name in every spelling the directory holds, the run's own first.
+std::vector<ListFound> lists_found(Platform& system, const JournalEntry& entry) {
+  std::vector<ListFound> found;
+  const platform::EntryStatus own = look_at(system, entry.list_entry);
+  std::string own_name;
+  if (own.kind != platform::EntryKind::missing) {
+    own_name = own.entry.empty() ? entry.list_entry : own.entry;
+    found.push_back({own_name, own, true});
+  }
+  for (const std::string& name : system.directory_entries()) {
+    if (name == own_name || !platform::same_name_ignoring_case(name, entry.list_entry)) continue;
+    const platform::EntryStatus status = look_at(system, name);
+    if (status.kind != platform::EntryKind::missing) found.push_back({name, status, false});
+  }
+  return found;
+}
+
+std::optional<std::string> check_list(Platform& system, const JournalEntry& entry,
+                                      const ListRecord* put_back_later, const ListRecord* finishing,
+                                      UndoPlan& plan) {
+  bool own_stands = false;
+  for (const ListFound& found : lists_found(system, entry)) {
+    if (found.own && finishing != nullptr && is_recorded(system, found, *finishing)) {
+      own_stands = true;  // a stopped undo put it back already
+      continue;
+    }
+    // The saved list itself, under any spelling, is the list: nothing to put back.
+    if (is_saved_list(system, found, entry, false)) {
+      own_stands = true;
+      continue;
+    }
+    if (put_back_later != nullptr && !plan.list_claimed &&
+        is_recorded(system, found, *put_back_later)) {
+      plan.list_claimed = ListClaim{found.name, state_of(found.status)};
+      continue;
+    }
+    // Another spelling that stood there while the run read its list, unchanged since, is not
+    // the tool's to touch; a run of version 2 kept no time to tell it by.
+    if (!found.own && entry.version >= 3 && found.status.change_time < entry.run_time) continue;
+    return list_in_the_way(system, found, entry);
+  }
+  plan.list_put_back = !own_stands;
+  return std::nullopt;
+}
+
+// A work file the undo's own put-back left, and a claim file a stopped hand-over of the list
+// left holding the saved list, go; anything else under those names stands in the way.
+std::optional<std::string> check_leftovers(Platform& system, const JournalEntry& entry,
+                                           UndoPlan& plan) {
+  const std::string work(list_work_name);
+  const platform::EntryStatus left = look_at(system, work);
+  if (left.kind == platform::EntryKind::regular) {
+    plan.work_file = ListClaim{work, state_of(left)};
+  } else if (auto what = not_a_file(left)) {
+    return in_the_way(work, *what);
+  }
+  if (entry.version < 3 || entry.list_read_as.index == 0) return std::nullopt;
+  const std::string claim =
+      entry.list_entry + ".brenthusk-" + std::to_string(entry.list_read_as.index);
+  const platform::EntryStatus claimed = look_at(system, claim);
+  if (claimed.kind == platform::EntryKind::missing) return std::nullopt;
+  const ListFound found{claim, claimed, false};
+  if (entry.list_kind == ListKind::file && is_saved_list(system, found, entry, false)) {
+    plan.claim_file = ListClaim{claim, state_of(claimed)};
+    return std::nullopt;
+  }
+  return shown_item_text(claim) +
+         " is not the list the run applied; move it away, then run brenthusk --undo again";
+}
 
 }  // namespace
 
 void check_changes(Platform& system, const JournalEntry& entry, const UndoPlan& plan,
-                   const std::string& removed_journal) {
-  EntryChanges changes(system);
-  FileChecks checks(system);
-  // Looked at in the order the undo takes its steps, so that the failure raised is the one
-  // the undo would have met first.
-  const auto written_anew = [&](const std::string& name, bool present) {
-    if (present) {
-      // Written anew, a file of several names would empty the others too.
-      checks.to_write(name, ChannelMode::writing_anew, OtherNames::refused);
-    } else {
-      changes.check_creation(name);
-    }
+                   bool journal_goes, const std::string& journal_entry) {
+  // Each entry the undo removes or makes, in the order of its steps: the first is named.
+  struct Change {
+    std::string name;
+    bool makes = false;
   };
+  std::vector<Change> changes;
+  if (plan.work_file) changes.push_back({plan.work_file->entry});
   for (const FileRestore& restore : plan.files) {
-    if (!restore.file->existed && restore.present) {
-      changes.check_removal(restore.found, FileStep::disposing);
+    if (!restore.file->existed && restore.present) changes.push_back({restore.file->entry});
+  }
+  if (plan.report_remove) changes.push_back({entry.report_entry});
+  if (plan.report_put_back && !plan.report_present) changes.push_back({entry.report_entry, true});
+  if (plan.list_claimed) changes.push_back({plan.list_claimed->entry});
+  if (plan.list_put_back) changes.push_back({std::string(list_work_name), true});
+  if (plan.claim_file) changes.push_back({plan.claim_file->entry});
+  if (journal_goes) changes.push_back({journal_entry});
+  if (!changes.empty()) {
+    const platform::Refusal refusal = system.may_create_entries();
+    if (refusal != IoError::none) {
+      const Change& first = changes.front();
+      if (first.makes) {
+        fail_on_file(system, create_failure(refusal, ChannelMode::writing_anew), first.name,
+                     FileStep::opening, refusal);
+      }
+      fail_on_file(system, write_failure(refusal), first.name, FileStep::disposing, refusal);
     }
   }
-  if (plan.report_remove) changes.check_removal(plan.report_found, FileStep::disposing);
-  if (plan.report_put_back) written_anew(plan.report_found, plan.report_present);
-  if (plan.list_put_back) {
-    if (plan.list_present && plan.list_found != entry.list_entry) {
-      changes.check_removal(plan.list_found, FileStep::renaming);
-    }
-    written_anew(entry.list_entry, plan.list_present);
+  // Written anew through its handle, a report of several names would change the others too.
+  if (plan.report_put_back && plan.report_present) {
+    FileChecks(system).to_write(entry.report_entry, ChannelMode::writing_anew, OtherNames::refused);
   }
-  if (!removed_journal.empty()) changes.check_removal(removed_journal, FileStep::disposing);
 }
 
 std::optional<std::string> check_undo(Platform& system, const JournalEntry& entry,
-                                      const ListRecord* put_back_later, UndoPlan& plan) {
+                                      const ListRecord* put_back_later, const ListRecord* finishing,
+                                      UndoPlan& plan) {
   plan = UndoPlan{};
   plan.files.resize(entry.files.size());
   for (std::size_t index = 0; index < entry.files.size(); ++index) {
     if (auto refusal = check_file(system, entry.files[index], plan.files[index])) return refusal;
   }
-  if (auto refusal = check_list(system, entry, put_back_later, plan)) return refusal;
-  check_report(system, entry, plan);
-  return std::nullopt;
+  if (auto refusal = check_list(system, entry, put_back_later, finishing, plan)) return refusal;
+  if (auto refusal = check_leftovers(system, entry, plan)) return refusal;
+  return check_report(system, entry, finishing != nullptr, plan);
 }
 
 }  // namespace brenthusk

@@ -53,7 +53,8 @@ std::string& bytes_of(MemoryPlatform& system, const std::string& name) {
   return system.files()[name].bytes;
 }
 
-// Every sound entry of the journal, oldest first, walked back from its newest.
+// Every sound run entry of the journal, oldest first, walked back from its newest; a record of
+// runs dropped is passed over.
 std::vector<JournalEntry> entries_in(platform::Platform& system) {
   std::optional<OpenJournal> opened = open_journal(system, journal);
   if (!opened) return {};
@@ -65,7 +66,8 @@ std::vector<JournalEntry> entries_in(platform::Platform& system) {
     const auto decoded = journal_format::decode_entry(
         read_journal_bytes(*opened, *start, static_cast<std::size_t>(end - *start)));
     if (decoded.reading != journal_format::EntryReading::sound) break;
-    entries.insert(entries.begin(), decoded.entry);
+    if (decoded.kind == journal_format::EntryKind::run)
+      entries.insert(entries.begin(), decoded.entry);
     end = *start;
   }
   return entries;
@@ -254,6 +256,48 @@ TEST(UndoJournal, KeepsTheNewestRunsWithinItsBoundAndDropsTheOldestFirst) {
   const JournalEntry huge = entry_numbered(61, bounds.limit);
   append_journal_entry(system, huge, bounds);
   EXPECT_EQ(entries_in(system), std::vector<JournalEntry>{huge}) << "the newest is always kept";
+}
+
+// A shortening removes only its own work file left by a stopped run: a plain file of exactly
+// that name. A person's file of another spelling is no obstacle where names tell case apart,
+// and stays; a link or a FIFO is kept, and the shortening refused naming it.
+TEST(UndoJournal, AShorteningRemovesOnlyItsOwnWorkFile) {
+  const JournalBounds bounds{16 * 1024, 8 * 1024};
+  const struct {
+    const char* name;
+    const char* entry;
+    void (*make)(MemoryPlatform::File&);
+    bool shortened;
+    bool kept;
+  } cases[] = {
+      {"its own", "!UNDO.NEW", [](MemoryPlatform::File&) {}, true, false},
+      {"a person's", "!undo.new", [](MemoryPlatform::File&) {}, true, true},
+      {"a link", "!UNDO.NEW", [](MemoryPlatform::File& f) { f.symbolic_link = true; }, false, true},
+      {"a FIFO", "!UNDO.NEW", [](MemoryPlatform::File& f) { f.special = true; }, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPlatform system;
+    for (int number = 1; number <= 3; ++number) {
+      append_journal_entry(system, entry_numbered(number, 5000), bounds);
+    }
+    MemoryPlatform::File& left = system.files()[c.entry];
+    left.bytes = "left";
+    c.make(left);
+    system.settle();
+    const std::string journal_before = bytes_of(system, journal);
+    if (c.shortened) {
+      append_journal_entry(system, entry_numbered(4, 5000), bounds);
+      EXPECT_LT(bytes_of(system, journal).size(), journal_before.size());
+    } else {
+      EXPECT_THROW(append_journal_entry(system, entry_numbered(4, 5000), bounds), RunFailure);
+      EXPECT_TRUE(bytes_of(system, journal) == journal_before) << "the journal changed";
+    }
+    ASSERT_EQ(system.files().count(c.entry), c.kept ? 1u : 0u);
+    if (c.kept) {
+      EXPECT_EQ(system.files()[c.entry].bytes, "left");
+    }
+  }
 }
 
 TEST(UndoJournal, HoldsSixteenMegabytesAndIsThenShortenedToEight) {

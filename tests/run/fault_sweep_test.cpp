@@ -200,7 +200,7 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
         platform::MemoryPlatform undoing;
         undoing.files() = system.files();
         const bool journal_kept = undoing.files().count("!UNDO.DAT") != 0;
-        EXPECT_EQ(run_undo(undoing), journal_kept ? 0 : 1) << undoing.standard_error();
+        EXPECT_EQ(run_undo(undoing), journal_kept ? 0 : 3) << undoing.standard_error();
         EXPECT_EQ(testing::difference(testing::files_of(undoing), {{"VOXLIST.LST", list}}), "");
         EXPECT_EQ(undoing.open_handles(), 0);
       }

@@ -171,11 +171,11 @@ TEST_P(UndoRun, WalksBackRunByRun) {
 
   EXPECT_EQ(run_undo(system), 0) << system.standard_error();
   EXPECT_EQ(testing::difference(files_of(system),
-                                testing::with_list_put_back(after_first, list_name, list)),
+                                testing::with_list_put_back(after_first, list_name, list, system)),
             "");
   EXPECT_EQ(run_undo(system), 0) << system.standard_error();
   EXPECT_EQ(testing::difference(files_of(system), GetParam().before), "");
-  EXPECT_EQ(run_undo(system), 1);
+  EXPECT_EQ(run_undo(system), 3);
   EXPECT_EQ(system.standard_error(),
             "brenthusk: nothing to undo: there is no undo journal "
             "(!UNDO.DAT) here\n");
@@ -214,10 +214,18 @@ TEST_P(UndoRun, TakesBackARunAppliedToTheListAnUndoPutBack) {
   system.files()["VOXLIST.LST"].bytes = "the second list\r\n";
   complete_run(system, run_of({{451, 9, 1, true}}, "SECOND\r\n"));
   ASSERT_EQ(run_undo(system), 0);
-  const Directory second_list_back = files_of(system);
+  Directory second_list_back = files_of(system);
   complete_run(system, run_of({{452, 9, 1, true}}, "THIRD\r\n"));
   ASSERT_EQ(run_undo(system), 0) << system.standard_error();
-  EXPECT_EQ(testing::difference(files_of(system), second_list_back), "")
+  // The record takes the older's place, naming the list's file as it now stands, put back anew.
+  ListRecord older;
+  older.entry = "VOXLIST.LST";
+  const std::size_t record_size = journal_format::encode_list_record(older).size();
+  second_list_back[journal].resize(second_list_back[journal].size() - record_size);
+  EXPECT_EQ(testing::difference(files_of(system),
+                                testing::with_list_put_back(second_list_back, "VOXLIST.LST",
+                                                            "the second list\r\n", system)),
+            "")
       << "the newer record takes the older's place";
   ASSERT_EQ(run_undo(system), 0) << system.standard_error();
   EXPECT_EQ(testing::difference(files_of(system), GetParam().before), "");
@@ -265,12 +273,12 @@ TEST(UndoRun, PutsBackGeneratedDirectoriesWhereverTheirRunsStopped) {
     ASSERT_EQ(run_undo(system), 0) << system.standard_error();
     // The run's list put back is recorded when an older run stays in the journal.
     const bool list_put_back = twice && done == run.writes.size();
-    ASSERT_EQ(
-        testing::difference(files_of(system), list_put_back ? testing::with_list_put_back(
-                                                                  before_last, named("VOXLIST.LST"),
-                                                                  "LIST " + std::to_string(trial))
-                                                            : before_last),
-        "");
+    ASSERT_EQ(testing::difference(files_of(system),
+                                  list_put_back ? testing::with_list_put_back(
+                                                      before_last, named("VOXLIST.LST"),
+                                                      "LIST " + std::to_string(trial), system)
+                                                : before_last),
+              "");
     if (twice) {
       ASSERT_EQ(run_undo(system), 0) << system.standard_error();
       ASSERT_EQ(testing::difference(files_of(system), before), "");
@@ -323,8 +331,17 @@ const Refusal refusals[] = {
     {"RemovedSince", [](Directory& d) { d.erase("TILES001.ART"); },
      "\"TILES001.ART\" is missing, where the run found 3000 bytes: it has changed since"},
     {"ListSavedAnew", [](Directory& d) { d["VOXLIST.LST"] = "BARREL.KVX,6,0,450,3\r\n"; },
-     "another list stands in the place of \"VOXLIST.LST\": it differs from the list the run "
-     "applied at offset 11; move it away, then run brenthusk --undo again"},
+     "\"VOXLIST.LST\" is a list saved since the run, where the undo puts the run's list back; "
+     "move it away, then run brenthusk --undo again"},
+    {"ListEmpty", [](Directory& d) { d["VOXLIST.LST"] = ""; },
+     "\"VOXLIST.LST\" is an empty list, where the undo puts the run's list back; move it away, "
+     "then run brenthusk --undo again"},
+    {"ListPrefix", [](Directory& d) { d["VOXLIST.LST"] = "BARREL.KVX,5"; },
+     "\"VOXLIST.LST\" holds only the beginning of the list the run applied, where the undo puts "
+     "the run's list back; move it away, then run brenthusk --undo again"},
+    {"ReportNotesAppended", [](Directory& d) { d["!SUMMARY.TXT"] += "my notes\r\n"; },
+     "\"!SUMMARY.TXT\" is not the report the run wrote: it has changed since; move it away, "
+     "then run brenthusk --undo again"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UndoRefusal, ::testing::ValuesIn(refusals),
@@ -372,14 +389,6 @@ const Obstacle obstacles[] = {
        system.files()["!SUMMARY.TXT"].links = there ? 2 : 1;
      },
      "!SUMMARY.TXT"},
-    // The beginning of the list, as a stopped undo leaves it, behind a link.
-    {"ListToFinishALink",
-     [](MemoryPlatform& system, bool there) {
-       platform::MemoryPlatform::File& list = system.files()["VOXLIST.LST"];
-       if (there) list.bytes = upper_case_game.at("VOXLIST.LST").substr(0, 5);
-       list.symbolic_link = there;
-     },
-     "VOXLIST.LST"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UndoObstacle, ::testing::ValuesIn(obstacles),
@@ -415,47 +424,80 @@ TEST(UndoRun, FindsNothingToUndoWithoutAJournalOrInAnEmptyOne) {
     if (example.empty_journal) directory[journal] = journal_format::file_header();
     lay_out(system, directory);
     system.set_creatable(example.creatable);
-    EXPECT_EQ(run_undo(system), 1);
+    EXPECT_EQ(run_undo(system), 3);
     EXPECT_EQ(testing::difference(files_of(system), directory), "");
     EXPECT_NE(system.standard_error().find("brenthusk: nothing to undo"), std::string::npos);
   }
 }
 
-// A run stopped while it wrote its entry patched nothing: its beginning of an entry goes, cut
-// off at any byte, and the directory is as before that run, the journal as before it too.
+// A run stopped while it wrote its entry patched nothing: its beginning of an entry goes,
+// cut off at any byte past the summary that names its files, and the directory is as before
+// that run, the journal as before it too (3, nothing undone). Too little of it to name the
+// files is refused, changing nothing (1). The second run read a list, which is there still.
 TEST(UndoRun, RemovesTheBeginningOfAnEntryThatAStoppedRunLeft) {
   MemoryPlatform system;
   lay_out(system, upper_case_game);
   complete_run(system, run_of(some_records));
-  const Directory after_first = files_of(system);
+  Directory after_first = files_of(system);
+  after_first["VOXLIST.LST"] = "the second list\r\n";
   const std::string second =
       journal_format::encode_entry(entry_for(after_first, run_of({{5, 5, 5, false}})));
   system.set_error_terminal(true);
+  std::size_t first_discarded = second.size();
   for (std::size_t length = 1; length < second.size(); ++length) {
     SCOPED_TRACE(length);
     Directory torn = after_first;
     torn[journal] += second.substr(0, length);
     lay_out(system, torn);
-    ASSERT_EQ(run_undo(system), 0);
+    const int status = run_undo(system);
+    if (status == 1) {
+      ASSERT_EQ(first_discarded, second.size()) << "refused only before the summary";
+      ASSERT_EQ(testing::difference(files_of(system), torn), "");
+      continue;
+    }
+    ASSERT_EQ(status, 3);
+    first_discarded = std::min(first_discarded, length);
     ASSERT_EQ(testing::difference(files_of(system), after_first), "");
   }
+  EXPECT_LT(first_discarded, 200u);
   EXPECT_NE(system.standard_error().find("stopped"), std::string::npos);
 
   // And one stopped while it made the journal leaves no journal behind.
   for (std::size_t length = 0; length < journal_format::file_header_size + second.size();
        ++length) {
     SCOPED_TRACE(length);
-    Directory directory = upper_case_game;
+    Directory directory = after_first;
     directory[journal] = (journal_format::file_header() + second).substr(0, length);
     lay_out(system, directory);
     const int status = run_undo(system);
-    if (length == journal_format::file_header_size) {
-      EXPECT_EQ(status, 1) << "a journal holding no run";
+    if (status == 1) {
+      EXPECT_GT(length, journal_format::file_header_size);
+      EXPECT_EQ(testing::difference(files_of(system), directory), "");
       continue;
     }
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(testing::difference(files_of(system), upper_case_game), "");
+    EXPECT_EQ(status, 3);
+    if (length == journal_format::file_header_size) continue;  // a journal holding no run
+    directory.erase(journal);
+    EXPECT_EQ(testing::difference(files_of(system), directory), "");
   }
+}
+
+// A torn entry whose run changed a file was not left by a stopped append: refused, naming it.
+TEST(UndoRun, RefusesTheBeginningOfAnEntryWhoseRunChangedAFile) {
+  MemoryPlatform system;
+  lay_out(system, upper_case_game);
+  const RunSketch run = run_of(some_records);
+  const std::string whole = journal_format::encode_entry(entry_for(upper_case_game, run));
+  complete_run(system, run);
+  Directory cut = files_of(system);
+  cut["VOXLIST.LST"] = upper_case_game.at("VOXLIST.LST");  // a list there, as before the run
+  cut[journal] = journal_format::file_header() + whole.substr(0, whole.size() - 2);
+  lay_out(system, cut);
+  EXPECT_EQ(run_undo(system), 1);
+  EXPECT_EQ(testing::difference(files_of(system), cut), "");
+  EXPECT_NE(system.standard_error().find("is unfinished, yet \"SURFACE.DAT\" shows the run"),
+            std::string::npos)
+      << system.standard_error();
 }
 
 // The unfinished entry is gone when the flush after it fails: the undo says so, and not that
@@ -465,11 +507,12 @@ TEST(UndoRun, SaysTheUnfinishedEntryIsGoneWhenOnlyTheFlushAfterItFails) {
   MemoryPlatform prepared;
   lay_out(prepared, upper_case_game);
   complete_run(prepared, run_of(some_records));
-  const Directory after_first = files_of(prepared);
+  Directory after_first = files_of(prepared);
+  after_first["VOXLIST.LST"] = "the second list\r\n";
   const std::string second =
       journal_format::encode_entry(entry_for(after_first, run_of({{5, 5, 5, false}})));
   Directory torn_entry = after_first;
-  torn_entry[journal] += second.substr(0, 40);
+  torn_entry[journal] += second.substr(0, second.size() - 10);
   Directory torn_header = upper_case_game;
   torn_header[journal] = journal_format::file_header().substr(0, 10);
   const struct {
@@ -484,8 +527,8 @@ TEST(UndoRun, SaysTheUnfinishedEntryIsGoneWhenOnlyTheFlushAfterItFails) {
     platform::FaultInjectingPlatform faults(system);
     faults.add_fault(Fault(Kind::flush, c.flushed, 1, IoError::disk_full));
     EXPECT_EQ(run_undo(faults), failure_number(Failure::disk_full));
-    EXPECT_NE(system.standard_error().find("brenthusk: the run is undone; only bringing the undo "
-                                           "journal up to date on the disk failed"),
+    EXPECT_NE(system.standard_error().find("nothing was undone; what a stopped run left "
+                                           "unfinished is cut off the undo journal"),
               std::string::npos)
         << system.standard_error();
     EXPECT_EQ(testing::difference(files_of(system), c.after), "");
@@ -509,10 +552,12 @@ TEST(UndoRun, NeverActsOnAJournalWithAByteChangedButItsNewestEntryWhole) {
     changed[journal][at] = static_cast<char>(changed[journal][at] ^ 0x04);
     lay_out(system, changed);
     const int status = run_undo(system);
-    if (at >= journal_format::file_header_size && at < first_end) {
+    // The older entry's body is read only when its run is undone; its frame is walked now.
+    const bool in_older_body = at >= journal_format::file_header_size + 24 && at < first_end - 24;
+    if (in_older_body) {
       ASSERT_EQ(status, 0);
       Directory expected =
-          testing::with_list_put_back(after_first, "VOXLIST.LST", "the second list");
+          testing::with_list_put_back(after_first, "VOXLIST.LST", "the second list", system);
       expected[journal][at] = changed[journal][at];
       ASSERT_EQ(testing::difference(files_of(system), expected), "");
     } else {
@@ -537,7 +582,8 @@ TEST(UndoRun, RefusesADamagedEntryAndOneOfANewerVersion) {
   EXPECT_EQ(testing::difference(files_of(system), damaged), "");
   EXPECT_EQ(system.standard_error(),
             "brenthusk: cannot undo the last run: the undo journal \"!UNDO.DAT\" is damaged at "
-            "offset 24; nothing was changed\n");
+            "offset 24; to go on, move it away (the runs it holds can then not be undone); "
+            "nothing was changed\n");
 
   Directory newer = after;
   newer[journal] = journal_format::file_header() + testing::entry_of_version(entry, 4);
@@ -622,7 +668,8 @@ TEST(UndoRun, EveryFailingOperationLosesNothingAndASecondUndoFinishes) {
         continue;
       }
       EXPECT_EQ(status, failure_number(injection->failure));
-      EXPECT_NE(system.standard_error().find("brenthusk --undo"), std::string::npos);
+      EXPECT_NE(system.standard_error().find("brenthusk --undo"), std::string::npos)
+          << system.standard_error();
       if (!changed_yet) {
         EXPECT_EQ(testing::difference(files_of(system), after_run), "") << "changed nothing";
       }

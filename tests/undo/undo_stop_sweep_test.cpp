@@ -1,0 +1,196 @@
+// The undo of the second of two runs, stopped at every operation in turn: by a failure, by a
+// kill (the operation never happens, nothing of the undo's own runs after it) and by a power
+// cut (what was not flushed is lost too). After each stop, --undo and --undo again must reach
+// exactly the directory after the first run, and then the one before it. The expectations are
+// snapshots of the directories, taken before the runs, never the undo's own operations.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "journal/journal_framing.h"
+#include "platform/faults/fault_injecting_platform.h"
+#include "platform/memory/memory_platform.h"
+#include "run/run_sequence.h"
+#include "support/injected_refusals.h"
+#include "support/memory_files.h"
+#include "undo/undo_run.h"
+
+namespace brenthusk {
+namespace {
+
+using Fault = platform::FaultInjectingPlatform::Fault;
+using platform::MemoryPlatform;
+
+const std::string journal = "!UNDO.DAT";
+
+// What a directory listing shows of each entry: bytes, mode and time of last write.
+struct Shown {
+  std::string bytes;
+  std::uint32_t permissions = 0;
+  std::int64_t modified_time = 0;
+  bool operator==(const Shown&) const = default;
+};
+using Snapshot = std::map<std::string, Shown>;
+
+Snapshot snapshot(MemoryPlatform& system, bool with_journal) {
+  Snapshot shown;
+  for (const auto& [name, file] : system.files()) {
+    if (name == journal && !with_journal) continue;
+    shown[name] = {file.bytes, file.permissions, file.modified_time};
+  }
+  return shown;
+}
+
+std::string difference(const Snapshot& actual, const Snapshot& expected) {
+  for (const auto& [name, shown] : expected) {
+    const auto found = actual.find(name);
+    if (found == actual.end()) return name + " is missing";
+    if (found->second.bytes != shown.bytes) return name + " differs";
+    if (found->second.permissions != shown.permissions) return name + " has another mode";
+    if (found->second.modified_time != shown.modified_time) return name + " has another time";
+  }
+  for (const auto& [name, shown] : actual) {
+    if (expected.count(name) == 0) return name + " is there too";
+  }
+  return "";
+}
+
+// Whether the journal's newest entry is an undo's intent or end: an undo still to finish.
+bool ends_in_an_undo(const std::string& bytes) {
+  using journal_format::trailer_size;
+  if (bytes.size() < journal_format::file_header_size + 2 * trailer_size) return false;
+  const auto length =
+      journal_format::trailer_entry_length(bytes.substr(bytes.size() - trailer_size));
+  if (!length || *length > bytes.size()) return false;
+  const journal_format::DecodedEntry newest =
+      journal_format::decode_entry(std::string_view(bytes).substr(bytes.size() - *length));
+  return newest.reading == journal_format::EntryReading::sound &&
+         (newest.kind == journal_format::EntryKind::undo_intent ||
+          newest.kind == journal_format::EntryKind::undo_done);
+}
+
+// Thrown from in front of an operation: the process is gone.
+struct Killed {};
+
+enum class Stop : std::uint8_t { failure, kill, power_cut };
+
+struct Scene {
+  MemoryPlatform system;
+  Snapshot before_first;
+  Snapshot after_first;  // the second list saved, the journal aside
+};
+
+// Two runs, the second of another list, in a directory with a report and game files of
+// modes and times of their own.
+void two_runs(Scene& scene) {
+  MemoryPlatform& system = scene.system;
+  testing::lay_out_run(system, "BARREL.KVX,5,0,450,3\r\nCRATE.KVX,6,1,300,4\r\n");
+  system.files()["SURFACE.DAT"].bytes = std::string(600, '\x01');
+  system.files()["SURFACE.DAT"].permissions = 0600;
+  system.files()["SURFACE.DAT"].modified_time = 1'000;
+  system.files()["!SUMMARY.TXT"].bytes = "my notes\r\n";
+  system.files()["!SUMMARY.TXT"].modified_time = 2'000;
+  system.files()["VOXLIST.LST"].permissions = 0640;
+  system.settle();
+  scene.before_first = snapshot(system, true);
+  // The interpreter the run starts here deletes nothing: the list goes as it would.
+  ASSERT_EQ(run_assignment(system), 0) << system.standard_error();
+  system.files().erase("VOXLIST.LST");
+  system.files()["VOXLIST.LST"].bytes = "PILLAR.KVX,7,0,451,2\r\n";
+  system.settle();
+  scene.after_first = snapshot(system, false);
+  ASSERT_EQ(run_assignment(system), 0) << system.standard_error();
+  system.files().erase("VOXLIST.LST");
+  system.settle();
+}
+
+// The undo's operations, counted once without a stop.
+struct Reference {
+  std::vector<platform::FaultInjectingPlatform::Operation> operations;
+};
+
+Reference undo_without_a_stop(Scene& prepared) {
+  MemoryPlatform system;
+  system.files() = prepared.system.files();
+  system.settle();
+  platform::FaultInjectingPlatform faults(system);
+  EXPECT_EQ(run_undo(faults), 0) << system.standard_error();
+  return {faults.operations()};
+}
+
+const char* stop_name(Stop stop) {
+  switch (stop) {
+    case Stop::failure:
+      return "failure";
+    case Stop::kill:
+      return "kill";
+    case Stop::power_cut:
+      return "power cut";
+  }
+  return "";
+}
+
+TEST(UndoStopSweep, AnUndoStoppedAnywhereIsFinishedAndTakesBackNoMore) {
+  Scene prepared;
+  two_runs(prepared);
+  ASSERT_FALSE(HasFailure());
+  const Reference reference = undo_without_a_stop(prepared);
+  const auto& operations = reference.operations;
+  ASSERT_GT(operations.size(), 20u);
+  for (std::size_t index = 0; index < operations.size(); ++index) {
+    const Fault::Kind kind = operations[index].kind;
+    const int occurrence = testing::occurrence_of(operations, index);
+    for (const Stop stop : {Stop::failure, Stop::kill, Stop::power_cut}) {
+      // Handles are closed by destructors, which cannot be left by a throw; a close changes
+      // nothing on the disk, so a stop there is the stop at the operation after it.
+      if (stop != Stop::failure && kind == Fault::Kind::close) continue;
+      SCOPED_TRACE(::testing::Message()
+                   << "operation " << index << " (" << static_cast<int>(kind) << ") on "
+                   << operations[index].name << ", " << stop_name(stop));
+      MemoryPlatform system;
+      system.files() = prepared.system.files();
+      system.settle();
+      {
+        platform::FaultInjectingPlatform faults(system);
+        Fault fault(kind, "", occurrence);
+        if (stop == Stop::failure) {
+          const testing::InjectedRefusal* refusal = testing::injected_refusal_for(kind);
+          ASSERT_NE(refusal, nullptr);
+          fault.error = refusal->error;
+        } else {
+          fault.meanwhile = [&system, stop] {
+            if (stop == Stop::power_cut) system.power_cut();
+            throw Killed{};
+          };
+        }
+        faults.add_fault(fault);
+        try {
+          run_undo(faults);
+        } catch (const Killed&) {
+        }
+      }
+      if (stop == Stop::kill) system.power_cut();  // a later power cut loses nothing more
+      // Stopped once everything was done and on the disk, it has taken the run back; any
+      // earlier, the next undo finishes it (or makes it, when it had changed nothing).
+      const bool done = difference(snapshot(system, false), prepared.after_first).empty() &&
+                        !ends_in_an_undo(testing::file_bytes(system, journal));
+      if (!done) {
+        ASSERT_EQ(run_undo(system), 0) << system.standard_error();
+        ASSERT_EQ(difference(snapshot(system, false), prepared.after_first), "")
+            << system.standard_error();
+      }
+      system.power_cut();
+      ASSERT_EQ(difference(snapshot(system, false), prepared.after_first), "")
+          << "the undo's changes did not reach the disk";
+      ASSERT_EQ(run_undo(system), 0) << system.standard_error();
+      system.power_cut();
+      ASSERT_EQ(difference(snapshot(system, true), prepared.before_first), "")
+          << system.standard_error();
+      ASSERT_EQ(run_undo(system), 3) << system.standard_error();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brenthusk
