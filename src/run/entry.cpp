@@ -6,6 +6,7 @@
 #include "run/run_settings.h"
 #include "run/show_tiles.h"
 #include "services/failures.h"
+#include "undo/undo_preview.h"
 #include "undo/undo_run.h"
 
 namespace brenthusk {
@@ -36,8 +37,12 @@ int run_brenthusk(platform::Platform& system, const std::vector<std::string>& ar
       const HistoryListing listing = list_history(system);
       return listing.status != 0 ? listing.status : shown(system, listing.text);
     }
-    case Command::undo_preview:
-      break;
+    case Command::undo_preview: {
+      const UndoPreview preview = preview_undo(system);
+      if (preview.text.empty()) return preview.status;
+      const int shown_status = shown(system, preview.text);
+      return shown_status != 0 ? shown_status : preview.status;
+    }
     case Command::show: {
       const TileListing listing = list_tiles(system, line.tiles);
       return listing.status != 0 ? listing.status : shown(system, listing.text);
