@@ -29,7 +29,8 @@ void check(bool condition) {
 bool is_own_name(const std::string& name) {
   const std::string upper = platform::upper_case(name);
   if (upper == "VOXLIST.LST" || upper == "SURFACE.DAT" || upper == "VOXEL.DAT" ||
-      upper == "!SUMMARY.TXT" || upper == "!UNDO.DAT" || upper == "!UNDO.NEW") {
+      upper == "!SUMMARY.TXT" || upper == "!UNDO.DAT" || upper == "!UNDO.NEW" ||
+      upper == "!UNDO.LST") {
     return true;
   }
   return upper.size() == 12 && upper.starts_with("TILES") && upper.ends_with(".ART");

@@ -20,8 +20,10 @@
 #include "journal/journal_framing.h"
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
+#include "run/run_sequence.h"
 #include "support/injected_refusals.h"
 #include "support/journal_bytes.h"
+#include "support/memory_files.h"
 #include "support/platform_directories.h"
 #include "support/run_sketches.h"
 
@@ -715,6 +717,45 @@ TEST(UndoRunOnTheSystem, PutsTheDirectoryBackExactly) {
 
   EXPECT_EQ(run_undo(directory.platform()), 0);
   EXPECT_EQ(testing::difference(directory.contents(), before), "");
+}
+
+}  // namespace
+}  // namespace brenthusk
+
+namespace brenthusk {
+namespace {
+
+using platform::MemoryPlatform;
+using testing::Directory;
+using testing::files_of;
+
+// A hand-over killed after it claimed the list leaves the list under a claim name: the undo
+// puts the list back and removes that claim when it holds the list; anything else there is
+// refused, changing nothing.
+TEST(UndoRun, FinishesAClaimFileThatAKilledHandOverLeft) {
+  for (const bool holds_the_list : {true, false}) {
+    SCOPED_TRACE(holds_the_list ? "the list" : "another file");
+    MemoryPlatform system;
+    const std::string list = "BARREL.KVX,5,0,450,3\r\n";
+    testing::lay_out_run(system, list);
+    system.settle();
+    const Directory before = files_of(system);
+    const std::string claim =
+        "VOXLIST.LST.brenthusk-" + std::to_string(system.files()["VOXLIST.LST"].index);
+    ASSERT_EQ(run_assignment(system), 0) << system.standard_error();
+    system.files().erase("VOXLIST.LST");
+    system.files()[claim].bytes = holds_the_list ? list : "a person's file";
+    system.settle();
+    const Directory after_run = files_of(system);
+    if (holds_the_list) {
+      EXPECT_EQ(run_undo(system), 0) << system.standard_error();
+      EXPECT_EQ(testing::difference(files_of(system), before), "");
+    } else {
+      EXPECT_EQ(run_undo(system), 1);
+      EXPECT_NE(system.standard_error().find(claim), std::string::npos) << system.standard_error();
+      EXPECT_EQ(testing::difference(files_of(system), after_run), "");
+    }
+  }
 }
 
 }  // namespace

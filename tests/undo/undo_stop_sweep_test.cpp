@@ -1,8 +1,8 @@
-// The undo of the second of two runs, stopped at every operation in turn: by a failure, by a
-// kill (the operation never happens, nothing of the undo's own runs after it) and by a power
-// cut (what was not flushed is lost too). After each stop, --undo and --undo again must reach
-// exactly the directory after the first run, and then the one before it. The expectations are
-// snapshots of the directories, taken before the runs, never the undo's own operations.
+// The second of two runs, and the undo of it, stopped at every operation in turn: by a failure, by
+// a kill (the operation never happens, nothing of the undo's own runs after it) and by a power cut
+// (what was not flushed is lost too). After each stop, --undo and --undo again must reach exactly
+// the directory after the first run, and then the one before it. The expectations are snapshots of
+// the directories, taken before the runs, never the undo's own operations.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -56,8 +56,8 @@ std::string difference(const Snapshot& actual, const Snapshot& expected) {
   return "";
 }
 
-// Whether the journal's newest entry is an undo's intent or end: an undo still to finish.
-bool ends_in_an_undo(const std::string& bytes) {
+// Whether the journal's newest entry is of this kind.
+bool ends_in(const std::string& bytes, journal_format::EntryKind kind) {
   using journal_format::trailer_size;
   if (bytes.size() < journal_format::file_header_size + 2 * trailer_size) return false;
   const auto length =
@@ -65,9 +65,13 @@ bool ends_in_an_undo(const std::string& bytes) {
   if (!length || *length > bytes.size()) return false;
   const journal_format::DecodedEntry newest =
       journal_format::decode_entry(std::string_view(bytes).substr(bytes.size() - *length));
-  return newest.reading == journal_format::EntryReading::sound &&
-         (newest.kind == journal_format::EntryKind::undo_intent ||
-          newest.kind == journal_format::EntryKind::undo_done);
+  return newest.reading == journal_format::EntryReading::sound && newest.kind == kind;
+}
+
+// Whether the journal ends in an undo's intent or end: an undo still to finish.
+bool ends_in_an_undo(const std::string& bytes) {
+  return ends_in(bytes, journal_format::EntryKind::undo_intent) ||
+         ends_in(bytes, journal_format::EntryKind::undo_done);
 }
 
 // Thrown from in front of an operation: the process is gone.
@@ -81,9 +85,9 @@ struct Scene {
   Snapshot after_first;  // the second list saved, the journal aside
 };
 
-// Two runs, the second of another list, in a directory with a report and game files of
-// modes and times of their own.
-void two_runs(Scene& scene) {
+// The first run, in a directory with a report and game files of modes and times of their
+// own, then the second list saved.
+void first_run(Scene& scene) {
   MemoryPlatform& system = scene.system;
   testing::lay_out_run(system, "BARREL.KVX,5,0,450,3\r\nCRATE.KVX,6,1,300,4\r\n");
   system.files()["SURFACE.DAT"].bytes = std::string(600, '\x01');
@@ -97,12 +101,55 @@ void two_runs(Scene& scene) {
   // The interpreter the run starts here deletes nothing: the list goes as it would.
   ASSERT_EQ(run_assignment(system), 0) << system.standard_error();
   system.files().erase("VOXLIST.LST");
-  system.files()["VOXLIST.LST"].bytes = "PILLAR.KVX,7,0,451,2\r\n";
+  system.files()["VOXLIST.LST"].bytes = "PILLAR.KVX,7,0,451,2\r\nCRATE.KVX,8,1,2000,5\r\n";
   system.settle();
   scene.after_first = snapshot(system, false);
+}
+
+// And the second run.
+void two_runs(Scene& scene) {
+  first_run(scene);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  MemoryPlatform& system = scene.system;
   ASSERT_EQ(run_assignment(system), 0) << system.standard_error();
   system.files().erase("VOXLIST.LST");
   system.settle();
+}
+
+// A fault that stops at an operation: fails it, or kills the process before it (after a power
+// cut, for Stop::power_cut).
+Fault stopping_fault(MemoryPlatform& system, Fault::Kind kind, int occurrence, Stop stop) {
+  Fault fault(kind, "", occurrence);
+  if (stop == Stop::failure) {
+    const testing::InjectedRefusal* refusal = testing::injected_refusal_for(kind);
+    EXPECT_NE(refusal, nullptr);
+    if (refusal != nullptr) fault.error = refusal->error;
+    return fault;
+  }
+  fault.meanwhile = [&system, stop] {
+    if (stop == Stop::power_cut) system.power_cut();
+    throw Killed{};
+  };
+  return fault;
+}
+
+// How many runs the journal holds.
+int runs_in(const std::string& bytes) {
+  using journal_format::trailer_size;
+  int runs = 0;
+  for (std::size_t end = bytes.size(); end > journal_format::file_header_size;) {
+    const auto length =
+        journal_format::trailer_entry_length(bytes.substr(end - trailer_size, trailer_size));
+    if (!length || *length > end) break;
+    const auto entry =
+        journal_format::decode_entry(std::string_view(bytes).substr(end - *length, *length));
+    if (entry.reading == journal_format::EntryReading::sound &&
+        entry.kind == journal_format::EntryKind::run) {
+      ++runs;
+    }
+    end -= *length;
+  }
+  return runs;
 }
 
 // The undo's operations, counted once without a stop.
@@ -153,18 +200,7 @@ TEST(UndoStopSweep, AnUndoStoppedAnywhereIsFinishedAndTakesBackNoMore) {
       system.settle();
       {
         platform::FaultInjectingPlatform faults(system);
-        Fault fault(kind, "", occurrence);
-        if (stop == Stop::failure) {
-          const testing::InjectedRefusal* refusal = testing::injected_refusal_for(kind);
-          ASSERT_NE(refusal, nullptr);
-          fault.error = refusal->error;
-        } else {
-          fault.meanwhile = [&system, stop] {
-            if (stop == Stop::power_cut) system.power_cut();
-            throw Killed{};
-          };
-        }
-        faults.add_fault(fault);
+        faults.add_fault(stopping_fault(system, kind, occurrence, stop));
         try {
           run_undo(faults);
         } catch (const Killed&) {
@@ -188,6 +224,67 @@ TEST(UndoStopSweep, AnUndoStoppedAnywhereIsFinishedAndTakesBackNoMore) {
       ASSERT_EQ(difference(snapshot(system, true), prepared.before_first), "")
           << system.standard_error();
       ASSERT_EQ(run_undo(system), 3) << system.standard_error();
+    }
+  }
+}
+
+// The second run stopped anywhere: what it left, --undo takes back to the first run's
+// directory (when its entry reached the journal; else that is where it stands already), and
+// --undo again to the one before.
+TEST(UndoStopSweep, ARunStoppedAnywhereIsTakenBackAndThenTheOneBefore) {
+  Scene prepared;
+  first_run(prepared);
+  ASSERT_FALSE(HasFailure());
+  std::vector<platform::FaultInjectingPlatform::Operation> operations;
+  {
+    MemoryPlatform system;
+    system.files() = prepared.system.files();
+    system.add_program(testing::stand_in_path);
+    system.settle();
+    platform::FaultInjectingPlatform faults(system);
+    ASSERT_EQ(run_assignment(faults), 0) << system.standard_error();
+    operations = faults.operations();
+  }
+  for (std::size_t index = 0; index < operations.size(); ++index) {
+    const Fault::Kind kind = operations[index].kind;
+    const int occurrence = testing::occurrence_of(operations, index);
+    for (const Stop stop : {Stop::failure, Stop::kill, Stop::power_cut}) {
+      if (stop != Stop::failure && kind == Fault::Kind::close) continue;
+      if (stop == Stop::failure && testing::injected_refusal_for(kind) == nullptr) continue;
+      SCOPED_TRACE(::testing::Message()
+                   << "operation " << index << " (" << static_cast<int>(kind) << ") on "
+                   << operations[index].name << ", " << stop_name(stop));
+      MemoryPlatform system;
+      system.files() = prepared.system.files();
+      system.add_program(testing::stand_in_path);
+      system.settle();
+      {
+        platform::FaultInjectingPlatform faults(system);
+        faults.add_fault(stopping_fault(system, kind, occurrence, stop));
+        try {
+          run_assignment(faults);
+        } catch (const Killed&) {
+        }
+      }
+      system.power_cut();  // what was not on the disk is lost whatever stopped the run
+      if (runs_in(testing::file_bytes(system, journal)) == 2) {
+        ASSERT_EQ(run_undo(system), 0) << system.standard_error();
+        system.power_cut();
+      }
+      ASSERT_EQ(difference(snapshot(system, false), prepared.after_first), "")
+          << system.standard_error();
+      // A second list the stopped run never took away is the person's, and stands in the way
+      // of the first run's undo (which says so): moved away, as the person would.
+      if (!ends_in(testing::file_bytes(system, journal),
+                   journal_format::EntryKind::list_put_back)) {
+        ASSERT_EQ(run_undo(system), 1);
+        system.files().erase("VOXLIST.LST");
+        system.settle();
+      }
+      ASSERT_EQ(run_undo(system), 0) << system.standard_error();
+      system.power_cut();
+      ASSERT_EQ(difference(snapshot(system, true), prepared.before_first), "")
+          << system.standard_error();
     }
   }
 }
