@@ -249,7 +249,9 @@ class FileSystem {
   // --- Exact entries: the undo's requests, which name entries as stored -----------------
   // The time a change made now would be stamped with, in the unit of change_time, never later
   // than the stamp of any change made after the call returns (POSIX: the coarse real-time
-  // clock the kernel stamps inodes with; Windows: the system time; memory: its tick).
+  // clock the kernel stamps inodes with; Windows: the system time; memory: its tick). A file
+  // system that stamps in coarser steps (exFAT, FAT) may stamp a change within the same step
+  // earlier.
   virtual std::int64_t file_time_now() = 0;
   // Looks at exactly this entry, as inspect_entry does, but tries no other spelling. Where the
   // directory matches names without regard to case, the system's own match is taken, and

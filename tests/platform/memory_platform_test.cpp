@@ -288,6 +288,21 @@ TEST(MemoryPlatform, SettledFilesSurviveACut) {
   EXPECT_EQ(system.files().at("LAID.DAT").bytes, "laid out");
 }
 
+// As another program saves its files: entries that a test makes or replaces while the platform's
+// own changes wait for a flush are kept by the cut, and those changes are lost.
+TEST(MemoryPlatform, FilesATestSavesMeanwhileSurviveACut) {
+  MemoryPlatform system;
+  system.files()["VOXLIST.LST"].bytes = "old list";
+  system.close_file(create_of(system, "NEW.DAT"));
+  system.files()["VOXLIST.LST"] = MemoryPlatform::File{"saved list"};
+  system.files()["LAID.DAT"].bytes = "laid out";
+  system.power_cut();
+  std::map<std::string, std::string> after;
+  for (const auto& [name, file] : system.files()) after[name] = file.bytes;
+  EXPECT_EQ(after, (std::map<std::string, std::string>{{"LAID.DAT", "laid out"},
+                                                       {"VOXLIST.LST", "saved list"}}));
+}
+
 }  // namespace
 }  // namespace brenthusk::platform
 

@@ -179,6 +179,9 @@ TEST(NameLookupOnExfat, NamesEveryEntryAsStored) {
   EXPECT_EQ(system.inspect_entry("!summary.txt").entry, "!SUMMARY.TXT");
   EXPECT_EQ(system.create_exact("!Summary.Txt", 0644).error, IoError::other);
   EXPECT_EQ(system.rename_exclusively("voxlist.lst", "!summary.txt"), IoError::other);
+  // The driver cannot refuse to replace, nor give a second name: the move looks first.
+  EXPECT_EQ(system.rename_exclusively("!SUMMARY.TXT", "!Report.Txt"), IoError::none);
+  EXPECT_EQ(system.inspect_entry("!REPORT.TXT").entry, "!Report.Txt");
 }
 
 }  // namespace

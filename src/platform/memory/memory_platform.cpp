@@ -257,6 +257,7 @@ Refusal MemoryPlatform::rename_file(const std::string& from, const std::string& 
   File moved = std::move(source->second);
   files_.erase(source);
   if (const auto replaced = files_.find(to); replaced != files_.end()) unname(replaced);
+  named_by_platform_.insert(moved.index);
   files_[to] = std::move(moved);
   resolved_.remember(to, to);
   return IoError::none;
@@ -354,6 +355,7 @@ Refusal MemoryPlatform::flush_file(const std::string& entry) {
 Refusal MemoryPlatform::flush_directory() {
   flushed_names_.reset();
   unnamed_files_.clear();
+  named_by_platform_.clear();
   return IoError::none;
 }
 
@@ -453,6 +455,7 @@ Refusal MemoryPlatform::rename_exclusively(const std::string& from, const std::s
   keep_flushed_names();
   File moved = std::move(source->second);
   files_.erase(source);
+  named_by_platform_.insert(moved.index);
   files_[to] = std::move(moved);
   resolved_.remember(to, to);
   return IoError::none;
@@ -512,6 +515,7 @@ MemoryPlatform::File& MemoryPlatform::add_entry(const std::string& name, File fi
   never_flushed.read_only = file.read_only;
   never_flushed.change_time = never_flushed.modified_time = file.change_time;
   flushed_files_.emplace(file.index, std::move(never_flushed));
+  named_by_platform_.insert(file.index);
   resolved_.remember(name, name);
   return files_[name] = std::move(file);
 }
@@ -520,6 +524,7 @@ void MemoryPlatform::settle() {
   flushed_files_.clear();
   flushed_names_.reset();
   unnamed_files_.clear();
+  named_by_platform_.clear();
 }
 
 std::map<std::string, MemoryPlatform::File> MemoryPlatform::surviving_files() const {
@@ -532,7 +537,13 @@ std::map<std::string, MemoryPlatform::File> MemoryPlatform::surviving_files() co
     for (const auto& [name, index] : *flushed_names_) {
       if (const auto found = by_index.find(index); found != by_index.end()) {
         survivors.emplace(name, *found->second);
+      } else if (const auto saved = files_.find(name); saved != files_.end()) {
+        survivors.emplace(name, saved->second);  // a test saved another file under the name
       }
+    }
+    // What a test set up since counts as flushed.
+    for (const auto& [name, file] : files_) {
+      if (named_by_platform_.count(file.index) == 0) survivors.emplace(name, file);
     }
   } else {
     survivors = files_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,7 +62,8 @@ class MemoryPlatform : public Platform {
   // last flush (flush_file, flush_handle) survives a cut: its bytes, length, permissions and
   // times, or nothing but an empty file if it was made and never flushed. The directory's
   // names count so until the platform creates, removes or renames an entry, and survive as of
-  // the last flush_directory. Files that tests set up through files() count as flushed.
+  // the last flush_directory. Files that tests set up through files() count as flushed, also
+  // when a test saves one under a name meanwhile.
   // Everything counts as flushed from now on.
   void settle();
   // The files as a cut now would leave them, without cutting.
@@ -166,6 +168,9 @@ class MemoryPlatform : public Platform {
   std::map<std::uint64_t, File> flushed_files_;  // by index
   std::optional<std::map<std::string, std::uint64_t>> flushed_names_;
   std::map<std::uint64_t, File> unnamed_files_;  // by index
+  // The files the platform gave a name since the directory was last flushed: any other entry
+  // was set up by a test.
+  std::set<std::uint64_t> named_by_platform_;
   ResolvedNames resolved_;  // as on a real platform, a name keeps its entry for the run
   std::map<FileHandle, Handle> handles_;
   FileHandle next_handle_ = 3;
