@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,64 @@ TEST(JournalHistory, TellsTheRunsDroppedInTheHistoryAndAtTheBottomOfTheStack) {
   EXPECT_EQ(history_of(system, system).output, "none: the undo journal " +
                                                    shown_item_text(journal) + " holds no run\n" +
                                                    lines.back() + "\n");
+}
+
+// What a stopped run or undo, or damage, left is told on a line of its own; the runs that can
+// be read are listed.
+TEST(JournalHistory, TellsAnUnfinishedEntryDamageAndAStoppedUndo) {
+  // The lines of the runs of entries 3, 2 and 1, numbered newest first.
+  const auto run_line = [](int number, int entry) {
+    return std::to_string(number) + " " + day_text(entry) +
+           " 1 VOXLIST.LST SURFACE.DAT !SUMMARY.TXT\n";
+  };
+  std::string whole = journal_format::file_header();
+  std::vector<std::uint64_t> ends;
+  for (int number = 1; number <= 3; ++number) {
+    whole += journal_format::encode_entry(entry_numbered(number, 10));
+    ends.push_back(whole.size());
+  }
+  {
+    MemoryPlatform system;
+    system.files()[journal].bytes = whole.substr(0, ends[1] + 100);
+    EXPECT_EQ(history_of(system, system).output,
+              "unfinished " + std::to_string(ends[1]) +
+                  ": the journal ends in an entry a stopped run or undo left unfinished; "
+                  "brenthusk --undo looks at it first\n" +
+                  std::string(history_header) + run_line(1, 2) + run_line(2, 1));
+  }
+  {
+    MemoryPlatform system;
+    std::string damaged = whole;
+    damaged[journal_format::file_header_size + 9] ^= 1;  // the oldest entry's header
+    system.files()[journal].bytes = damaged;
+    const Looked looked = history_of(system, system);
+    EXPECT_EQ(looked.status, 0);
+    EXPECT_EQ(looked.output, std::string(history_header) + run_line(1, 3) + run_line(2, 2) +
+                                 "damaged " + std::to_string(ends[0]) +
+                                 ": the journal is damaged there; the runs from there on are "
+                                 "not shown, and brenthusk --undo refuses it\n");
+  }
+  {
+    MemoryPlatform system;
+    run_list(system, list_of(1));
+    run_list(system, list_of(2));
+    FaultInjectingPlatform faults(system);
+    faults.add_fault(FaultInjectingPlatform::Fault(Kind::write, "!SUMMARY.TXT"));
+    ASSERT_NE(run_brenthusk(faults, {"--undo"}), 0);
+    const std::vector<std::string> lines = [&] {
+      std::vector<std::string> split;
+      std::istringstream in(history_of(system, system).output);
+      for (std::string line; std::getline(in, line);) split.push_back(line);
+      return split;
+    }();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0],
+              "stopped: the undo of run 1 was stopped; brenthusk --undo finishes it and takes "
+              "back no other run");
+    EXPECT_TRUE(lines[2].starts_with("1 1970-01-01 00:00:00 2 "));
+    ASSERT_EQ(run_brenthusk(system, {"--undo"}), 0) << system.standard_error();
+    EXPECT_EQ(history_of(system, system).output.find("stopped"), std::string::npos);
+  }
 }
 
 // Journals of 1.1.0 keep neither times nor record counts, and no drop.

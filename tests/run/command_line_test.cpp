@@ -22,6 +22,23 @@ TEST(CommandLine, EachArgumentDoesItsOwnWork) {
       {{"--help"}, Command::help, ""},
       {{"-h"}, Command::help, ""},
       {{"--version"}, Command::version, ""},
+      {{"--history"}, Command::history, ""},
+      {{"--undo", "--preview"}, Command::undo_preview, ""},
+      {{"--preview", "--undo"}, Command::undo_preview, ""},
+      {{"--undo", "-n"}, Command::undo_preview, ""},
+      {{"--dry-run", "--undo"}, Command::undo_preview, ""},
+      {{"--undo", "--undo"},
+       Command::refused,
+       "brenthusk: takes one argument at most, but was given 2: \"--undo\" \"--undo\"; "
+       "brenthusk --help lists the arguments\n"},
+      {{"--history", "--preview"},
+       Command::refused,
+       "brenthusk: takes one argument at most, but was given 2: \"--history\" \"--preview\"; "
+       "brenthusk --help lists the arguments\n"},
+      {{"--undo", "--preview", "--preview"},
+       Command::refused,
+       "brenthusk: takes one argument at most, but was given 3: \"--undo\" \"--preview\" "
+       "\"--preview\"; brenthusk --help lists the arguments\n"},
       {{"help"},
        Command::refused,
        "brenthusk: unknown argument \"help\"; brenthusk --help lists the arguments\n"},
