@@ -1,7 +1,6 @@
 #include "journal/journal_history.h"
 
 #include <algorithm>
-#include <variant>
 
 #include "journal/journal_codec.h"
 #include "journal/journal_framing.h"
