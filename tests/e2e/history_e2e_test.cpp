@@ -2,6 +2,7 @@
 // the preview held to the undo that follows it, and runs of large lists that take the journal
 // past its bound, told by the run, by --history and by --undo at the bottom.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
@@ -151,6 +152,41 @@ TEST(HistoryEndToEnd, ListsTheRunsInLocalTimeAndOneFewerAfterAnUndo) {
   surface[300] = 'x';
   directory.write("SURFACE.DAT", surface);
   preview_then_undo(directory);
+}
+
+// What stands under the journal's name and is no file is refused unopened, with its number and
+// one line naming it, and left as it was: a FIFO's writer would otherwise be waited for.
+TEST(HistoryEndToEnd, RefusesWhatIsNoPlainFileUnderTheJournalsName) {
+  const struct {
+    const char* name;
+    int status;
+    const char* names;
+  } cases[] = {
+      {"fifo", 68, "opening !UNDO.DAT: it is not an ordinary file"},
+      {"link", 75, "opening !UNDO.DAT: it is a symbolic link"},
+      {"directory", 75, "opening !undo.dat: "},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.name);
+    ScratchDirectory directory;
+    const std::filesystem::path base(directory.path());
+    const std::string kind = example.name;
+    if (kind == "fifo") {
+      ASSERT_EQ(::mkfifo((base / "!UNDO.DAT").c_str(), 0644), 0);
+    }
+    if (kind == "link") {
+      directory.write("elsewhere", "kept");
+      std::filesystem::create_symlink("elsewhere", base / "!UNDO.DAT");
+    }
+    if (kind == "directory") std::filesystem::create_directory(base / "!undo.dat");
+    const ToolRun run = run_tool(directory.path(), with({"--history"}));
+    EXPECT_EQ(run.exit_status, example.status);
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.error_output.find(example.names), std::string::npos) << run.error_output;
+    if (kind == "link") {
+      EXPECT_EQ(directory.read("elsewhere"), "kept");
+    }
+  }
 }
 
 // Six runs of 3 MiB lists take the journal past 16 MiB: the sixth keeps itself and the run
