@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "journal/journal_framing.h"
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
+#include "platform/platform_wrapper.h"
 #include "run/entry.h"
 #include "run/help_line.h"
 #include "support/fixture_files.h"
@@ -246,6 +249,34 @@ TEST(JournalHistory, TellsAnUnfinishedEntryDamageAndAStoppedUndo) {
     ASSERT_EQ(run_brenthusk(system, {"--undo"}), 0) << system.standard_error();
     EXPECT_EQ(history_of(system, system).output.find("stopped"), std::string::npos);
   }
+}
+
+// Counts the bytes every read gives.
+class CountingReads : public platform::PlatformWrapper {
+ public:
+  using PlatformWrapper::PlatformWrapper;
+  platform::TransferResult read_file(platform::FileHandle file, char* data,
+                                     std::size_t size) override {
+    const platform::TransferResult read = PlatformWrapper::read_file(file, data, size);
+    bytes += read.count;
+    return read;
+  }
+  std::uint64_t bytes = 0;
+};
+
+// A journal of 12 MiB is listed from the beginnings of its entries alone.
+TEST(JournalHistory, ReadsTheBeginningOfEachEntryAlone) {
+  MemoryPlatform system;
+  std::string whole = journal_format::file_header();
+  for (int number = 1; number <= 12; ++number) {
+    whole += journal_format::encode_entry(entry_numbered(number, 1u << 20));
+  }
+  system.files()[journal].bytes = whole;
+  CountingReads counting(system);
+  const Looked looked = history_of(counting, system);
+  EXPECT_EQ(looked.status, 0);
+  EXPECT_EQ(std::count(looked.output.begin(), looked.output.end(), '\n'), 13);
+  EXPECT_LE(counting.bytes, 12u * 1200u) << "of " << whole.size();
 }
 
 // Journals of 1.1.0 keep neither times nor record counts, and no drop.
