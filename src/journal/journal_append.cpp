@@ -9,6 +9,7 @@
 
 #include "journal/journal_file.h"
 #include "journal/journal_framing.h"
+#include "journal/journal_history.h"
 #include "platform/file_state.h"
 #include "services/channel_errors.h"
 #include "services/channels.h"
@@ -168,11 +169,15 @@ std::uint64_t kept_start(const OpenJournal& journal, std::uint64_t end, std::uin
 // The journal written anew under the work name, its oldest entries dropped and the new entry
 // behind the rest, then put in the journal's place. The journal itself is untouched until the
 // rename, which either happens whole or not at all.
-void append_shortening(Platform& system, OpenJournal& journal, const JournalTail& tail,
-                       const EntryBytes& entry_bytes, std::uint64_t shortened_size) {
-  const std::uint64_t fixed = journal_format::file_header_size + entry_bytes.size();
+RunsDropped append_shortening(Platform& system, OpenJournal& journal, const JournalTail& tail,
+                              const EntryBytes& entry_bytes, std::uint64_t shortened_size) {
+  const std::uint64_t fixed =
+      journal_format::file_header_size + dropped_record_size + entry_bytes.size();
   const std::uint64_t room = shortened_size > fixed ? shortened_size - fixed : 0;
   const std::uint64_t first_kept = kept_start(journal, tail.end, room);
+  // The runs dropped, with those dropped before, are recorded first in the shortened journal.
+  const Dropping dropping = runs_up_to(journal, first_kept);
+  const std::string lead = journal_format::file_header() + dropped_record(dropping.runs);
 
   const std::string work_name(journal_work_name);
   // What a run stopped while shortening left behind, and only that: exactly this name, a
@@ -211,8 +216,8 @@ void append_shortening(Platform& system, OpenJournal& journal, const JournalTail
     fail_on_file(system, Failure::file_not_found, work_name, FileStep::opening,
                  IoError::file_missing);
   }
-  write_or_fail(system, work->handle(), work->entry(), 0, journal_format::file_header());
-  std::uint64_t written = journal_format::file_header_size;
+  write_or_fail(system, work->handle(), work->entry(), 0, lead);
+  std::uint64_t written = lead.size();
   for (std::uint64_t from = first_kept; from < tail.end;) {
     const auto size =
         static_cast<std::size_t>(std::min<std::uint64_t>(copy_block, tail.end - from));
@@ -243,9 +248,11 @@ void append_shortening(Platform& system, OpenJournal& journal, const JournalTail
   flush_directory_or_fail(system);
   cut_entry.done();
   remove_work.done();
+  return {dropping.runs.count - dropping.carried, dropping.runs.newest_run_time};
 }
 
-void append_entry(Platform& system, const EntryBytes& entry_bytes, const JournalBounds& bounds) {
+RunsDropped append_entry(Platform& system, const EntryBytes& entry_bytes,
+                         const JournalBounds& bounds) {
   const std::string name(journal_name);
 
   std::optional<OpenJournal> journal = open_journal(system, name);
@@ -277,8 +284,7 @@ void append_entry(Platform& system, const EntryBytes& entry_bytes, const Journal
   const std::uint64_t at = append_position(tail);
   const std::string lead = at == 0 ? journal_format::file_header() : std::string();
   if (at > 0 && at + entry_bytes.size() > bounds.limit) {
-    append_shortening(system, *journal, tail, entry_bytes, bounds.shortened_size);
-    return;
+    return append_shortening(system, *journal, tail, entry_bytes, bounds.shortened_size);
   }
   put_back_length = at;
   changing = true;
@@ -289,13 +295,14 @@ void append_entry(Platform& system, const EntryBytes& entry_bytes, const Journal
   journal->close();
   changing = false;
   put_back.done();
+  return {};
 }
 
 // Runs the append; whatever stops it, the help line says first that it was the journal.
 template <typename Append>
-void as_journal(Append append) {
+auto as_journal(Append append) {
   try {
-    append();
+    return append();
   } catch (RunFailure& failure) {
     auto* file = std::get_if<FileScene>(&failure.context);
     if (file != nullptr && file->journal == JournalTrouble::none) {
@@ -327,17 +334,17 @@ void check_journal(Platform& system, FileChecks& checks) {
   });
 }
 
-void append_journal_entry(Platform& system, const JournalEntry& entry,
-                          const JournalBounds& bounds) {
-  as_journal([&] {
+RunsDropped append_journal_entry(Platform& system, const JournalEntry& entry,
+                                 const JournalBounds& bounds) {
+  return as_journal([&] {
     require_consistent(entry);
-    append_entry(system, EntryBytes(journal_format::encode_entry(entry)), bounds);
+    return append_entry(system, EntryBytes(journal_format::encode_entry(entry)), bounds);
   });
 }
 
-void append_journal_entry(Platform& system, const JournalEntry& entry, const ListFile& list,
-                          const JournalBounds& bounds) {
-  as_journal([&] {
+RunsDropped append_journal_entry(Platform& system, const JournalEntry& entry, const ListFile& list,
+                                 const JournalBounds& bounds) {
+  return as_journal([&] {
     require_consistent(entry);
     if (!entry.list_bytes.empty()) fail_run(Failure::internal_error);
     std::uint64_t length = 0;
@@ -354,14 +361,13 @@ void append_journal_entry(Platform& system, const JournalEntry& entry, const Lis
       file.close();
     }
     if (length > largest_list_held) {
-      append_entry(system, EntryBytes(std::move(start), list, length), bounds);
-      return;
+      return append_entry(system, EntryBytes(std::move(start), list, length), bounds);
     }
     const std::uint64_t whole_length = start.size() + length + journal_format::trailer_size;
     const std::uint32_t crc = crc32(held, crc32(start));
     start += held;
     start += journal_format::encode_trailer(whole_length, crc);
-    append_entry(system, EntryBytes(std::move(start)), bounds);
+    return append_entry(system, EntryBytes(std::move(start)), bounds);
   });
 }
 

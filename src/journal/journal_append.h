@@ -18,7 +18,8 @@ namespace brenthusk {
 // The journal keeps the newest runs within 16 MiB. An entry that would take it past that has
 // the oldest entries dropped, until the rest and the new one take at most 8 MiB, so that it is
 // shortened once in a while rather than at every run; the newest entry is kept whatever its
-// size.
+// size. The shortened journal begins with a record of how many runs were dropped in all and
+// when the newest of them ran, so that --history and --undo can say so.
 struct JournalBounds {
   std::uint64_t limit = 16u << 20;
   std::uint64_t shortened_size = 8u << 20;
@@ -52,8 +53,11 @@ void check_journal(platform::Platform& system, FileChecks& checks);
 // the new entry. A journal this tool cannot add to (not one of its journals, or written by a
 // newer version) is left as it was: 75. `bounds` are for tests, which shorten a journal
 // without making one of 16 MiB first.
-void append_journal_entry(platform::Platform& system, const JournalEntry& entry,
-                          const JournalBounds& bounds = {});
+//
+// Gives the runs this append dropped, and the time of the newest run dropped so far: a count
+// of 0 when it dropped none.
+RunsDropped append_journal_entry(platform::Platform& system, const JournalEntry& entry,
+                                 const JournalBounds& bounds = {});
 
 // The list an entry keeps, read from its file by the append rather than given in the entry.
 struct ListFile {
@@ -66,7 +70,7 @@ struct ListFile {
 // The same, for an entry whose list_bytes are empty: the list's bytes are read from its file.
 // A list of up to 256 KiB is read whole and the entry still written in one piece; a larger one
 // is copied into the journal a block at a time, so that a run holds no list in memory whole.
-void append_journal_entry(platform::Platform& system, const JournalEntry& entry,
-                          const ListFile& list, const JournalBounds& bounds = {});
+RunsDropped append_journal_entry(platform::Platform& system, const JournalEntry& entry,
+                                 const ListFile& list, const JournalBounds& bounds = {});
 
 }  // namespace brenthusk

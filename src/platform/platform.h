@@ -334,6 +334,9 @@ class Host {
 
   // --- Clock, environment, processes ------------------------------------------------------
   virtual ClockReading read_clock() = 0;
+  // A time the file system's clock gave (file_time_now, ns since 1970 UTC) as the local date
+  // and time (the in-memory platform: UTC).
+  virtual ClockReading local_time_of(std::int64_t nanoseconds) = 0;
   // The process environment, "NAME=value" entries in their order.
   virtual std::vector<std::string> environment() = 0;
   // Whether run_program could start the program, as far as its entry tells: none;

@@ -95,6 +95,9 @@ class PlatformWrapper : public Platform {
   }
   bool standard_error_is_terminal() override { return inner_.standard_error_is_terminal(); }
   ClockReading read_clock() override { return inner_.read_clock(); }
+  ClockReading local_time_of(std::int64_t nanoseconds) override {
+    return inner_.local_time_of(nanoseconds);
+  }
   std::vector<std::string> environment() override { return inner_.environment(); }
   Refusal check_program(const std::string& path) override { return inner_.check_program(path); }
   OwnDirectory own_directory() override { return inner_.own_directory(); }

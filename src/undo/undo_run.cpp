@@ -7,12 +7,14 @@
 
 #include "journal/journal_file.h"
 #include "journal/journal_framing.h"
+#include "journal/journal_history.h"
 #include "run/help_line.h"
 #include "services/channel_errors.h"
 #include "services/channels.h"
 #include "services/checksum.h"
 #include "services/file_steps.h"
 #include "undo/undo_check.h"
+#include "undo/undo_preview.h"
 #include "undo/undo_put_back.h"
 #include "undo/undo_torn.h"
 
@@ -52,6 +54,12 @@ Outcome nothing_undone(const std::string& why) {
 
 Outcome told(const std::string& what) {
   return Outcome{0, std::string(prefix) + what + "\n", true};
+}
+
+// For --undo --preview: the look stops before the first change, and shows it instead.
+Outcome shown_instead(UndoLook& look, int status, std::string text) {
+  look.text = std::move(text);
+  return Outcome{status, ""};
 }
 
 std::string damaged_text(const std::string& journal, const std::string& where) {
@@ -148,6 +156,10 @@ std::optional<Outcome> find_newest_run(const OpenJournal& journal, std::uint64_t
     if (decoded.kind == EntryKind::list_put_back && !newest.put_back_later) {
       newest.put_back_later = decoded.record;
     }
+    // The first entry of a shortened journal: the bottom of what can be undone.
+    if (decoded.kind == EntryKind::runs_dropped) {
+      return nothing_undone(no_run_left_text(journal.system(), decoded.dropped));
+    }
     end = start;
   }
   return nothing_undone("nothing to undo: the undo journal holds no run");
@@ -194,7 +206,7 @@ ListRecord record_of(const JournalEntry& entry) {
 // Checks, records the intent, puts back, confirms, records that it is done, and commits.
 // `intent_at` is where the intent goes; `finishing` the intent of a stopped undo of this run.
 Outcome undo_run_entry(OpenJournal& journal, const NewestRun& newest, std::uint64_t intent_at,
-                       const UndoIntent* finishing, Restored& restored) {
+                       const UndoIntent* finishing, Restored& restored, UndoLook* look) {
   Platform& system = journal.system();
   const JournalEntry& entry = newest.entry;
   UndoPlan plan;
@@ -221,6 +233,11 @@ Outcome undo_run_entry(OpenJournal& journal, const NewestRun& newest, std::uint6
     if (intent.puts_list_back) intent.list = record_of(entry);
   }
   check_changes(system, entry, plan, intent.journal_goes, journal.entry());
+  if (look != nullptr) {
+    return shown_instead(
+        *look, 0,
+        undo_plan_text(system, entry, plan, intent, finishing != nullptr, journal.entry()));
+  }
 
   if (finishing == nullptr) append_intent(journal, intent_at, intent, restored);
   restored.stage = Stage::putting_back;
@@ -238,7 +255,7 @@ Outcome undo_run_entry(OpenJournal& journal, const NewestRun& newest, std::uint6
 
 // What a stopped run left behind the newest whole entry: the beginning of an entry.
 Outcome judge_torn_tail(OpenJournal& journal, const JournalTail& tail,
-                        const std::string& shown_journal, Restored& restored) {
+                        const std::string& shown_journal, Restored& restored, UndoLook* look) {
   const std::string offset = std::to_string(tail.end);
   const std::string beginning =
       read_journal_bytes(journal, tail.end, static_cast<std::size_t>(tail.length - tail.end));
@@ -247,6 +264,14 @@ Outcome judge_torn_tail(OpenJournal& journal, const JournalTail& tail,
     case TornVerdict::run_changed_nothing: {
       const bool journal_goes =
           records_before(journal, tail.end) <= journal_format::file_header_size;
+      if (look != nullptr) {
+        return shown_instead(
+            *look, nothing_undone_status,
+            (journal_goes ? "removes the undo journal " + shown_journal
+                          : "cuts the undo journal " + shown_journal + " back to " +
+                                std::to_string(tail.end) + " bytes") +
+                ": a run stopped there before it changed anything\n");
+      }
       restored.stage = Stage::discarding;
       discard_from(journal, tail.end, journal_goes);
       return nothing_undone(
@@ -267,7 +292,7 @@ Outcome judge_torn_tail(OpenJournal& journal, const JournalTail& tail,
                  "brenthusk, which cuts the beginning off");
 }
 
-Outcome undo_newest(Platform& system, Restored& restored) {
+Outcome undo_newest(Platform& system, Restored& restored, UndoLook* look) {
   std::optional<OpenJournal> journal = open_journal(system, std::string(journal_name));
   if (!journal) {
     return nothing_undone("nothing to undo: there is no undo journal (" + shown_name(journal_name) +
@@ -279,6 +304,11 @@ Outcome undo_newest(Platform& system, Restored& restored) {
     case FileHeader::ours:
       break;
     case FileHeader::unfinished:
+      if (look != nullptr) {
+        return shown_instead(*look, nothing_undone_status,
+                             "removes the undo journal " + shown_journal +
+                                 ", which holds only the beginning of its header\n");
+      }
       restored.stage = Stage::discarding;
       discard_from(*journal, 0, true);
       return nothing_undone(
@@ -310,6 +340,12 @@ Outcome undo_newest(Platform& system, Restored& restored) {
     if (intent.reading != EntryReading::sound || intent.kind != EntryKind::undo_intent) {
       return refused(damaged_text(shown_journal, "at offset " + std::to_string(done.intent_start)));
     }
+    if (look != nullptr) {
+      return shown_instead(*look, 0,
+                           "finishes an undo that was stopped after it had put its run back: "
+                           "brings the undo journal " +
+                               shown_journal + " up to date\n");
+    }
     restored.stage = Stage::committing;
     commit_undo(*journal, intent.intent, done, restored);
     return told("finished an undo that was stopped; the run it took back is undone");
@@ -326,15 +362,16 @@ Outcome undo_newest(Platform& system, Restored& restored) {
                                      shown_journal, newest)) {
       return *outcome;
     }
-    return undo_run_entry(*journal, newest, tail.newest_start, &newest_entry.intent, restored);
+    return undo_run_entry(*journal, newest, tail.newest_start, &newest_entry.intent, restored,
+                          look);
   }
   // A torn intent: that undo never began changing anything, and this one takes its place.
   if (torn && torn_kind != EntryKind::undo_intent) {
-    return judge_torn_tail(*journal, tail, shown_journal, restored);
+    return judge_torn_tail(*journal, tail, shown_journal, restored, look);
   }
   NewestRun newest;
   if (auto outcome = find_newest_run(*journal, tail.end, shown_journal, newest)) return *outcome;
-  return undo_run_entry(*journal, newest, tail.end, nullptr, restored);
+  return undo_run_entry(*journal, newest, tail.end, nullptr, restored, look);
 }
 
 void tell(Platform& system, const Outcome& outcome) {
@@ -378,13 +415,13 @@ int failed(Platform& system, const RunFailure& failure, const Restored& restored
 
 }  // namespace
 
-int run_undo(Platform& system) {
+int run_undo(Platform& system, UndoLook* look) {
   Restored restored;
   try {
     try {
-      // The lock a run takes: an undo and a run never interleave.
-      lock_run_directory(system);
-      const Outcome outcome = undo_newest(system, restored);
+      // The lock a run takes: an undo and a run never interleave. A preview changes nothing.
+      if (look == nullptr) lock_run_directory(system);
+      const Outcome outcome = undo_newest(system, restored, look);
       tell(system, outcome);
       return outcome.status;
     } catch (const std::bad_alloc&) {

@@ -20,6 +20,10 @@ namespace brenthusk {
 // - the failure's number, with its help line, when the system refuses an operation. The
 //   journal then records what the undo was doing, and --undo again finishes it.
 // Nothing is written to standard output; the screen is not cleared, and no key awaited.
-int run_undo(platform::Platform& system);
+//
+// With `look` (--undo --preview), no lock is taken and the look stops before the first change:
+// what it would do goes to `look`, and a refusal is told and ended as above.
+struct UndoLook;
+int run_undo(platform::Platform& system, UndoLook* look = nullptr);
 
 }  // namespace brenthusk

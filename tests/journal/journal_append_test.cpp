@@ -53,7 +53,8 @@ std::string& bytes_of(MemoryPlatform& system, const std::string& name) {
   return system.files()[name].bytes;
 }
 
-// Every sound entry of the journal, oldest first, walked back from its newest.
+// Every sound run entry of the journal, oldest first, walked back from its newest; a record of
+// runs dropped is passed over.
 std::vector<JournalEntry> entries_in(platform::Platform& system) {
   std::optional<OpenJournal> opened = open_journal(system, journal);
   if (!opened) return {};
@@ -65,7 +66,8 @@ std::vector<JournalEntry> entries_in(platform::Platform& system) {
     const auto decoded = journal_format::decode_entry(
         read_journal_bytes(*opened, *start, static_cast<std::size_t>(end - *start)));
     if (decoded.reading != journal_format::EntryReading::sound) break;
-    entries.insert(entries.begin(), decoded.entry);
+    if (decoded.kind == journal_format::EntryKind::run)
+      entries.insert(entries.begin(), decoded.entry);
     end = *start;
   }
   return entries;

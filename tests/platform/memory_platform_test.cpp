@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace brenthusk::platform {
 namespace {
@@ -301,6 +302,37 @@ TEST(MemoryPlatform, FilesATestSavesMeanwhileSurviveACut) {
   for (const auto& [name, file] : system.files()) after[name] = file.bytes;
   EXPECT_EQ(after, (std::map<std::string, std::string>{{"LAID.DAT", "laid out"},
                                                        {"VOXLIST.LST", "saved list"}}));
+}
+
+}  // namespace
+}  // namespace brenthusk::platform
+
+namespace brenthusk::platform {
+namespace {
+
+// The file system's times as dates in UTC, leap days, centuries and times before 1970 too.
+TEST(MemoryPlatform, GivesTheDateAndTimeOfAFileTimeInUtc) {
+  constexpr std::int64_t second = 1'000'000'000;
+  const struct {
+    std::int64_t nanoseconds;
+    ClockReading reading;
+  } cases[] = {
+      {0, {1970, 1, 1, 0, 0, 0, 0}},
+      {-1, {1969, 12, 31, 23, 59, 59, 0}},
+      {951'782'400 * second, {2000, 2, 29, 0, 0, 0, 0}},
+      {1'709'210'096 * second + 999'999'999, {2024, 2, 29, 12, 34, 56, 0}},
+      {4'107'542'399 * second, {2100, 2, 28, 23, 59, 59, 0}},
+      {4'107'542'400 * second, {2100, 3, 1, 0, 0, 0, 0}},
+  };
+  MemoryPlatform system;
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.nanoseconds);
+    const ClockReading got = system.local_time_of(example.nanoseconds);
+    const ClockReading& want = example.reading;
+    EXPECT_EQ(
+        std::vector<int>({got.year, got.month, got.day, got.hour, got.minute, got.second}),
+        std::vector<int>({want.year, want.month, want.day, want.hour, want.minute, want.second}));
+  }
 }
 
 }  // namespace

@@ -292,6 +292,37 @@ bool MemoryPlatform::is_open(const std::string& stored_name) const {
   return false;
 }
 
+ClockReading MemoryPlatform::local_time_of(std::int64_t nanoseconds) {
+  // UTC, so that a test's expectation holds in any time zone. Days and seconds rounded down
+  // also before 1970; the date from the day count as the proleptic Gregorian calendar has it.
+  constexpr std::int64_t per_second = 1'000'000'000;
+  constexpr std::int64_t per_day = 86'400;
+  std::int64_t seconds = nanoseconds / per_second;
+  if (nanoseconds % per_second < 0) --seconds;
+  std::int64_t days = seconds / per_day;
+  std::int64_t of_day = seconds % per_day;
+  if (of_day < 0) {
+    of_day += per_day;
+    --days;
+  }
+  days += 719'468;  // from 0000-03-01, so that a leap day ends its year
+  const std::int64_t era = (days >= 0 ? days : days - 146'096) / 146'097;
+  const std::int64_t day_of_era = days - era * 146'097;
+  const std::int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
+  const std::int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
+  ClockReading reading;
+  reading.day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
+  reading.month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
+  reading.year = static_cast<int>(year_of_era + era * 400 + (reading.month <= 2 ? 1 : 0));
+  reading.hour = static_cast<int>(of_day / 3600);
+  reading.minute = static_cast<int>(of_day / 60 % 60);
+  reading.second = static_cast<int>(of_day % 60);
+  return reading;
+}
+
 TransferResult MemoryPlatform::write_standard_output(const std::string& bytes) {
   if (standard_output_refusal_ != IoError::none) return {0, standard_output_refusal_};
   standard_output_ += bytes;

@@ -126,6 +126,7 @@ class MemoryPlatform : public Platform {
   // An in-memory file system has no words of its own for a refusal.
   std::string error_text(const Refusal&) override { return ""; }
   ClockReading read_clock() override { return clock_; }
+  ClockReading local_time_of(std::int64_t nanoseconds) override;
   std::vector<std::string> environment() override { return environment_; }
   Refusal check_program(const std::string& path) override;
   OwnDirectory own_directory() override { return own_directory_; }

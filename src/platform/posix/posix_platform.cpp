@@ -799,6 +799,23 @@ ClockReading PosixPlatform::read_clock() {
   return reading;
 }
 
+ClockReading PosixPlatform::local_time_of(std::int64_t nanoseconds) {
+  // Whole seconds, rounded down also before 1970.
+  std::int64_t seconds = nanoseconds / 1'000'000'000;
+  if (nanoseconds % 1'000'000'000 < 0) --seconds;
+  const auto since_1970 = static_cast<time_t>(seconds);
+  tm local{};
+  ClockReading reading;
+  if (::localtime_r(&since_1970, &local) == nullptr) return reading;
+  reading.year = local.tm_year + 1900;
+  reading.month = local.tm_mon + 1;
+  reading.day = local.tm_mday;
+  reading.hour = local.tm_hour;
+  reading.minute = local.tm_min;
+  reading.second = local.tm_sec;
+  return reading;
+}
+
 std::vector<std::string> PosixPlatform::environment() {
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

@@ -72,6 +72,7 @@ class PosixPlatform final : public Platform {
   std::string error_text(const Refusal& refusal) override;
 
   ClockReading read_clock() override;
+  ClockReading local_time_of(std::int64_t nanoseconds) override;
   std::vector<std::string> environment() override;
   Refusal check_program(const std::string& path) override;
   OwnDirectory own_directory() override;

@@ -749,6 +749,18 @@ ClockReading WindowsPlatform::read_clock() {
       now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
 }
 
+ClockReading WindowsPlatform::local_time_of(std::int64_t nanoseconds) {
+  const FILETIME time = file_time_of(nanoseconds);
+  SYSTEMTIME universal{};
+  SYSTEMTIME local{};
+  if (::FileTimeToSystemTime(&time, &universal) == 0 ||
+      ::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local) == 0) {
+    return ClockReading{};
+  }
+  return ClockReading{local.wYear,   local.wMonth,  local.wDay, local.wHour,
+                      local.wMinute, local.wSecond, 0};
+}
+
 std::vector<std::string> WindowsPlatform::environment() {
   std::vector<std::string> entries;
   char* block = ::GetEnvironmentStringsA();
