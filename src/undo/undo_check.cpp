@@ -391,11 +391,13 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
   for (const ListFound& found : lists_found(system, entry)) {
     if (found.own && finishing != nullptr && is_recorded(system, found, *finishing)) {
       own_stands = true;  // a stopped undo put it back already
+      plan.list_standing = ListClaim{found.name, state_of(found.status)};
       continue;
     }
     // The saved list itself, under any spelling, is the list: nothing to put back.
     if (is_saved_list(system, found, entry, false)) {
       own_stands = true;
+      if (found.own) plan.list_standing = ListClaim{found.name, state_of(found.status)};
       continue;
     }
     if (put_back_later != nullptr && !plan.list_claimed &&

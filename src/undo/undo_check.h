@@ -47,6 +47,9 @@ struct UndoPlan {
   // undo of a later run put back is claimed away first.
   bool list_put_back = false;
   std::optional<ListClaim> list_claimed;
+  // Or the run's own spelling holds the saved list already, as the look found it: it is
+  // recorded as the list put back, and must then still be that file.
+  std::optional<ListClaim> list_standing;
   // A claim file that a stopped hand-over of the list left, holding the saved list: it goes.
   std::optional<ListClaim> claim_file;
   // The undo's own work file, left by a stopped undo: it goes first.

@@ -215,7 +215,10 @@ Outcome undo_run_entry(OpenJournal& journal, const NewestRun& newest, std::uint6
     intent.run_length = newest.end - newest.start;
     intent.run_crc = journal_format::trailer_crc(trailer);
     intent.journal_goes = records_start <= journal_format::file_header_size;
-    intent.puts_list_back = plan.list_put_back || plan.list_claimed.has_value();
+    // A list left standing that is the run's own is recorded too: the undo of the run before
+    // may then take exactly that file away, as it would the list put back.
+    intent.puts_list_back =
+        plan.list_put_back || plan.list_claimed.has_value() || plan.list_standing.has_value();
     // A list put back is recorded in place of the records the run superseded.
     intent.entries_start = intent.puts_list_back ? records_start : newest.start;
     if (intent.puts_list_back) intent.list = record_of(entry);

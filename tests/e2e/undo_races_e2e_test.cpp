@@ -109,7 +109,6 @@ void undo_twice(const ScratchDirectory& here, const TwoRuns& runs) {
 TEST(UndoStoppedEndToEnd, ARunKilledAnywhereIsUndoneThenTheRunBefore) {
   KillTimes kill_times(2701, durations().run);
   int journaled = 0;
-  int list_left = 0;
   for (int trial = 0; trial < 40 && !HasFailure(); ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     ScratchDirectory here;
@@ -126,20 +125,9 @@ TEST(UndoStoppedEndToEnd, ARunKilledAnywhereIsUndoneThenTheRunBefore) {
       continue;
     }
     ++journaled;
-    const bool list_stood = here.exists("VOXLIST.LST");
-    const ToolRun first = run_tool(here.path(), undo_options());
-    EXPECT_TRUE(first.exit_status == 0 || first.exit_status == 3) << first.error_output;
-    EXPECT_EQ(difference(snapshot(here), runs.between, true), "") << first.error_output;
-    // Killed after its patches but before its list went: the case the test below shows
-    // deterministically, skipped there until the undo records that list as put back.
-    if (first.exit_status == 0 && list_stood) {
-      ++list_left;
-      continue;
-    }
-    undo_the_first(here, runs, first.exit_status == 0);
+    undo_twice(here, runs);
   }
   EXPECT_GT(journaled, 10) << "kills that landed after the second run's entry began";
-  if (list_left > 0) std::printf("runs killed before their list went: %d\n", list_left);
 }
 
 // The claim files of game files (`NAME.brenthusk-N`) that a killed undo left while it removed
@@ -200,7 +188,6 @@ TEST(UndoStoppedEndToEnd, ARunKilledBeforeItsListWentLetsTheRunBeforeBeUndone) {
   if (records.read("out").starts_with("strace:")) GTEST_SKIP() << "strace cannot trace here";
   ASSERT_TRUE(here.exists("VOXLIST.LST")) << records.read("out");
   ASSERT_NE(here.read(journal), runs.between.at(journal).contents);
-  GTEST_SKIP() << "the undo of such a run records no list put back, so the next refuses it";
   undo_twice(here, runs);
 }
 
