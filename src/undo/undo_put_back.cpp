@@ -271,6 +271,9 @@ void put_back_and_confirm(Platform& system, const JournalEntry& entry, UndoPlan&
   if (plan.work_file) remove_checked(system, plan.work_file->entry, plan.work_file->state);
   for (FileRestore& restore : plan.files) put_back_file(system, entry, restore, restored);
   put_back_report(system, entry, plan, restored);
+  // The rest of a removal a stopped undo made: not a file of the directory's, so not named.
+  for (const ListClaim& claim : plan.stopped_claims)
+    remove_checked(system, claim.entry, claim.state);
   if (plan.list_claimed) {
     remove_checked(system, plan.list_claimed->entry, plan.list_claimed->state);
     if (plan.list_claimed->entry != entry.list_entry) {

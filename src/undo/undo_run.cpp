@@ -201,7 +201,8 @@ Outcome undo_run_entry(OpenJournal& journal, const NewestRun& newest, std::uint6
   const ListRecord* put_back_later = newest.put_back_later ? &*newest.put_back_later : nullptr;
   const ListRecord* finishing_list =
       finishing != nullptr && finishing->puts_list_back ? &finishing->list : nullptr;
-  if (auto refusal = check_undo(system, entry, put_back_later, finishing_list, plan)) {
+  if (auto refusal =
+          check_undo(system, entry, put_back_later, finishing_list, finishing != nullptr, plan)) {
     return refused(*refusal);
   }
   UndoIntent intent;

@@ -802,5 +802,67 @@ TEST(UndoRun, FinishesAClaimFileThatAKilledHandOverLeft) {
   }
 }
 
+// An undo stopped as it removed a file the run made, where the removal had given the file its
+// claim name (`<entry>.brenthusk-<its index>`, as on POSIX) but not yet unlinked it: the undo
+// that finishes it removes that file too, without naming it, while it holds what the run left.
+// Anything else under such a name is not the tool's, and stays.
+struct StoppedRemoval {
+  const char* name;
+  const char* removed;  // the file whose removal was stopped
+  int claims;           // how often the claim suffix was added (a claim of the claim: twice)
+  int index_offset;     // added to the file's own index in the name
+  int edited_at;        // a byte changed since, or -1
+  bool goes;
+};
+
+void PrintTo(const StoppedRemoval& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UndoStoppedRemoval : public ::testing::TestWithParam<StoppedRemoval> {};
+
+TEST_P(UndoStoppedRemoval, RemovesAClaimHoldingWhatTheRunLeft) {
+  MemoryPlatform system;
+  lay_out(system, list_alone);
+  complete_run(system, run_of(some_records));
+  {
+    platform::FaultInjectingPlatform faults(system);
+    faults.add_fault(Fault(Kind::remove, GetParam().removed));
+    ASSERT_NE(run_undo(faults), 0);
+  }
+  auto file = system.files().extract(GetParam().removed);
+  ASSERT_FALSE(file.empty());
+  std::string claim = GetParam().removed;
+  for (int count = 0; count < GetParam().claims; ++count) {
+    claim += ".brenthusk-" + std::to_string(file.mapped().index + GetParam().index_offset);
+  }
+  if (GetParam().edited_at >= 0) file.mapped().bytes.at(GetParam().edited_at) = 'x';
+  file.key() = claim;
+  system.files().insert(std::move(file));
+  system.settle();
+  const std::string left = system.files().at(claim).bytes;
+
+  system.set_error_terminal(true);
+  ASSERT_EQ(run_undo(system), 0) << system.standard_error();
+  Directory expected = list_alone;
+  if (!GetParam().goes) expected[claim] = left;
+  EXPECT_EQ(testing::difference(files_of(system), expected), "");
+  EXPECT_EQ(system.standard_error().find(".brenthusk-"), std::string::npos)
+      << system.standard_error();
+  EXPECT_EQ(system.open_handles(), 0);
+}
+
+const StoppedRemoval stopped_removals[] = {
+    {"File", "TILES003.ART", 1, 0, -1, true},
+    {"Report", "!SUMMARY.TXT", 1, 0, -1, true},
+    {"ClaimedTwice", "TILES003.ART", 2, 0, -1, true},
+    {"FileEdited", "TILES003.ART", 1, 0, 10, false},
+    {"ReportEdited", "!SUMMARY.TXT", 1, 0, 0, false},
+    {"OtherIndex", "TILES003.ART", 1, 1, -1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UndoStoppedRemoval, ::testing::ValuesIn(stopped_removals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace brenthusk
