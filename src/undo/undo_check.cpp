@@ -193,6 +193,20 @@ HeldFile hold(Platform& system, const std::string& name) {
   return held;
 }
 
+// The open file under `name` against what the run can have left in `file`.
+std::optional<std::string> check_held(Platform& system, const JournalFile& file,
+                                      const std::string& name, FileHandle handle,
+                                      FileRestore& restore) {
+  const std::uint64_t length = length_or_fail(system, handle, name);
+  if (length < file.old_length || length > file.new_length) {
+    return changed_since(
+        name, "is " + std::to_string(length) + " bytes long, where the run " + lengths_text(file));
+  }
+  restore.cut = length > file.old_length;
+  AscendingBytes bytes(system, handle, name, length);
+  return check_contents(bytes, file, length, restore);
+}
+
 std::optional<std::string> check_file(Platform& system, const JournalFile& file,
                                       FileRestore& restore) {
   restore.file = &file;
@@ -205,15 +219,7 @@ std::optional<std::string> check_file(Platform& system, const JournalFile& file,
   }
   restore.present = true;
   restore.held = hold(system, file.entry);
-  const platform::FileHandle handle = restore.held.opened->handle();
-  const std::uint64_t length = length_or_fail(system, handle, file.entry);
-  if (length < file.old_length || length > file.new_length) {
-    return changed_since(file.entry, "is " + std::to_string(length) +
-                                         " bytes long, where the run " + lengths_text(file));
-  }
-  restore.cut = length > file.old_length;
-  AscendingBytes bytes(system, handle, file.entry, length);
-  return check_contents(bytes, file, length, restore);
+  return check_held(system, file, file.entry, restore.held.opened->handle(), restore);
 }
 // The first offset where the file of `length` bytes differs from `expected`, its length
 // included; none when it is the same.
@@ -368,7 +374,8 @@ std::string list_in_the_way(Platform& system, const ListFound& found, const Jour
 }
 
 // The entries of the list's name in every spelling the directory holds, the run's own first.
-std::vector<ListFound> lists_found(Platform& system, const JournalEntry& entry) {
+std::vector<ListFound> lists_found(Platform& system, const JournalEntry& entry,
+                                   const std::vector<std::string>& listing) {
   std::vector<ListFound> found;
   const platform::EntryStatus own = look_at(system, entry.list_entry);
   std::string own_name;
@@ -376,7 +383,7 @@ std::vector<ListFound> lists_found(Platform& system, const JournalEntry& entry) 
     own_name = own.entry.empty() ? entry.list_entry : own.entry;
     found.push_back({own_name, own, true});
   }
-  for (const std::string& name : system.directory_entries()) {
+  for (const std::string& name : listing) {
     if (name == own_name || !platform::same_name_ignoring_case(name, entry.list_entry)) continue;
     const platform::EntryStatus status = look_at(system, name);
     if (status.kind != platform::EntryKind::missing) found.push_back({name, status, false});
@@ -385,17 +392,20 @@ std::vector<ListFound> lists_found(Platform& system, const JournalEntry& entry) 
 }
 
 std::optional<std::string> check_list(Platform& system, const JournalEntry& entry,
+                                      const std::vector<std::string>& listing,
                                       const ListRecord* put_back_later, const ListRecord* finishing,
                                       UndoPlan& plan) {
   bool own_stands = false;
-  for (const ListFound& found : lists_found(system, entry)) {
+  for (const ListFound& found : lists_found(system, entry, listing)) {
     if (found.own && finishing != nullptr && is_recorded(system, found, *finishing)) {
       own_stands = true;  // a stopped undo put it back already
+      plan.list_standing = ListClaim{found.name, state_of(found.status)};
       continue;
     }
     // The saved list itself, under any spelling, is the list: nothing to put back.
     if (is_saved_list(system, found, entry, false)) {
       own_stands = true;
+      if (found.own) plan.list_standing = ListClaim{found.name, state_of(found.status)};
       continue;
     }
     if (put_back_later != nullptr && !plan.list_claimed &&
@@ -437,6 +447,61 @@ std::optional<std::string> check_leftovers(Platform& system, const JournalEntry&
          " is not the list the run applied; move it away, then run brenthusk --undo again";
 }
 
+// Whether `name` is the claim name that removing the file of `index` under `entry` gives it:
+// `<entry>.brenthusk-<index>`, once or (a removal of the claim stopped too) more often.
+bool is_claim_name(std::string_view name, const std::string& entry, std::uint64_t index) {
+  const std::string suffix = ".brenthusk-" + std::to_string(index);
+  if (!name.ends_with(suffix)) return false;
+  while (name.ends_with(suffix)) name.remove_suffix(suffix.size());
+  return name == entry;
+}
+
+// The claim files under `entry` that hold what the run left there (`holds_it`, checking the
+// open file), each the file its name was made for; anything else under such a name is left.
+template <typename HoldsIt>
+void find_claims(Platform& system, const std::string& entry,
+                 const std::vector<std::string>& listing, HoldsIt holds_it, UndoPlan& plan) {
+  const std::string start = entry + ".brenthusk-";
+  for (const std::string& name : listing) {
+    if (!name.starts_with(start)) continue;
+    const platform::EntryStatus status = look_at(system, name);
+    if (status.kind != platform::EntryKind::regular || !is_claim_name(name, entry, status.index)) {
+      continue;
+    }
+    const platform::OpenResult opened = system.open_exact(name, FileAccess::read_only);
+    if (opened.error != IoError::none) continue;
+    OpenedFile claim(system, name, opened.handle);
+    const platform::FileState state = system.file_state(opened.handle);
+    if (state.error != IoError::none || state.index != status.index) continue;
+    if (holds_it(name, opened.handle)) plan.stopped_claims.push_back({name, state});
+  }
+}
+
+// A stopped undo removes a file the run made by giving it a claim name first (see
+// remove_file_if_unchanged); stopped before the unlink, it leaves the file under that name.
+void find_stopped_claims(Platform& system, const JournalEntry& entry,
+                         const std::vector<std::string>& listing, UndoPlan& plan) {
+  for (const FileRestore& restore : plan.files) {
+    const JournalFile& file = *restore.file;
+    if (file.existed || restore.present) continue;
+    find_claims(
+        system, file.entry, listing,
+        [&](const std::string& name, FileHandle handle) {
+          FileRestore probe;
+          return !check_held(system, file, name, handle, probe);
+        },
+        plan);
+  }
+  // A run of version 2 kept no report of its own to tell its report by.
+  if (entry.report_existed || plan.report_present || entry.version < 3) return;
+  find_claims(
+      system, entry.report_entry, listing,
+      [&](const std::string& name, FileHandle handle) {
+        return holds(system, handle, name, entry.new_report, true);
+      },
+      plan);
+}
+
 }  // namespace
 
 void check_changes(Platform& system, const JournalEntry& entry, const UndoPlan& plan,
@@ -453,6 +518,7 @@ void check_changes(Platform& system, const JournalEntry& entry, const UndoPlan& 
   }
   if (plan.report_remove) changes.push_back({entry.report_entry});
   if (plan.report_put_back && !plan.report_present) changes.push_back({entry.report_entry, true});
+  for (const ListClaim& claim : plan.stopped_claims) changes.push_back({claim.entry});
   if (plan.list_claimed) changes.push_back({plan.list_claimed->entry});
   if (plan.list_put_back) changes.push_back({std::string(list_work_name), true});
   if (plan.claim_file) changes.push_back({plan.claim_file->entry});
@@ -476,15 +542,20 @@ void check_changes(Platform& system, const JournalEntry& entry, const UndoPlan& 
 
 std::optional<std::string> check_undo(Platform& system, const JournalEntry& entry,
                                       const ListRecord* put_back_later, const ListRecord* finishing,
-                                      UndoPlan& plan) {
+                                      bool stopped, UndoPlan& plan) {
   plan = UndoPlan{};
   plan.files.resize(entry.files.size());
   for (std::size_t index = 0; index < entry.files.size(); ++index) {
     if (auto refusal = check_file(system, entry.files[index], plan.files[index])) return refusal;
   }
-  if (auto refusal = check_list(system, entry, put_back_later, finishing, plan)) return refusal;
+  const std::vector<std::string> listing = system.directory_entries();
+  if (auto refusal = check_list(system, entry, listing, put_back_later, finishing, plan)) {
+    return refusal;
+  }
   if (auto refusal = check_leftovers(system, entry, plan)) return refusal;
-  return check_report(system, entry, finishing != nullptr, plan);
+  if (auto refusal = check_report(system, entry, finishing != nullptr, plan)) return refusal;
+  if (stopped) find_stopped_claims(system, entry, listing, plan);
+  return std::nullopt;
 }
 
 }  // namespace brenthusk

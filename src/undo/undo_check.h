@@ -47,10 +47,16 @@ struct UndoPlan {
   // undo of a later run put back is claimed away first.
   bool list_put_back = false;
   std::optional<ListClaim> list_claimed;
+  // Or the run's own spelling holds the saved list already, as the look found it: it is
+  // recorded as the list put back, and must then still be that file.
+  std::optional<ListClaim> list_standing;
   // A claim file that a stopped hand-over of the list left, holding the saved list: it goes.
   std::optional<ListClaim> claim_file;
   // The undo's own work file, left by a stopped undo: it goes first.
   std::optional<ListClaim> work_file;
+  // A file the run made (or its report) that a stopped undo's removal left under its claim
+  // name, holding what the run left there: it goes too.
+  std::vector<ListClaim> stopped_claims;
 };
 
 // The work file the list is written to before it is linked into its place.
@@ -65,11 +71,12 @@ inline constexpr std::string_view list_work_name = "!UNDO.LST";
 // stand under any spelling of the list's name but the saved list itself, the list that
 // `put_back_later` records (an undo of a later run put it there), the list that `finishing`
 // puts back (an undo of this run was stopped), or another spelling that stood there during the
-// run, unchanged since. Gives why the run cannot be undone, naming the entry, or none. A
-// refusal of the system ends it through fail_run.
+// run, unchanged since. When `stopped` (an undo of this run was stopped), a file the run made
+// that is missing may lie under the claim name its removal gave it. Gives why the run cannot be
+// undone, naming the entry, or none. A refusal of the system ends it through fail_run.
 std::optional<std::string> check_undo(platform::Platform& system, const JournalEntry& entry,
                                       const ListRecord* put_back_later, const ListRecord* finishing,
-                                      UndoPlan& plan);
+                                      bool stopped, UndoPlan& plan);
 
 // What the plan's steps would meet, raised before the first of them with the failure that
 // step would raise: a directory that takes no new entries, where an entry is to be removed or

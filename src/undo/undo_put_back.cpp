@@ -196,7 +196,9 @@ void put_back_list(Platform& system, const JournalEntry& entry, Restored& restor
 }
 
 // The record of the list as it now stands: the file an undo of the run before may take away.
-void record_list(Platform& system, const JournalEntry& entry, ListRecord& list) {
+// A list left standing must still be the file looked at; one saved meanwhile is the person's.
+void record_list(Platform& system, const JournalEntry& entry, const UndoPlan& plan,
+                 ListRecord& list) {
   const platform::EntryStatus status = system.inspect_exact(entry.list_entry);
   if (status.error != IoError::none && status.error != IoError::file_missing) {
     fail_on_file(system, read_failure(status.error), entry.list_entry, FileStep::reading,
@@ -206,6 +208,13 @@ void record_list(Platform& system, const JournalEntry& entry, ListRecord& list) 
                               ? status.kind == platform::EntryKind::symbolic_link
                               : status.kind == platform::EntryKind::regular;
   if (status.error != IoError::none || !kind_holds) fail_replaced(system, entry.list_entry);
+  if (!plan.list_put_back && plan.list_standing) {
+    const platform::FileState& looked = plan.list_standing->state;
+    if (status.volume != looked.volume || status.index != looked.index ||
+        status.length != looked.size || status.change_time != looked.change_time) {
+      fail_replaced(system, entry.list_entry);
+    }
+  }
   list.stored_as = {status.volume, status.index, status.length, status.change_time};
 }
 
@@ -262,6 +271,9 @@ void put_back_and_confirm(Platform& system, const JournalEntry& entry, UndoPlan&
   if (plan.work_file) remove_checked(system, plan.work_file->entry, plan.work_file->state);
   for (FileRestore& restore : plan.files) put_back_file(system, entry, restore, restored);
   put_back_report(system, entry, plan, restored);
+  // The rest of a removal a stopped undo made: not a file of the directory's, so not named.
+  for (const ListClaim& claim : plan.stopped_claims)
+    remove_checked(system, claim.entry, claim.state);
   if (plan.list_claimed) {
     remove_checked(system, plan.list_claimed->entry, plan.list_claimed->state);
     if (plan.list_claimed->entry != entry.list_entry) {
@@ -281,7 +293,7 @@ void put_back_and_confirm(Platform& system, const JournalEntry& entry, UndoPlan&
       confirm(system, restore.file->entry, restore.held);
   }
   if (plan.report_present && !plan.report_remove) confirm(system, entry.report_entry, plan.report);
-  if (list.entry == entry.list_entry || plan.list_put_back) record_list(system, entry, list);
+  if (list.entry == entry.list_entry || plan.list_put_back) record_list(system, entry, plan, list);
 }
 
 void append_done(OpenJournal& journal, const UndoDone& done, Restored& restored) {

@@ -213,7 +213,8 @@ Outcome undo_run_entry(OpenJournal& journal, const NewestRun& newest, std::uint6
   const ListRecord* put_back_later = newest.put_back_later ? &*newest.put_back_later : nullptr;
   const ListRecord* finishing_list =
       finishing != nullptr && finishing->puts_list_back ? &finishing->list : nullptr;
-  if (auto refusal = check_undo(system, entry, put_back_later, finishing_list, plan)) {
+  if (auto refusal =
+          check_undo(system, entry, put_back_later, finishing_list, finishing != nullptr, plan)) {
     return refused(*refusal);
   }
   UndoIntent intent;
@@ -227,7 +228,10 @@ Outcome undo_run_entry(OpenJournal& journal, const NewestRun& newest, std::uint6
     intent.run_length = newest.end - newest.start;
     intent.run_crc = journal_format::trailer_crc(trailer);
     intent.journal_goes = records_start <= journal_format::file_header_size;
-    intent.puts_list_back = plan.list_put_back || plan.list_claimed.has_value();
+    // A list left standing that is the run's own is recorded too: the undo of the run before
+    // may then take exactly that file away, as it would the list put back.
+    intent.puts_list_back =
+        plan.list_put_back || plan.list_claimed.has_value() || plan.list_standing.has_value();
     // A list put back is recorded in place of the records the run superseded.
     intent.entries_start = intent.puts_list_back ? records_start : newest.start;
     if (intent.puts_list_back) intent.list = record_of(entry);

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -109,7 +108,6 @@ void undo_twice(const ScratchDirectory& here, const TwoRuns& runs) {
 TEST(UndoStoppedEndToEnd, ARunKilledAnywhereIsUndoneThenTheRunBefore) {
   KillTimes kill_times(2701, durations().run);
   int journaled = 0;
-  int list_left = 0;
   for (int trial = 0; trial < 40 && !HasFailure(); ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     ScratchDirectory here;
@@ -126,39 +124,14 @@ TEST(UndoStoppedEndToEnd, ARunKilledAnywhereIsUndoneThenTheRunBefore) {
       continue;
     }
     ++journaled;
-    const bool list_stood = here.exists("VOXLIST.LST");
-    const ToolRun first = run_tool(here.path(), undo_options());
-    EXPECT_TRUE(first.exit_status == 0 || first.exit_status == 3) << first.error_output;
-    EXPECT_EQ(difference(snapshot(here), runs.between, true), "") << first.error_output;
-    // Killed after its patches but before its list went: the case the test below shows
-    // deterministically, skipped there until the undo records that list as put back.
-    if (first.exit_status == 0 && list_stood) {
-      ++list_left;
-      continue;
-    }
-    undo_the_first(here, runs, first.exit_status == 0);
+    undo_twice(here, runs);
   }
   EXPECT_GT(journaled, 10) << "kills that landed after the second run's entry began";
-  if (list_left > 0) std::printf("runs killed before their list went: %d\n", list_left);
-}
-
-// The claim files of game files (`NAME.brenthusk-N`) that a killed undo left while it removed
-// a file the run created: removed and counted, so that the rest is still compared. The test
-// below shows the case deterministically, skipped there until the next undo finishes them.
-int clear_claims_of_created_files(const ScratchDirectory& here) {
-  int cleared = 0;
-  for (const std::string& name : here.names()) {
-    if (name.find(".brenthusk-") == std::string::npos || name.starts_with("VOXLIST")) continue;
-    std::filesystem::remove(here.path() + "/" + name);
-    ++cleared;
-  }
-  return cleared;
 }
 
 TEST(UndoStoppedEndToEnd, AnUndoKilledAnywhereIsFinishedAndTakesBackNoMore) {
   KillTimes kill_times(2702, durations().undo);
   int stopped = 0;
-  int claims_left = 0;
   for (int trial = 0; trial < 40 && !HasFailure(); ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     ScratchDirectory here;
@@ -168,7 +141,6 @@ TEST(UndoStoppedEndToEnd, AnUndoKilledAnywhereIsFinishedAndTakesBackNoMore) {
     killed.kill_after_microseconds = kill_times.next();
 
     const ToolRun undo = run_tool(here.path(), killed);
-    claims_left += clear_claims_of_created_files(here);
 
     // Ended on its own, or killed once its commit had cut the run's entry off: undone.
     const bool committed = here.read(journal).size() < runs.after.at(journal).contents.size();
@@ -182,7 +154,6 @@ TEST(UndoStoppedEndToEnd, AnUndoKilledAnywhereIsFinishedAndTakesBackNoMore) {
     kill_times.timed(2, [&] { return (undo_twice(here, runs), 0); });
   }
   EXPECT_GT(stopped, 10) << "kills that landed while the undo worked";
-  if (claims_left > 0) std::printf("claim files a killed undo left: %d\n", claims_left);
 }
 
 // The run killed as it starts the interpreter that deletes its list: its patches are made,
@@ -200,7 +171,6 @@ TEST(UndoStoppedEndToEnd, ARunKilledBeforeItsListWentLetsTheRunBeforeBeUndone) {
   if (records.read("out").starts_with("strace:")) GTEST_SKIP() << "strace cannot trace here";
   ASSERT_TRUE(here.exists("VOXLIST.LST")) << records.read("out");
   ASSERT_NE(here.read(journal), runs.between.at(journal).contents);
-  GTEST_SKIP() << "the undo of such a run records no list put back, so the next refuses it";
   undo_twice(here, runs);
 }
 
@@ -218,7 +188,6 @@ TEST(UndoStoppedEndToEnd, AnUndoKilledAsItRemovesACreatedFileLeavesNoClaimFile) 
   ASSERT_EQ(run_tool(here.path(), traced_script(script, records.path())).exit_status, 0);
   if (records.read("out").starts_with("strace:")) GTEST_SKIP() << "strace cannot trace here";
   ASSERT_FALSE(here.exists("TILES002.ART")) << records.read("out");
-  GTEST_SKIP() << "the next undo finishes the stopped one but leaves TILES002.ART's claim file";
   undo_twice(here, runs);
 }
 

@@ -233,6 +233,49 @@ TEST_P(UndoRun, TakesBackARunAppliedToTheListAnUndoPutBack) {
   EXPECT_EQ(testing::difference(files_of(system), GetParam().before), "");
 }
 
+// The second run stopped before its list went: the list it read still stands, and its undo
+// records it, so that the run before is undone too. Saved anew while that undo works, the list
+// is the person's: never recorded, kept, and the next undo refuses, naming it.
+TEST(UndoRun, RecordsAListLeftStandingOnlyWhileItIsTheFileLookedAt) {
+  for (const bool saved_meanwhile : {false, true}) {
+    SCOPED_TRACE(saved_meanwhile ? "saved meanwhile" : "left alone");
+    MemoryPlatform system;
+    lay_out(system, upper_case_game);
+    complete_run(system, run_of(some_records));
+    system.files()["VOXLIST.LST"].bytes = "the second list\r\n";
+    const Directory after_first = files_of(system);
+    const RunSketch second = run_of({{451, 9, 1, true}}, "SECOND\r\n");
+    journaled_run(system, second, second.writes.size() - 1);
+    {
+      platform::FaultInjectingPlatform faults(system);
+      // The intent's flush: everything is looked at, nothing put back yet.
+      Fault saved(Kind::flush, journal);
+      saved.meanwhile = [&system] {
+        system.files().erase("VOXLIST.LST");
+        system.files()["VOXLIST.LST"].bytes = "saved meanwhile\r\n";
+      };
+      if (saved_meanwhile) faults.add_fault(saved);
+      ASSERT_EQ(run_undo(faults), saved_meanwhile ? 70 : 0) << system.standard_error();
+    }
+    if (saved_meanwhile) {
+      const Directory kept = files_of(system);
+      EXPECT_EQ(kept.at("VOXLIST.LST"), "saved meanwhile\r\n");
+      EXPECT_EQ(run_undo(system), 1);
+      EXPECT_NE(system.standard_error().find("\"VOXLIST.LST\" is a list saved since the run"),
+                std::string::npos)
+          << system.standard_error();
+      EXPECT_EQ(testing::difference(files_of(system), kept), "");
+      continue;
+    }
+    EXPECT_EQ(testing::difference(files_of(system),
+                                  testing::with_list_put_back(after_first, "VOXLIST.LST",
+                                                              "the second list\r\n", system)),
+              "");
+    ASSERT_EQ(run_undo(system), 0) << system.standard_error();
+    EXPECT_EQ(testing::difference(files_of(system), upper_case_game), "");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, UndoRun, ::testing::ValuesIn(directories),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -273,8 +316,9 @@ TEST(UndoRun, PutsBackGeneratedDirectoriesWhereverTheirRunsStopped) {
     const auto done = static_cast<std::size_t>(below(static_cast<int>(run.writes.size()) + 1));
     journaled_run(system, run, done, static_cast<std::size_t>(below(2)));
     ASSERT_EQ(run_undo(system), 0) << system.standard_error();
-    // The run's list put back is recorded when an older run stays in the journal.
-    const bool list_put_back = twice && done == run.writes.size();
+    // The run's list, put back or left standing, is recorded when an older run stays in the
+    // journal.
+    const bool list_put_back = twice;
     ASSERT_EQ(testing::difference(files_of(system),
                                   list_put_back ? testing::with_list_put_back(
                                                       before_last, named("VOXLIST.LST"),
@@ -757,6 +801,68 @@ TEST(UndoRun, FinishesAClaimFileThatAKilledHandOverLeft) {
     }
   }
 }
+
+// An undo stopped as it removed a file the run made, where the removal had given the file its
+// claim name (`<entry>.brenthusk-<its index>`, as on POSIX) but not yet unlinked it: the undo
+// that finishes it removes that file too, without naming it, while it holds what the run left.
+// Anything else under such a name is not the tool's, and stays.
+struct StoppedRemoval {
+  const char* name;
+  const char* removed;  // the file whose removal was stopped
+  int claims;           // how often the claim suffix was added (a claim of the claim: twice)
+  int index_offset;     // added to the file's own index in the name
+  int edited_at;        // a byte changed since, or -1
+  bool goes;
+};
+
+void PrintTo(const StoppedRemoval& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UndoStoppedRemoval : public ::testing::TestWithParam<StoppedRemoval> {};
+
+TEST_P(UndoStoppedRemoval, RemovesAClaimHoldingWhatTheRunLeft) {
+  MemoryPlatform system;
+  lay_out(system, list_alone);
+  complete_run(system, run_of(some_records));
+  {
+    platform::FaultInjectingPlatform faults(system);
+    faults.add_fault(Fault(Kind::remove, GetParam().removed));
+    ASSERT_NE(run_undo(faults), 0);
+  }
+  auto file = system.files().extract(GetParam().removed);
+  ASSERT_FALSE(file.empty());
+  std::string claim = GetParam().removed;
+  for (int count = 0; count < GetParam().claims; ++count) {
+    claim += ".brenthusk-" + std::to_string(file.mapped().index + GetParam().index_offset);
+  }
+  if (GetParam().edited_at >= 0) file.mapped().bytes.at(GetParam().edited_at) = 'x';
+  file.key() = claim;
+  system.files().insert(std::move(file));
+  system.settle();
+  const std::string left = system.files().at(claim).bytes;
+
+  system.set_error_terminal(true);
+  ASSERT_EQ(run_undo(system), 0) << system.standard_error();
+  Directory expected = list_alone;
+  if (!GetParam().goes) expected[claim] = left;
+  EXPECT_EQ(testing::difference(files_of(system), expected), "");
+  EXPECT_EQ(system.standard_error().find(".brenthusk-"), std::string::npos)
+      << system.standard_error();
+  EXPECT_EQ(system.open_handles(), 0);
+}
+
+const StoppedRemoval stopped_removals[] = {
+    {"File", "TILES003.ART", 1, 0, -1, true},
+    {"Report", "!SUMMARY.TXT", 1, 0, -1, true},
+    {"ClaimedTwice", "TILES003.ART", 2, 0, -1, true},
+    {"FileEdited", "TILES003.ART", 1, 0, 10, false},
+    {"ReportEdited", "!SUMMARY.TXT", 1, 0, 0, false},
+    {"OtherIndex", "TILES003.ART", 1, 1, -1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UndoStoppedRemoval, ::testing::ValuesIn(stopped_removals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brenthusk

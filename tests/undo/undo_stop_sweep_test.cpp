@@ -267,16 +267,20 @@ TEST(UndoStopSweep, ARunStoppedAnywhereIsTakenBackAndThenTheOneBefore) {
         }
       }
       system.power_cut();  // what was not on the disk is lost whatever stopped the run
-      if (runs_in(testing::file_bytes(system, journal)) == 2) {
+      const bool journaled = runs_in(testing::file_bytes(system, journal)) == 2;
+      if (journaled) {
         ASSERT_EQ(run_undo(system), 0) << system.standard_error();
         system.power_cut();
+        // Put back or left standing, the second list is recorded as the tool's.
+        ASSERT_TRUE(ends_in(testing::file_bytes(system, journal),
+                            journal_format::EntryKind::list_put_back));
       }
       ASSERT_EQ(difference(snapshot(system, false), prepared.after_first), "")
           << system.standard_error();
-      // A second list the stopped run never took away is the person's, and stands in the way
-      // of the first run's undo (which says so): moved away, as the person would.
-      if (!ends_in(testing::file_bytes(system, journal),
-                   journal_format::EntryKind::list_put_back)) {
+      // Stopped before its entry reached the journal, the run never read the second list as
+      // far as the journal tells: it is the person's, and stands in the way of the first run's
+      // undo (which says so): moved away, as the person would.
+      if (!journaled) {
         ASSERT_EQ(run_undo(system), 1);
         system.files().erase("VOXLIST.LST");
         system.settle();
