@@ -47,45 +47,49 @@ std::string file_lines(const FileRestore& restore) {
   const JournalFile& file = *restore.file;
   if (!restore.present) return "";
   if (!file.existed) {
-    return "removes " + file.entry + ", " + bytes_text(restore.held.state.size) +
+    return "removes " + shown_name(file.entry) + ", " + bytes_text(restore.held.state.size) +
            ", which the run made\n";
   }
   if (!restore.cut) return "";
-  return "cuts " + file.entry + " back from " + std::to_string(restore.held.state.size) + " to " +
-         bytes_text(file.old_length) + '\n';
+  return "cuts " + shown_name(file.entry) + " back from " +
+         std::to_string(restore.held.state.size) + " to " + bytes_text(file.old_length) + '\n';
 }
 
 std::string report_and_list_lines(const JournalEntry& entry, const UndoPlan& plan,
                                   const UndoIntent& intent, const std::string& journal_entry) {
   std::string lines;
   if (plan.report_remove) {
-    lines += "removes the report " + entry.report_entry + ", " +
+    lines += "removes the report " + shown_name(entry.report_entry) + ", " +
              bytes_text(plan.report.state.size) + ", which the run made\n";
   }
   if (plan.report_put_back) {
-    lines += "puts back the report " + entry.report_entry + " as it was, " +
+    lines += "puts back the report " + shown_name(entry.report_entry) + " as it was, " +
              bytes_text(entry.old_report.size()) + '\n';
   }
   if (plan.work_file) {
-    lines += "removes " + plan.work_file->entry + ", which a stopped undo left\n";
+    lines += "removes " + shown_name(plan.work_file->entry) + ", which a stopped undo left\n";
   }
   if (plan.list_claimed) {
-    lines +=
-        "takes away " + plan.list_claimed->entry + ", the list an undo of a later run put back\n";
+    lines += "takes away " + shown_name(plan.list_claimed->entry) +
+             ", the list an undo of a later run put back\n";
   }
   if (plan.list_put_back) {
-    lines += "puts back the list " + entry.list_entry + ", " + bytes_text(entry.list_bytes.size()) +
-             (entry.list_kind == ListKind::symbolic_link ? ", a link to " + entry.list_link_target
-                                                         : std::string()) +
+    lines += "puts back the list " + shown_name(entry.list_entry) + ", " +
+             bytes_text(entry.list_bytes.size()) +
+             (entry.list_kind == ListKind::symbolic_link
+                  ? ", a link to " + shown_name(entry.list_link_target)
+                  : std::string()) +
              '\n';
   }
   if (plan.claim_file) {
-    lines += "removes " + plan.claim_file->entry + ", which a stopped hand-over of the list left\n";
+    lines += "removes " + shown_name(plan.claim_file->entry) +
+             ", which a stopped hand-over of the list left\n";
   }
   if (intent.journal_goes) {
-    lines += "removes the undo journal " + journal_entry + ", which then holds no run\n";
+    lines +=
+        "removes the undo journal " + shown_name(journal_entry) + ", which then holds no run\n";
   } else {
-    lines += "takes the run off the undo journal " + journal_entry + '\n';
+    lines += "takes the run off the undo journal " + shown_name(journal_entry) + '\n';
   }
   return lines;
 }

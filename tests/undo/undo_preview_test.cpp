@@ -103,8 +103,13 @@ std::string held_to_the_undo(MemoryPlatform& system) {
         first == "finishes") {
       std::string name;
       words >> name;
+      if (name == "back") words >> name;         // "puts back ..."
       if (name == "the") words >> name >> name;  // "the report X", "the list X", "the undo ..."
       if (!name.empty() && name.back() == ',') name.pop_back();
+      // A name a shell would expand is shown in single quotes.
+      if (name.size() > 1 && name.front() == '\'' && name.back() == '\'') {
+        name = name.substr(1, name.size() - 2);
+      }
       if (line.starts_with("removes the undo journal")) {
         EXPECT_EQ(after.count("!UNDO.DAT"), 0u);
       } else if (first == "removes" && line.find("which the run made") != std::string::npos) {
@@ -203,10 +208,10 @@ TEST(UndoPreviewLines, NameEachPlaceAndWhatBecomesOfEachFile) {
                                           "cuts SURFACE.DAT back from 1001 to 400 bytes\n"
                                           "cuts VOXEL.DAT back from 2002 to 800 bytes\n"
                                           "removes TILES003.ART, 1972 bytes, which the run made\n"
-                                          "puts back the report !SUMMARY.TXT as it was, " +
+                                          "puts back the report '!SUMMARY.TXT' as it was, " +
                                           std::to_string(first_report.size()) +
                                           " bytes\n"
-                                          "takes the run off the undo journal !UNDO.DAT\n");
+                                          "takes the run off the undo journal '!UNDO.DAT'\n");
 }
 
 }  // namespace
