@@ -108,7 +108,8 @@ void undo_twice(const ScratchDirectory& here, const TwoRuns& runs) {
 TEST(UndoStoppedEndToEnd, ARunKilledAnywhereIsUndoneThenTheRunBefore) {
   KillTimes kill_times(2701, durations().run);
   int journaled = 0;
-  for (int trial = 0; trial < 40 && !HasFailure(); ++trial) {
+  // Kills land by timing: on a loaded machine more trials are taken until enough land.
+  for (int trial = 0; trial < 160 && (trial < 40 || journaled <= 10) && !HasFailure(); ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     ScratchDirectory here;
     const TwoRuns runs = kill_times.timed(1, [&] { return first_run(here); });
@@ -132,7 +133,7 @@ TEST(UndoStoppedEndToEnd, ARunKilledAnywhereIsUndoneThenTheRunBefore) {
 TEST(UndoStoppedEndToEnd, AnUndoKilledAnywhereIsFinishedAndTakesBackNoMore) {
   KillTimes kill_times(2702, durations().undo);
   int stopped = 0;
-  for (int trial = 0; trial < 40 && !HasFailure(); ++trial) {
+  for (int trial = 0; trial < 160 && (trial < 40 || stopped <= 10) && !HasFailure(); ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     ScratchDirectory here;
     const TwoRuns runs = two_runs(here);
