@@ -49,6 +49,11 @@ constexpr double most_preview_ratio = 1.3;
 constexpr double most_undo_ratio = 1.3;
 constexpr double most_show_ratio = 1.3;
 constexpr int shown_tiles = 5000;
+constexpr double most_undo_preview_ratio = 1.3;
+// --history of a journal near its bound reads the entries' beginnings alone.
+constexpr double most_history_ms = 50;
+constexpr int history_runs = 40;
+constexpr std::size_t history_list_bytes = 256u << 10;
 
 struct Options {
   std::string tool_directory;
@@ -186,6 +191,38 @@ class Runner {
     }
     figures.first.median_ms = median_of(first_times);
     figures.second.median_ms = median_of(second_times);
+    return figures;
+  }
+
+  // The same, with an untimed use before each turn that makes what both act on.
+  std::pair<Figures, Figures> measure_pair_after(const std::string& directory, const Use& before,
+                                                 const Use& first, const Use& second) {
+    std::pair<Figures, Figures> figures;
+    Figures ignored;
+    std::vector<double> first_times;
+    std::vector<double> second_times;
+    for (int run = 0; run <= runs_; ++run) {
+      used(directory, before, ignored);
+      const double first_ms = used(directory, first, figures.first);
+      const double second_ms = used(directory, second, figures.second);
+      if (run == 0) continue;
+      first_times.push_back(first_ms);
+      second_times.push_back(second_ms);
+    }
+    figures.first.median_ms = median_of(first_times);
+    figures.second.median_ms = median_of(second_times);
+    return figures;
+  }
+
+  // One use alone, after an untimed one.
+  Figures measure_use(const std::string& directory, const Use& use) {
+    Figures figures;
+    std::vector<double> times;
+    for (int run = 0; run <= runs_; ++run) {
+      const double ms = used(directory, use, figures);
+      if (run > 0) times.push_back(ms);
+    }
+    figures.median_ms = median_of(times);
     return figures;
   }
 
@@ -510,6 +547,45 @@ void print_undo_target(Runner& runner, const Options& options, const std::string
   std::filesystem::remove_all(directory);
 }
 
+// --undo --preview of a run of the largest list against the --undo that follows it; a run
+// before each pair makes what both look at, and one before them all stays in the journal.
+void print_undo_preview_target(Runner& runner, const Options& options, const std::string& work) {
+  const std::string directory = work + "/undo-preview";
+  build_directory(directory, 0, Spelling::upper);
+  const std::string list = list_text(most_records);
+  const std::string tool = options.tool_directory + "/brenthusk";
+  runner.use_once(directory, {list, {tool}, 0});
+  const auto [preview, undo] = runner.measure_pair_after(
+      directory, {list, {tool}, 0}, {list, {tool, "--undo", "--preview"}, 0, false},
+      {list, {tool, "--undo"}, 0, false});
+  const double ratio = preview.median_ms / undo.median_ms;
+  print_target(formatted("undo preview of a %.0f-record run ", most_records) +
+                   formatted("(%.2f ms) / the undo ", preview.median_ms) +
+                   formatted("(%.2f ms)", undo.median_ms),
+               formatted("%.2fx", ratio), formatted("<= %.1fx", most_undo_preview_ratio),
+               !preview.failed && !undo.failed && ratio <= most_undo_preview_ratio);
+  std::filesystem::remove_all(directory);
+}
+
+// --history of a journal near its bound: forty runs of 500 records whose lists are padded
+// with blanks, which intake passes over and the journal keeps whole, some 14 MiB.
+void print_history_target(Runner& runner, const Options& options, const std::string& work) {
+  const std::string directory = work + "/history";
+  build_directory(directory, 0, Spelling::upper);
+  const std::string list = list_text(most_records) + std::string(history_list_bytes, ' ');
+  const std::string tool = options.tool_directory + "/brenthusk";
+  for (int run = 0; run < history_runs; ++run) runner.use_once(directory, {list, {tool}, 0});
+  std::error_code error;
+  const auto journal_bytes = std::filesystem::file_size(directory + "/!UNDO.DAT", error);
+  const Figures history = runner.measure_use(directory, {list, {tool, "--history"}, 0, false});
+  print_target(formatted("--history of a %.1f MiB journal ",
+                         static_cast<double>(error ? 0 : journal_bytes) / (1024.0 * 1024.0)) +
+                   formatted("of %.0f runs", history_runs),
+               formatted("%.2f ms", history.median_ms), formatted("< %.0f ms", most_history_ms),
+               !history.failed && history.median_ms < most_history_ms);
+  std::filesystem::remove_all(directory);
+}
+
 int run_benchmark(const Options& options) {
   const std::string tool = options.tool_directory + "/brenthusk";
   if (::access(tool.c_str(), X_OK) != 0 ||
@@ -558,6 +634,8 @@ int run_benchmark(const Options& options) {
   print_preview_target(runner, options, work);
   print_undo_target(runner, options, work);
   print_show_target(runner, options, work);
+  print_undo_preview_target(runner, options, work);
+  print_history_target(runner, options, work);
   if (runner.can_count_calls()) print_call_breakdown(all);
   print_intake_linearity(runner, work, options.runs);
   if (!options.keep) std::filesystem::remove_all(work);

@@ -1,6 +1,8 @@
 // Any bytes as the undo journal of an in-memory game directory. Whatever the journal holds:
 // --undo touches only the tool's own names and the journal's, and when it refuses it changes
-// nothing; a run's append either refuses the journal and leaves it as it was, or leaves the
+// nothing; --history and --undo --preview change nothing, lock nothing and look at the tool's
+// own names alone, and where the preview refuses or finds nothing to undo, the undo ends
+// alike; a run's append either refuses the journal and leaves it as it was, or leaves the
 // journal with the appended entry as its newest, read back whole.
 #include <cstddef>
 #include <cstdint>
@@ -9,14 +11,15 @@
 #include <optional>
 #include <string>
 
+#include "journal/journal_append.h"
+#include "journal/journal_file.h"
+#include "journal/journal_framing.h"
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
-#include "run/journal_file.h"
-#include "run/journal_format.h"
-#include "run/undo_journal.h"
-#include "run/undo_run.h"
+#include "run/entry.h"
 #include "services/run_failure.h"
+#include "undo/undo_run.h"
 
 namespace {
 
@@ -29,7 +32,8 @@ void check(bool condition) {
 bool is_own_name(const std::string& name) {
   const std::string upper = platform::upper_case(name);
   if (upper == "VOXLIST.LST" || upper == "SURFACE.DAT" || upper == "VOXEL.DAT" ||
-      upper == "!SUMMARY.TXT" || upper == "!UNDO.DAT" || upper == "!UNDO.NEW") {
+      upper == "!SUMMARY.TXT" || upper == "!UNDO.DAT" || upper == "!UNDO.NEW" ||
+      upper == "!UNDO.LST") {
     return true;
   }
   return upper.size() == 12 && upper.starts_with("TILES") && upper.ends_with(".ART");
@@ -60,12 +64,37 @@ JournalEntry appended_entry() {
   return entry;
 }
 
-void undo_touches_only_its_own(const std::string& journal) {
+bool changes(platform::FaultInjectingPlatform::Fault::Kind kind) {
+  using Kind = platform::FaultInjectingPlatform::Fault::Kind;
+  return kind == Kind::create || kind == Kind::write || kind == Kind::truncate ||
+         kind == Kind::lock || kind == Kind::flush || kind == Kind::remove ||
+         kind == Kind::resize || kind == Kind::rename || kind == Kind::chmod ||
+         kind == Kind::touch || kind == Kind::symlink;
+}
+
+// Gives the preview's exit status.
+int looks_change_nothing(const std::string& journal) {
+  platform::MemoryPlatform system;
+  lay_out(system, journal);
+  const auto before = files_of(system);
+  platform::FaultInjectingPlatform faults(system);
+  run_brenthusk(faults, {"--history"});
+  const int status = run_brenthusk(faults, {"--undo", "--preview"});
+  for (const auto& operation : faults.operations()) {
+    check((is_own_name(operation.name) || operation.name == ".") && !changes(operation.kind));
+  }
+  check(system.open_handles() == 0);
+  check(files_of(system) == before);
+  return status;
+}
+
+void undo_touches_only_its_own(const std::string& journal, int preview_status) {
   platform::MemoryPlatform system;
   lay_out(system, journal);
   const auto before = files_of(system);
   platform::FaultInjectingPlatform faults(system);
   const int status = run_undo(faults);
+  if (preview_status == 1 || preview_status == 3) check(status == preview_status);
   for (const std::string& name : faults.names_opened()) check(is_own_name(name));
   for (const auto& operation : faults.operations())
     check(is_own_name(operation.name) || operation.name == ".");
@@ -101,7 +130,7 @@ void append_keeps_the_journal_readable(const std::string& journal) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string journal(reinterpret_cast<const char*>(data), size);
-  undo_touches_only_its_own(journal);
+  undo_touches_only_its_own(journal, looks_change_nothing(journal));
   append_keeps_the_journal_readable(journal);
   return 0;
 }

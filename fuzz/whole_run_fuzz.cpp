@@ -14,8 +14,8 @@
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
 #include "run/run_sequence.h"
-#include "run/undo_run.h"
 #include "services/run_failure.h"
+#include "undo/undo_run.h"
 
 namespace {
 

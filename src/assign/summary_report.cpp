@@ -11,9 +11,8 @@ namespace {
 
 constexpr std::string_view line_end = "\r\n";
 
-void write_line(ChannelTable& channels, std::string_view text) {
-  write_text(channels, summary_channel, text);
-  write_text(channels, summary_channel, line_end);
+std::string line(std::string_view text) {
+  return std::string(text) + std::string(line_end);
 }
 
 }  // namespace
@@ -25,19 +24,20 @@ std::string surface_column(int code) {
   return left_text(join_text(join_text("#", digits), "      "), 6);
 }
 
-void start_summary(ChannelTable& channels) {
-  open_channel(channels, summary_name, summary_channel, ChannelMode::writing_anew);
+std::string summary_header(platform::Host& system) {
   const std::string rule(50, '=');
   // The date is read before the time, each from the clock at that moment.
-  const std::string date = date_text(channels.system());
-  const std::string time = time_text(channels.system());
-  write_line(channels, " " + rule);
-  write_line(channels, "  Summary generated with BRENTHUSK 1.1");
-  write_line(channels, "  Date: " + date + "  Time: " + time);
-  write_line(channels, " " + rule);
-  write_line(channels, "");
-  write_line(channels, " KVX name   ART file    pic#   surface    ID   spin");
-  write_line(channels, " " + std::string(50, '-'));
+  const std::string date = date_text(system);
+  const std::string time = time_text(system);
+  return line(" " + rule) + line("  Summary generated with BRENTHUSK 1.1") +
+         line("  Date: " + date + "  Time: " + time) + line(" " + rule) + line("") +
+         line(" KVX name   ART file    pic#   surface    ID   spin") +
+         line(" " + std::string(50, '-'));
+}
+
+void start_summary(ChannelTable& channels, std::string_view header) {
+  open_channel(channels, summary_name, summary_channel, ChannelMode::writing_anew);
+  write_text(channels, summary_channel, header);
 }
 
 std::string summary_row(const VoxelAssignment& record, const std::string& art_name) {

@@ -12,8 +12,11 @@ namespace brenthusk {
 inline constexpr int summary_channel = 2;
 inline constexpr std::string_view summary_name = "!summary.txt";
 
-// Opens the report anew on channel 2 and writes the header, reading the clock for line 3.
-void start_summary(ChannelTable& channels);
+// The header of seven lines, the clock read for line 3. Formed before the run's first write,
+// so that the undo journal keeps the report the run writes.
+std::string summary_header(platform::Host& system);
+// Opens the report anew on channel 2 and writes the header.
+void start_summary(ChannelTable& channels, std::string_view header);
 // The record's row with its line end; fails with 5 for a model name too long to join with
 // the blanks behind it.
 std::string summary_row(const VoxelAssignment& record, const std::string& art_name);

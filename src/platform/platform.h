@@ -102,6 +102,14 @@ struct EntryStatus {
   std::uint64_t length = 0;
   std::uint32_t links = 1;  // names the file has, this one included
   bool writable = true;     // as far as its permissions or attributes tell
+  // POSIX: st_mode & 07777. Windows: 0444 for a read-only file, else 0666.
+  std::uint32_t permissions = 0;
+  // The entry's own times (a link's, not its target's), in nanoseconds since 1970 UTC: its last
+  // write, and its change as change_time in FileState means it.
+  std::int64_t modified_time = 0;
+  std::int64_t change_time = 0;
+  std::uint64_t volume = 0;  // identity, as in FileState
+  std::uint64_t index = 0;
 };
 
 // What identifies a file and what shows that it changed (see file_state.h): the same volume and
@@ -111,10 +119,12 @@ struct FileState {
   std::uint64_t volume = 0;  // the device (POSIX) or volume serial number (Windows)
   std::uint64_t index = 0;   // the inode, or the file index on the volume
   std::uint64_t size = 0;
-  // POSIX: st_ctim in nanoseconds. Windows: the last-write time in 100-nanosecond units, since
+  // In nanoseconds since 1970 UTC. POSIX: st_ctim. Windows: the time of the last write, since
   // the system keeps no change time of its own that a rename moves.
   std::int64_t change_time = 0;
-  std::uint64_t links = 0;  // the entries that name the file; 0 once it is deleted
+  std::uint64_t links = 0;         // the entries that name the file; 0 once it is deleted
+  std::uint32_t permissions = 0;   // as in EntryStatus
+  std::int64_t modified_time = 0;  // the last write, in nanoseconds since 1970 UTC
 };
 
 struct RemoveResult {
@@ -256,6 +266,47 @@ class FileSystem {
   // particular order; none when the directory cannot be read. The help line of a missing
   // file names an entry of nearly its name.
   virtual std::vector<std::string> directory_entries() = 0;
+
+  // --- Exact entries: the undo's requests, which name entries as stored -----------------
+  // The time a change made now would be stamped with, in the unit of change_time, never later
+  // than the stamp of any change made after the call returns (POSIX: the coarse real-time
+  // clock the kernel stamps inodes with; Windows: the system time; memory: its tick). A file
+  // system that stamps in coarser steps (exFAT, FAT) may stamp a change within the same step
+  // earlier.
+  virtual std::int64_t file_time_now() = 0;
+  // Looks at exactly this entry, as inspect_entry does, but tries no other spelling. Where the
+  // directory matches names without regard to case, the system's own match is taken, and
+  // `entry` then names it as stored. Never opens it.
+  virtual EntryStatus inspect_exact(const std::string& name) = 0;
+  // Opens exactly this entry (no other spelling), after looking at it without opening it: a
+  // FIFO, socket or device (not_regular_file), a directory (access_refused) or a link
+  // (symbolic_link, for reading too) is refused unopened. The file opened must be the one
+  // looked at, else file_changed and it is closed again.
+  virtual OpenResult open_exact(const std::string& name, FileAccess access) = 0;
+  // Creates exactly this name, exclusively (an existing entry in any spelling the directory
+  // matches: other), with exactly these permission bits whatever the umask, and keeps it open
+  // for reading and writing. On Windows the read-only attribute waits for set_permissions,
+  // after the writes.
+  virtual OpenResult create_exact(const std::string& name, std::uint32_t permissions) = 0;
+  // Brings the open file's bytes, length and metadata to stable storage.
+  virtual Refusal flush_handle(FileHandle file) = 0;
+  // Sets the open file's permission bits (Windows: only whether it is read-only).
+  virtual Refusal set_permissions(FileHandle file, std::uint32_t permissions) = 0;
+  // Sets the open file's time of last write (nanoseconds since 1970 UTC), its access time left.
+  virtual Refusal set_modified_time(FileHandle file, std::int64_t modified_time) = 0;
+  // Gives `from` the name `to` unless an entry of that name, in any spelling the directory
+  // matches, exists: then `other` with the system's own code for it, and nothing changed.
+  // Both names exactly as spelled.
+  virtual Refusal rename_exclusively(const std::string& from, const std::string& to) = 0;
+  // A symbolic link's target, read without following it. Where the system keeps no links the
+  // tool could restore (Windows): other.
+  struct LinkTarget {
+    Refusal error;
+    std::string target;
+  };
+  virtual LinkTarget read_link(const std::string& name) = 0;
+  // Makes exactly `name` a symbolic link to `target`, exclusively. Windows: other.
+  virtual Refusal make_link(const std::string& name, const std::string& target) = 0;
 };
 
 // The console, the clock, the environment, child processes and the settings the run changes.
@@ -283,6 +334,9 @@ class Host {
 
   // --- Clock, environment, processes ------------------------------------------------------
   virtual ClockReading read_clock() = 0;
+  // A time the file system's clock gave (file_time_now, ns since 1970 UTC) as the local date
+  // and time (the in-memory platform: UTC).
+  virtual ClockReading local_time_of(std::int64_t nanoseconds) = 0;
   // The process environment, "NAME=value" entries in their order.
   virtual std::vector<std::string> environment() = 0;
   // Whether run_program could start the program, as far as its entry tells: none;

@@ -61,6 +61,28 @@ class PlatformWrapper : public Platform {
   Refusal flush_file(const std::string& entry) override { return inner_.flush_file(entry); }
   Refusal flush_directory() override { return inner_.flush_directory(); }
   std::vector<std::string> directory_entries() override { return inner_.directory_entries(); }
+  std::int64_t file_time_now() override { return inner_.file_time_now(); }
+  EntryStatus inspect_exact(const std::string& name) override { return inner_.inspect_exact(name); }
+  OpenResult open_exact(const std::string& name, FileAccess access) override {
+    return inner_.open_exact(name, access);
+  }
+  OpenResult create_exact(const std::string& name, std::uint32_t permissions) override {
+    return inner_.create_exact(name, permissions);
+  }
+  Refusal flush_handle(FileHandle file) override { return inner_.flush_handle(file); }
+  Refusal set_permissions(FileHandle file, std::uint32_t permissions) override {
+    return inner_.set_permissions(file, permissions);
+  }
+  Refusal set_modified_time(FileHandle file, std::int64_t modified_time) override {
+    return inner_.set_modified_time(file, modified_time);
+  }
+  Refusal rename_exclusively(const std::string& from, const std::string& to) override {
+    return inner_.rename_exclusively(from, to);
+  }
+  LinkTarget read_link(const std::string& name) override { return inner_.read_link(name); }
+  Refusal make_link(const std::string& name, const std::string& target) override {
+    return inner_.make_link(name, target);
+  }
 
   bool console_is_interactive() override { return inner_.console_is_interactive(); }
   void clear_screen() override { inner_.clear_screen(); }
@@ -73,6 +95,9 @@ class PlatformWrapper : public Platform {
   }
   bool standard_error_is_terminal() override { return inner_.standard_error_is_terminal(); }
   ClockReading read_clock() override { return inner_.read_clock(); }
+  ClockReading local_time_of(std::int64_t nanoseconds) override {
+    return inner_.local_time_of(nanoseconds);
+  }
   std::vector<std::string> environment() override { return inner_.environment(); }
   Refusal check_program(const std::string& path) override { return inner_.check_program(path); }
   OwnDirectory own_directory() override { return inner_.own_directory(); }

@@ -24,12 +24,21 @@ struct Spelling {
 constexpr std::array spellings{
     Spelling{"--preview", Command::preview}, Spelling{"-n", Command::preview},
     Spelling{"--dry-run", Command::preview}, Spelling{"--undo", Command::undo},
-    Spelling{"--help", Command::help},       Spelling{"-h", Command::help},
+    Spelling{"--history", Command::history}, Spelling{"--help", Command::help},
+    Spelling{"-h", Command::help},
 #ifdef _WIN32
     Spelling{"/?", Command::help},
 #endif
     Spelling{"--version", Command::version},
 };
+
+// The command an argument alone gives; refused for one not known.
+Command command_of(std::string_view argument) {
+  const auto known = std::find_if(spellings.begin(), spellings.end(), [&](const Spelling& known) {
+    return known.argument == argument;
+  });
+  return known != spellings.end() ? known->command : Command::refused;
+}
 
 constexpr std::string_view pointer = "; brenthusk --help lists the arguments\n";
 // A refusal names a few of the arguments given, each cut short, so that it stays one line.
@@ -47,10 +56,21 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
     }
     return {Command::show, "", std::move(tiles.ranges)};
   }
+  // The one pair: the undo's preview, in either order.
+  if (arguments.size() == 2) {
+    const Command first = command_of(arguments[0]);
+    const Command second = command_of(arguments[1]);
+    if ((first == Command::undo && second == Command::preview) ||
+        (first == Command::preview && second == Command::undo)) {
+      return {Command::undo_preview, ""};
+    }
+  }
   if (arguments.size() > 1) {
-    // --show is the one argument with more behind it, and only first: "5 --show" is refused.
+    // --show, first, takes tiles behind it, and --undo a --preview beside it; nothing else
+    // takes more: "5 --show" is refused.
     std::string line =
-        "brenthusk: takes one argument at most, or --show with tiles behind it, but was given " +
+        "brenthusk: takes one argument at most, --show with tiles behind it, or --undo with "
+        "--preview, but was given " +
         std::to_string(arguments.size()) + ":";
     for (std::size_t index = 0; index < arguments.size() && index < arguments_shown; ++index) {
       line += ' ' + shown_item_text(arguments[index]);
@@ -58,10 +78,8 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
     if (arguments.size() > arguments_shown) line += " ...";
     return {Command::refused, line + std::string(pointer)};
   }
-  const auto known = std::find_if(spellings.begin(), spellings.end(), [&](const Spelling& known) {
-    return known.argument == arguments[0];
-  });
-  if (known != spellings.end()) return {known->command, ""};
+  const Command command = command_of(arguments[0]);
+  if (command != Command::refused) return {command, ""};
   return {Command::refused,
           "brenthusk: unknown argument " + shown_item_text(arguments[0]) + std::string(pointer)};
 }
@@ -72,7 +90,8 @@ std::string usage_text() {
 #else
   constexpr std::string_view help_spellings = "--help, -h";
 #endif
-  return "Usage: brenthusk [--preview | --undo | --show [TILE...] | --help | --version]\n"
+  return "Usage: brenthusk [--preview | --undo [--preview] | --history | --show [TILE...] |\n"
+         "                  --help | --version]\n"
          "\n"
          "Applies the assignment list VOXLIST.LST of the current directory to the game's\n"
          "files there: patches SURFACE.DAT, VOXEL.DAT and the art files TILESnnn.ART, writes\n"
@@ -84,6 +103,8 @@ std::string usage_text() {
          "  (no argument)              apply the list\n"
          "  --preview, -n, --dry-run   show every byte the run would write; write nothing\n"
          "  --undo                     take the last run back, exactly as it was before\n"
+         "  --undo --preview           show what --undo would do; write nothing\n"
+         "  --history                  list the runs --undo can take back, newest first\n"
          "  --show [TILE...]           show what each tile holds (300 or 256-511); with no\n"
          "                             tile, every tile with a voxel; write nothing\n"
          "  " +

@@ -10,7 +10,17 @@
 
 namespace brenthusk {
 
-enum class Command : std::uint8_t { run, preview, undo, show, help, version, refused };
+enum class Command : std::uint8_t {
+  run,
+  preview,
+  undo,
+  undo_preview,
+  history,
+  show,
+  help,
+  version,
+  refused,
+};
 
 struct CommandLine {
   Command command = Command::run;

@@ -4,13 +4,15 @@
 
 #include "run/command_line.h"
 #include "run/help_line.h"
+#include "run/history_lines.h"
 #include "run/run_sequence.h"
 #include "run/run_settings.h"
 #include "run/show_tiles.h"
 #include "run/standard_output.h"
-#include "run/undo_run.h"
 #include "services/failures.h"
 #include "services/run_failure.h"
+#include "undo/undo_preview.h"
+#include "undo/undo_run.h"
 
 namespace brenthusk {
 
@@ -46,8 +48,20 @@ int run_brenthusk(platform::Platform& system, const std::vector<std::string>& ar
       return run_assignment(system);
     case Command::preview:
       return preview_assignment(system);
-    case Command::undo:
+    case Command::undo: {
+      const RunSettings settings(system);
       return run_undo(system);
+    }
+    case Command::history: {
+      const HistoryListing listing = list_history(system);
+      return listing.status != 0 ? listing.status : shown(system, listing.text);
+    }
+    case Command::undo_preview: {
+      const UndoPreview preview = preview_undo(system);
+      if (preview.text.empty()) return preview.status;
+      const int shown_status = shown(system, preview.text);
+      return shown_status != 0 ? shown_status : preview.status;
+    }
     case Command::show: {
       const TileListing listing = list_tiles(system, line.tiles);
       return listing.status != 0 ? listing.status : shown(system, listing.text);

@@ -1,8 +1,8 @@
 #include "run/plan_checks.h"
 
 #include "assign/summary_report.h"
+#include "journal/journal_append.h"
 #include "run/list_disposal.h"
-#include "run/undo_journal.h"
 #include "services/run_steps.h"
 
 namespace brenthusk {

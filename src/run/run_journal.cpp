@@ -7,8 +7,9 @@
 #include <utility>
 
 #include "assign/write_places.h"
-#include "run/journal_entry.h"
-#include "run/undo_journal.h"
+#include "journal/journal_append.h"
+#include "journal/journal_history.h"
+#include "journal/journal_records.h"
 #include "services/channel_errors.h"
 #include "services/file_steps.h"
 
@@ -86,6 +87,24 @@ JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileF
   return journal;
 }
 
+// A list that is a symbolic link is put back as that link: its target is kept. One look at the
+// entry itself, since the list was read through the link.
+void record_list_link(platform::Platform& system, JournalEntry& entry) {
+  const platform::EntryStatus status = system.inspect_entry(entry.list_entry);
+  if (status.error != platform::IoError::none) {
+    fail_on_file(system, open_failure(status.error, ChannelMode::reading), entry.list_entry,
+                 FileStep::opening, status.error);
+  }
+  if (status.kind != platform::EntryKind::symbolic_link) return;
+  const platform::FileSystem::LinkTarget link = system.read_link(entry.list_entry);
+  // Where no link can be read back (Windows), the list is put back as a file.
+  if (link.error != platform::IoError::none) return;
+  entry.list_kind = ListKind::symbolic_link;
+  entry.list_link_target = link.target;
+  entry.list_permissions = status.permissions;
+  entry.list_modified_time = status.modified_time;
+}
+
 // The old report whole, in one read: a run that read it through the channels' small blocks
 // would pay a call per block. The checks looked at its entry, so the open need not look again.
 std::string old_report_of(platform::Platform& system, const std::string& entry) {
@@ -109,11 +128,16 @@ JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
                               const std::vector<std::string>& before, std::string old_report,
                               std::string list_entry) {
   JournalEntry entry;
+  entry.record_count = static_cast<std::uint32_t>(plan.records.size());
   for (std::size_t file = 0; file < plan.files.size(); ++file) {
     entry.files.push_back(journal_file_of(plan, file, facts.files[file], before));
+    entry.files.back().old_permissions = facts.files[file].permissions;
+    entry.files.back().old_modified_time = facts.files[file].modified_time;
   }
   entry.report_entry = facts.report.entry;
   entry.report_existed = facts.report.exists;
+  entry.report_permissions = facts.report.permissions;
+  entry.report_modified_time = facts.report.modified_time;
   entry.old_report = std::move(old_report);
   entry.list_entry = std::move(list_entry);
   return entry;
@@ -122,7 +146,8 @@ JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
 }  // namespace
 
 void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts& facts,
-                  const std::vector<std::string>& before, const std::string& list_entry) {
+                  const std::vector<std::string>& before, const std::string& list_entry,
+                  RunRecord run) {
   std::string old_report;
   if (facts.report.exists) old_report = old_report_of(channels.system(), facts.report.entry);
   // Where the open does not say how the list is stored (Windows), its entry does: the undo
@@ -134,8 +159,21 @@ void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts
   const std::optional<HeldList>& held = channels.held_list();
   ListFile kept{list, {}};
   if (held) kept.read_as = held->state;
-  append_journal_entry(channels.system(),
-                       journal_entry_of(plan, facts, before, std::move(old_report), list), kept);
+  JournalEntry entry = journal_entry_of(plan, facts, before, std::move(old_report), list);
+  entry.run_time = run.run_time;
+  entry.new_report = std::move(run.new_report);
+  if (held) {
+    entry.list_read_as = {held->state.volume, held->state.index, held->state.size,
+                          held->state.change_time};
+    entry.list_permissions = held->state.permissions;
+    entry.list_modified_time = held->state.modified_time;
+  }
+  record_list_link(channels.system(), entry);
+  const RunsDropped dropped = append_journal_entry(channels.system(), entry, kept);
+  // Told always, not only on a terminal: a script's log keeps it.
+  if (dropped.count > 0) {
+    channels.system().write_standard_error(dropped_by_run_line(channels.system(), dropped));
+  }
 }
 
 }  // namespace brenthusk

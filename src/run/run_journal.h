@@ -11,12 +11,20 @@
 
 namespace brenthusk {
 
+// What the run itself tells the journal: when it began (the file system's clock, read before
+// it looked at anything) and the report it will write.
+struct RunRecord {
+  std::int64_t run_time = 0;
+  std::string new_report;
+};
+
 // Reads the old report in one read, forms the entry and adds it to the journal before the
 // first write, the append reading the list itself; fails as the failing read or the
 // journal's append does. What can be known of the journal beforehand, the checks have
 // refused already (check_journal).
 // `list_entry` is the list as stored, "" where the system matches names itself.
 void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts& facts,
-                  const std::vector<std::string>& before, const std::string& list_entry);
+                  const std::vector<std::string>& before, const std::string& list_entry,
+                  RunRecord run);
 
 }  // namespace brenthusk

@@ -39,6 +39,14 @@ void report_and_patch_art(ChannelTable& channels, const WritePlan& plan, int dat
   location.record = 0;
 }
 
+// What the report will hold: its header, then a row for each art patch, as
+// report_and_patch_art writes them.
+std::string new_report(const WritePlan& plan, const std::string& header) {
+  std::string report = header;
+  for (const PlannedWrite& write : art_writes(plan)) report += plan.records[write.record - 1u].row;
+  return report;
+}
+
 // The normal end: closes every channel; the run's settings guard puts the platform's back.
 void end_run(ChannelTable& channels) {
   // Nothing is open any more; a close that still failed is a failure of the run.
@@ -69,6 +77,8 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   }
 
   location.step = run_step::intake;
+  // Before anything is looked at: an entry changed before this stood there during the run.
+  const std::int64_t run_time = system.file_time_now();
   // One run at a time in a directory, whatever is done to its list meanwhile; a preview
   // changes nothing, so it keeps no other run out.
   if (mode == RunMode::apply) lock_run_directory(system);
@@ -88,14 +98,17 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
     show_on_standard_output(system, preview_text(table, plan, facts, before, command));
     return;
   }
-  keep_journal(channels, plan, facts, before, table.list_entry);
+  // The clock is read for the report now, so that the journal keeps the report as written.
+  const std::string report_header = summary_header(system);
+  keep_journal(channels, plan, facts, before, table.list_entry,
+               RunRecord{run_time, new_report(plan, report_header)});
 
   write_surface_file(channels, plan, data_channel, location);
   location.step = run_step::voxel_ids;
   write_voxel_file(channels, plan, data_channel, location);
 
   location.step = run_step::open_report;
-  start_summary(channels);
+  start_summary(channels, report_header);
   report_and_patch_art(channels, plan, data_channel, location);
   location.step = run_step::close_report;
   finish_summary(channels);

@@ -31,6 +31,12 @@ std::string time_text(const platform::ClockReading& now) {
          padded(seconds % 60, 2);
 }
 
+std::string moment_text(const platform::ClockReading& moment) {
+  return padded(moment.year, 4) + '-' + padded(moment.month, 2) + '-' + padded(moment.day, 2) +
+         ' ' + padded(moment.hour, 2) + ':' + padded(moment.minute, 2) + ':' +
+         padded(moment.second, 2);
+}
+
 std::string date_text(platform::Host& system) {
   return date_text(system.read_clock());
 }

@@ -44,7 +44,7 @@ FileFacts FileChecks::to_write(std::string_view name, ChannelMode mode, OtherNam
   if (*creatable_ != IoError::none) {
     refuse(system_, create_failure(*creatable_, mode), created, *creatable_);
   }
-  return FileFacts{created, false, 0};
+  return FileFacts{created, false, 0, 0, 0};
 }
 
 std::optional<FileFacts> FileChecks::to_write_if_there(std::string_view name, ChannelMode mode,
@@ -84,7 +84,7 @@ std::optional<FileFacts> FileChecks::to_write_if_there(std::string_view name, Ch
   if (others == OtherNames::refused && status.links > 1) {
     refuse(system, open_failure(IoError::access_refused, mode), found, IoError::none, linked_words);
   }
-  return FileFacts{found, true, status.length};
+  return FileFacts{found, true, status.length, status.permissions, status.modified_time};
 }
 
 }  // namespace brenthusk

@@ -20,6 +20,9 @@ struct FileFacts {
   std::string entry;  // as the directory stores it, or as the run will create it
   bool exists = false;
   std::uint64_t length = 0;
+  // As the look found them, for the undo to put back: 0 for a file the run creates.
+  std::uint32_t permissions = 0;
+  std::int64_t modified_time = 0;
 };
 
 // Whether a file of several names (hard links) may be written: a game file is patched, and

@@ -32,6 +32,9 @@ int code_of_first(std::string_view text);
 // "MM-DD-YYYY" and "HH:MM:SS" (rounded to whole seconds) of a clock reading.
 std::string date_text(const platform::ClockReading& now);
 std::string time_text(const platform::ClockReading& now);
+// The reading as YYYY-MM-DD HH:MM:SS, whole seconds: the form the undo journal's times are
+// shown in, which sorts as it reads.
+std::string moment_text(const platform::ClockReading& moment);
 // The same, each from its own reading of the system clock at the moment of the call.
 std::string date_text(platform::Host& system);
 std::string time_text(platform::Host& system);

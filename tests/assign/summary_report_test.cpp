@@ -16,7 +16,7 @@ using testing::file_bytes;
 class SummaryReportTest : public ::testing::Test {
  protected:
   std::string report_of(const VoxelAssignment& record, const std::string& art_name) {
-    start_summary(channels);
+    start_summary(channels, summary_header(system));
     write_summary_row(channels, summary_row(record, art_name));
     finish_summary(channels);
     return file_bytes(system, "!SUMMARY.TXT");
@@ -66,7 +66,7 @@ TEST_F(SummaryReportTest, RowsFollowTheColumnRules) {
 
 TEST_F(SummaryReportTest, TheReportIsWrittenOutInBlocksAndAtTheClose) {
   system.files()["!summary.txt"].bytes = std::string(3000, 'x');
-  start_summary(channels);
+  start_summary(channels, summary_header(system));
   for (int k = 0; k < 20; ++k) {
     write_summary_row(channels, summary_row(assignment_for_tile(k), "TILES000.art"));
   }

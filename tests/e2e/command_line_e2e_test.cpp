@@ -27,13 +27,16 @@ TEST(CommandLineEndToEnd, NoneButTheBareRunTouchesTheDirectory) {
       {{"--undo-all"}, 2, "", "brenthusk: unknown argument \"--undo-all\""},
       {{"\x1b]0;title\x07"}, 2, "", "brenthusk: unknown argument \"\\x1B]0;title\\x07\""},
       {{std::string(100000, 'z')}, 2, "", "brenthusk: unknown argument \"zzzz"},
-      {{"--preview", "--preview"}, 2, "", "brenthusk: takes one argument at most, or --show"},
+      {{"--preview", "--preview"},
+       2,
+       "",
+       "brenthusk: takes one argument at most, --show with tiles"},
       {{"--help", "--version"}, 2, "", "brenthusk: takes one argument at most"},
       {{"", ""},
        2,
        "",
-       "brenthusk: takes one argument at most, or --show with tiles behind it, "
-       "but was given 2: \"\" \"\""},
+       "brenthusk: takes one argument at most, --show with tiles behind it, or --undo with "
+       "--preview, but was given 2: \"\" \"\""},
   };
   for (const auto& example : cases) {
     SCOPED_TRACE(example.arguments[0].substr(0, 20));

@@ -80,14 +80,15 @@ TEST_P(Limits, EndWithTheReportAndTheTrueCause) {
 INSTANTIATE_TEST_SUITE_P(
     OfTheSystem, Limits,
     ::testing::Values(
-        // 512 bytes: the surface byte at 450 fits, the voxel id at 900 does not.
+        // 512 bytes: the undo journal, which keeps the report the run writes, does not fit,
+        // and stops the run before its first write.
         LimitCase{"FileSizeLimit",
                   "ulimit -f 1;",
                   "",
                   {},
                   61,
-                  failure_report_bytes("Disk full", "0005:0001"),
-                  {"writing VOXEL.DAT at offset 900", "File too large"},
+                  failure_report_bytes("Disk full", "0004:0000"),
+                  {"!UNDO.DAT", "File too large"},
                   {}},
         LimitCase{"ThreeOpenFiles",
                   "ulimit -n 3;",

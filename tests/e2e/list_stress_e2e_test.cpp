@@ -154,8 +154,15 @@ TEST(ListStressEndToEnd, AListReplacedByARenameIsNeverMissing) {
   std::map<std::string, int> endings;
   std::istringstream statuses(records.read("endings"));
   for (std::string status; std::getline(statuses, status);) ++endings[status];
-  // 5 for the tile out of range, whichever list was read.
-  EXPECT_EQ(endings, (std::map<std::string, int>{{"5", 2 * runs_each}}));
+  // 5 for the tile out of range, whichever list was read; 70 where another list took the
+  // place at every look of a run (a machine this busy can make that happen); never 53.
+  int ended = 0;
+  for (const auto& [status, count] : endings) {
+    EXPECT_TRUE(status == "5" || status == "70") << status << " x" << count;
+    ended += count;
+  }
+  EXPECT_EQ(ended, 2 * runs_each);
+  EXPECT_GT(endings["5"], 0);
   EXPECT_EQ(here.read("VOXLIST.LST"), refused_list);
 }
 

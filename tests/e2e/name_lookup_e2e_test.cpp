@@ -6,11 +6,16 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "e2e/e2e_support.h"
+#include "support/exfat_mount.h"
 
 namespace brenthusk::e2e {
 namespace {
@@ -100,6 +105,51 @@ TEST(NameLookupEndToEnd, AGameDirectoryInEitherCaseIsNeverListed) {
     EXPECT_EQ(opens, c.tiles) << log;
     EXPECT_FALSE(here.exists("VOXLIST.LST"));
   }
+}
+
+// The entries of the directory as stored.
+std::set<std::string> names_in(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// exFAT matches names itself: whatever spelling finds a file, the preview names it as stored,
+// and a lower-case list comes back lower case.
+TEST(NameLookupEndToEnd, OnExfatEveryNameIsShownAndPutBackAsStored) {
+  const testing::ExfatMount exfat;
+  if (!exfat.skip_reason().empty()) GTEST_SKIP() << exfat.skip_reason();
+  const std::string here = exfat.path();
+  const std::string list = "BARREL.KVX,5,0,450,3\r\nLAMP,12,1,300,0\r\n";
+  const std::string art(1500, '\x11');
+  std::ofstream(here + "/voxlist.lst") << list;
+  std::ofstream(here + "/tiles001.art") << art;
+
+  RunOptions preview;
+  preview.arguments = {"--preview"};
+  const ToolRun shown = run_tool(here, preview);
+  EXPECT_EQ(shown.exit_status, 0) << shown.error_output;
+  EXPECT_NE(shown.output.find("1 450 tiles001.art 1819 -- 60\n"), std::string::npos)
+      << shown.output;
+  EXPECT_EQ(shown.output.find("TILES001"), std::string::npos) << shown.output;
+
+  const ToolRun run = run_tool(here);
+  ASSERT_EQ(run.exit_status, 0) << run.error_output;
+  EXPECT_EQ(names_in(here).count("voxlist.lst"), 0u);
+  RunOptions undo;
+  undo.arguments = {"--undo"};
+  const ToolRun undone = run_tool(here, undo);
+  EXPECT_EQ(undone.exit_status, 0) << undone.error_output;
+  EXPECT_EQ(names_in(here), (std::set<std::string>{"tiles001.art", "voxlist.lst"}));
+  EXPECT_EQ(bytes_of(here + "/voxlist.lst"), list);
+  EXPECT_EQ(bytes_of(here + "/tiles001.art"), art);
 }
 
 }  // namespace

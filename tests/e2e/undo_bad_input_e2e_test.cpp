@@ -151,24 +151,26 @@ TEST_P(UndoBadInput, RefusedOrRestoredExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UndoBadInput,
     ::testing::Values(
-        // Cut short: what a run stopped while it wrote leaves, and the undo removes it alone.
+        // Cut inside the file header: what a run stopped while it made the journal leaves; the
+        // undo removes it alone, undoing nothing.
         BadInput{"CutInsideTheFileHeader",
                  [](Scene& scene) {
                    one_run(scene);
                    change_journal(scene, [](std::string& bytes) { bytes.resize(10); });
                    expect_journal_only(scene, "");
                  },
-                 0, ""},
+                 3,
+                 "nothing to undo: the undo journal holds no run, only the beginning of its "
+                 "header; it is removed"},
+        // Cut inside an entry whose run went on: no stopped append leaves that.
         BadInput{"CutInsideTheNewestEntry",
                  [](Scene& scene) {
                    two_runs(scene);
-                   const std::string first_journal = scene.expected->at(journal);
-                   change_journal(scene, [&](std::string& bytes) {
-                     bytes.resize(first_journal.size() + 100);
-                   });
-                   expect_journal_only(scene, first_journal);
+                   change_journal(scene,
+                                  [](std::string& bytes) { bytes.resize(bytes.size() - 2); });
+                   refuse_with_nothing_changed(scene);
                  },
-                 0, ""},
+                 1, "is unfinished, yet \"VOXLIST.LST\" shows the run changed it"},
         BadInput{"CutInsideTheRecordOfAListPutBack",
                  [](Scene& scene) {
                    two_runs(scene);
@@ -176,16 +178,16 @@ INSTANTIATE_TEST_SUITE_P(
                    ASSERT_EQ(run_tool(scene.here.path(), undo_options()).exit_status, 0);
                    change_journal(
                        scene, [&](std::string& bytes) { bytes.resize(first_journal.size() + 30); });
-                   expect_journal_only(scene, first_journal);
+                   refuse_with_nothing_changed(scene);
                  },
-                 0, ""},
+                 1, "too short to tell what its run changed"},
         BadInput{"OneByteChangedInTheNewestEntry",
                  [](Scene& scene) {
                    one_run(scene);
                    change_journal(scene, [](std::string& bytes) { bytes[70] ^= 0x20; });
                    refuse_with_nothing_changed(scene);
                  },
-                 1, "the undo journal '!UNDO.DAT' is damaged at offset 24; nothing was changed"},
+                 1, "the undo journal '!UNDO.DAT' is damaged at offset 24"},
         BadInput{"NewerLayout",
                  [](Scene& scene) {
                    one_run(scene);
@@ -202,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                    change_journal(scene, [](std::string& bytes) {
                      // The version in the entry's header, its checksums made to hold.
                      const std::size_t trailer = bytes.size() - 24;
-                     put_u32_at(bytes, 32, 3);
+                     put_u32_at(bytes, 32, 4);
                      put_u32_at(bytes, 44, crc32(std::string_view(bytes).substr(24, 20)));
                      put_u32_at(bytes, trailer + 8,
                                 crc32(std::string_view(bytes).substr(24, trailer - 24)));
@@ -211,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                    });
                    refuse_with_nothing_changed(scene);
                  },
-                 1, "recorded by a newer brenthusk (journal entry version 3)"},
+                 1, "recorded by a newer brenthusk (journal entry version 4)"},
         BadInput{"JournalALink",
                  [](Scene& scene) {
                    one_run(scene);
@@ -238,6 +240,74 @@ INSTANTIATE_TEST_SUITE_P(
                    refuse_with_nothing_changed(scene);
                  },
                  68, "!UNDO.DAT"},
+        // What the run never wrote stands where the undo would write: refused, kept.
+        BadInput{"ReportWithNotesAppended",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   scene.here.write("!SUMMARY.TXT",
+                                    scene.here.read("!SUMMARY.TXT") + "my notes\r\n");
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "'!SUMMARY.TXT' is not the report the run wrote"},
+        BadInput{"ListSavedSinceThatIsAPrefix",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   scene.here.write("VOXLIST.LST", first_list.substr(0, 12));
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "\"VOXLIST.LST\" holds only the beginning of the list the run applied"},
+        BadInput{"ListSavedSinceEmpty",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   scene.here.write("VOXLIST.LST", "");
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "\"VOXLIST.LST\" is an empty list"},
+        BadInput{"TwinSpellingSavedSince",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   scene.here.write("voxlist.lst", second_list);
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "\"voxlist.lst\" is a list saved since the run"},
+        BadInput{"DanglingLinkUnderTheListsName",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   ASSERT_EQ(symlink("nowhere", (scene.here.path() + "/VOXLIST.LST").c_str()), 0);
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "\"VOXLIST.LST\" is a symbolic link"},
+        BadInput{"GameFileAFifoWithAWriterWaiting",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   const std::string fifo = scene.here.path() + "/SURFACE.DAT";
+                   std::filesystem::remove(fifo);
+                   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+                   scene.blocked_writer = fork();
+                   ASSERT_GE(scene.blocked_writer, 0);
+                   if (scene.blocked_writer == 0) {
+                     execl("/bin/sh", "sh", "-c", "echo written > \"$0\"", fifo.c_str(),
+                           static_cast<char*>(nullptr));
+                     _exit(127);
+                   }
+                   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "\"SURFACE.DAT\" is a FIFO, socket or device"},
+        BadInput{"JournalWithBytesAppended",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   change_journal(scene, [](std::string& bytes) { bytes += "notes"; });
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "is damaged at offset"},
+        BadInput{"JournalEmpty",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   change_journal(scene, [](std::string& bytes) { bytes.clear(); });
+                   expect_journal_only(scene, "");
+                 },
+                 3, "holds no run, only the beginning of its header; it is removed"},
         // An undo never creates the journal, so a directory that takes no new entry is none
         // of its business.
         BadInput{"NoJournalInADirectoryNotWritable",
@@ -250,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ASSERT_EQ(chmod(scene.here.path().c_str(), 0555), 0);
                    refuse_with_nothing_changed(scene);
                  },
-                 1, "nothing to undo: there is no undo journal"},
+                 3, "nothing to undo: there is no undo journal"},
         BadInput{"JournalOfSeveralMegabytes",
                  [](Scene& scene) {
                    lay_out_game(scene.here);
@@ -288,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                    scene.here.write("VOXLIST.LST", second_list);
                    refuse_with_nothing_changed(scene);
                  },
-                 1, "another list stands in the place of \"VOXLIST.LST\""},
+                 1, "\"VOXLIST.LST\" is a list saved since the run"},
         BadInput{"TheSameListSavedAgainSince",
                  [](Scene& scene) {
                    one_run(scene);

@@ -131,8 +131,10 @@ void run_then_undo(Generator& generate, const RunOptions& run, Outcomes& outcome
   if (ran.exit_status != 0 && ran.exit_status < 128) ++outcomes.refused;
   if (ran.exit_status >= 128 && journaled) ++outcomes.killed_with_journal;
 
+  // A run killed while it made the journal leaves only part of its header: nothing undone.
+  const bool holds_a_run = journaled && directory.read(journal).size() > 24;
   const ToolRun undone = run_tool(directory.path(), undo_options());
-  EXPECT_EQ(undone.exit_status, journaled ? 0 : 1)
+  EXPECT_EQ(undone.exit_status, holds_a_run ? 0 : 3)
       << "run ended " << ran.exit_status << "; " << undone.error_output;
   EXPECT_EQ(difference(directory.contents(), before), "")
       << "run ended " << ran.exit_status << "; " << undone.error_output;

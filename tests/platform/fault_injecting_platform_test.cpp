@@ -112,6 +112,43 @@ TYPED_TEST(FaultsInFront, LogsEveryFileOperationWithWhereItsBytesWent) {
   EXPECT_EQ(this->directory.contents(), (testing::Files{{"ART.DAT", ""}}));
 }
 
+// Each request on an exact entry fails by its own kind, changes nothing and is logged, so that
+// a sweep can fail each in turn.
+TYPED_TEST(FaultsInFront, EachExactRequestFailsByItsKind) {
+  using Kind = Fault::Kind;
+  this->directory.make("A.DAT", "a");
+  const Kind failing[] = {Kind::create, Kind::inspect, Kind::chmod,    Kind::touch,
+                          Kind::flush,  Kind::rename,  Kind::readlink, Kind::symlink};
+  for (const Kind kind : failing) {
+    const char* name = kind == Kind::create ? "NEW.LST" : kind == Kind::symlink ? "LINK" : "A.DAT";
+    this->faults.add_fault({kind, name, 1, IoError::device_failure});
+  }
+  EXPECT_EQ(this->faults.create_exact("NEW.LST", 0644).error, IoError::device_failure);
+  EXPECT_EQ(this->faults.inspect_exact("A.DAT").error, IoError::device_failure);
+  const OpenResult opened = this->faults.open_exact("A.DAT", FileAccess::read_write);
+  ASSERT_EQ(opened.error, IoError::none);
+  EXPECT_EQ(this->faults.set_permissions(opened.handle, 0400), IoError::device_failure);
+  EXPECT_EQ(this->faults.set_modified_time(opened.handle, 0), IoError::device_failure);
+  EXPECT_EQ(this->faults.flush_handle(opened.handle), IoError::device_failure);
+  EXPECT_EQ(this->faults.close_file(opened.handle), IoError::none);
+  EXPECT_EQ(this->faults.rename_exclusively("A.DAT", "B.DAT"), IoError::device_failure);
+  EXPECT_EQ(this->faults.read_link("A.DAT").error, IoError::device_failure);
+  EXPECT_EQ(this->faults.make_link("LINK", "A.DAT"), IoError::device_failure);
+  EXPECT_EQ(this->faults.operations(), (std::vector<Operation>{
+                                           {Kind::create, "NEW.LST", 0, ""},
+                                           {Kind::inspect, "A.DAT", 0, ""},
+                                           {Kind::open, "A.DAT", 0, ""},
+                                           {Kind::chmod, "A.DAT", 0, ""},
+                                           {Kind::touch, "A.DAT", 0, ""},
+                                           {Kind::flush, "A.DAT", 0, ""},
+                                           {Kind::close, "A.DAT", 0, ""},
+                                           {Kind::rename, "A.DAT", 0, ""},
+                                           {Kind::readlink, "A.DAT", 0, ""},
+                                           {Kind::symlink, "LINK", 0, ""},
+                                       }));
+  EXPECT_EQ(this->directory.contents(), (testing::Files{{"A.DAT", "a"}}));
+}
+
 // The words for a refusal come from the refusal itself: one injected without a code has none,
 // even right after a real refusal of the same kind had some, and one injected with that
 // refusal's code has its words.

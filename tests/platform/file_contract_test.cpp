@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -64,6 +65,8 @@ std::string text_of(const Refusal& refusal) {
       return "sharing_conflict";
     case IoError::not_regular_file:
       return "not_regular_file";
+    case IoError::symbolic_link:
+      return "symbolic_link";
     case IoError::file_changed:
       return "file_changed";
     case IoError::other:
@@ -179,6 +182,71 @@ class Script {
   Script& flush_directory() {
     return note("flush directory " + text_of(platform_.flush_directory()));
   }
+  // --- Exact entries ---
+  Script& inspect_exact(const std::string& name) {
+    const EntryStatus status = platform_.inspect_exact(name);
+    static constexpr const char* kinds[] = {"missing", "regular", "directory", "link", "special"};
+    std::string line = "inspect_exact " + text_of(status.error) + " " +
+                       kinds[static_cast<std::size_t>(status.kind)];
+    if (status.kind == EntryKind::regular) line += " " + std::to_string(status.length);
+    return note(line);
+  }
+  Script& open_exact(const std::string& name, FileAccess access) {
+    const OpenResult opened = platform_.open_exact(name, access);
+    if (opened.error == IoError::none) handle_ = opened.handle;
+    return note("open_exact " + text_of(opened.error));
+  }
+  Script& create_exact(const std::string& name, std::uint32_t permissions) {
+    const OpenResult created = platform_.create_exact(name, permissions);
+    if (created.error == IoError::none) handle_ = created.handle;
+    return note("create_exact " + text_of(created.error));
+  }
+  Script& flush_handle() {
+    return note("flush_handle " + text_of(platform_.flush_handle(handle_)));
+  }
+  Script& chmod(std::uint32_t permissions) {
+    return note("chmod " + text_of(platform_.set_permissions(handle_, permissions)));
+  }
+  Script& touch(std::int64_t modified_time) {
+    return note("touch " + text_of(platform_.set_modified_time(handle_, modified_time)));
+  }
+  // The permission bits of the entry and of the open file, in octal.
+  Script& mode(const std::string& name) {
+    const auto octal = [](std::uint32_t bits) {
+      char text[8];
+      std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(bits));
+      return std::string(text);
+    };
+    return note("mode " + octal(platform_.inspect_exact(name).permissions) + " " +
+                octal(platform_.file_state(handle_).permissions));
+  }
+  // The time of the last write, as the entry and the open file give it.
+  Script& modified(const std::string& name) {
+    return note("modified " + std::to_string(platform_.inspect_exact(name).modified_time) + " " +
+                std::to_string(platform_.file_state(handle_).modified_time));
+  }
+  Script& rename_exclusively(const std::string& from, const std::string& to) {
+    return note("rename_exclusively " + text_of(platform_.rename_exclusively(from, to)));
+  }
+  Script& read_link(const std::string& name) {
+    const FileSystem::LinkTarget link = platform_.read_link(name);
+    return note("read_link " + text_of(link.error) + " '" + link.target + "'");
+  }
+  Script& make_link(const std::string& name, const std::string& target) {
+    return note("make_link " + text_of(platform_.make_link(name, target)));
+  }
+  // The time a change made now would be stamped with, kept to compare the entry's with.
+  Script& now() {
+    now_ = platform_.file_time_now();
+    return *this;
+  }
+  Script& stamped_since(const std::string& name) {
+    const EntryStatus status = platform_.inspect_exact(name);
+    const FileState state = platform_.entry_state(name);
+    const bool since = status.change_time >= now_ && state.change_time >= now_;
+    return note(std::string("stamped since ") + (since ? "yes" : "no"));
+  }
+
   Script& remove_held(const std::string& name) {
     const RemoveResult removed = platform_.remove_file_if_unchanged(name, held_);
     return note("remove_held " + text_of(removed.error) + removed.kept_as);
@@ -212,6 +280,7 @@ class Script {
   Meanwhile meanwhile_;
   FileHandle handle_ = -1;
   FileState held_;
+  std::int64_t now_ = 0;
   std::string transcript_;
 };
 
@@ -262,6 +331,23 @@ const Departure posix_removes_open_files{
     [] { return open_files_may_be_removed; },
     "open none\nremove none\nrename file_missing\nclose none\n",
     {}};
+
+// Windows matches the spelling of a name itself, even where one entry alone is wanted.
+constexpr bool names_match_without_case =
+#ifdef _WIN32
+    true;
+#else
+    false;
+#endif
+
+const Departure windows_matches_spellings{
+    [] { return names_match_without_case; },
+    "open_exact none\nclose none\ninspect_exact none regular 4\nopen_exact access_refused\n"
+    "inspect_exact none directory\nopen_exact none\ninspect_exact none regular 4\n",
+    {{"VOXLIST.LST", "list"}, {"TILES", "<directory>"}}};
+
+// A time of last write that every system keeps to the digit (Windows in steps of 100 ns).
+constexpr std::int64_t some_time = 1'234'567'890'123'456'700;
 
 const ContractCase contract[] = {
     {"open refuses a missing file for every access",
@@ -500,6 +586,75 @@ const ContractCase contract[] = {
      [](Script& s) { s.flush("A.DAT").flush_directory().flush("MISSING.DAT").flush("TILES"); },
      "flush none\nflush directory none\nflush file_missing\nflush access_refused\n",
      {{"A.DAT", "a"}, {"TILES", "<directory>"}}},
+    {"open_exact takes the entry as spelled alone, and a directory for nothing",
+     {{"VOXLIST.LST", "list"}, {"TILES", "<directory>"}},
+     [](Script& s) {
+       s.open_exact("VOXLIST.LST", FileAccess::read_only).close().inspect_exact("VOXLIST.LST");
+       s.open_exact("TILES", FileAccess::read_only).inspect_exact("TILES");
+       s.open_exact("voxlist.lst", FileAccess::read_write).inspect_exact("voxlist.lst");
+     },
+     "open_exact none\nclose none\ninspect_exact none regular 4\nopen_exact access_refused\n"
+     "inspect_exact none directory\nopen_exact file_missing\ninspect_exact none missing\n",
+     {{"VOXLIST.LST", "list"}, {"TILES", "<directory>"}},
+     &windows_matches_spellings},
+    // The two modes Windows can tell apart; the umask would take write bits of the first.
+    {"create_exact makes exactly the permissions asked, and only once",
+     {},
+     [](Script& s) {
+       s.create_exact("NEW.LST", 0666).mode("NEW.LST").write("n").chmod(0444).mode("NEW.LST");
+       s.close().create_exact("NEW.LST", 0666);
+     },
+     "create_exact none\nmode 666 666\nwrite none 1\nchmod none\nmode 444 444\nclose none\n"
+     "create_exact other\n",
+     {{"NEW.LST", "<read-only>n"}}},
+    {"a time of last write set through the handle reads back, and outlasts a flush",
+     {{"VOXEL.DAT", "voxels"}},
+     [](Script& s) {
+       s.open_exact("VOXEL.DAT", FileAccess::read_write).write_at(0, "V").touch(some_time);
+       s.flush_handle().modified("VOXEL.DAT").close();
+     },
+     "open_exact none\nwrite_at none none 1\ntouch none\nflush_handle none\n"
+     "modified 1234567890123456700 1234567890123456700\nclose none\n",
+     {{"VOXEL.DAT", "Voxels"}}},
+    {"a change made after the clock is read is stamped no earlier",
+     {{"VOXEL.DAT", "voxels"}},
+     [](Script& s) {
+       s.now().open_exact("VOXEL.DAT", FileAccess::write_only).write("V").close();
+       s.stamped_since("VOXEL.DAT");
+     },
+     "open_exact none\nwrite none 1\nclose none\nstamped since yes\n",
+     {{"VOXEL.DAT", "Voxels"}}},
+    {"rename_exclusively never takes the place of an entry",
+     {{"!UNDO.LST", "new"}, {"VOXLIST.LST", "saved"}, {"TILES", "<directory>"}},
+     [](Script& s) {
+       s.rename_exclusively("!UNDO.LST", "VOXLIST.LST").rename_exclusively("!UNDO.LST", "TILES");
+       s.rename_exclusively("MISSING.LST", "A.LST").rename_exclusively("!UNDO.LST", "B.LST");
+     },
+     "rename_exclusively other\nrename_exclusively other\nrename_exclusively file_missing\n"
+     "rename_exclusively none\n",
+     {{"B.LST", "new"}, {"VOXLIST.LST", "saved"}, {"TILES", "<directory>"}}},
+#ifndef _WIN32
+    // Windows keeps no links the tool could restore, and no FIFOs.
+    {"a link is made once, read back, and opened exactly for nothing",
+     {{"VOXLIST.LST", "list"}},
+     [](Script& s) {
+       s.make_link("LIST.LNK", "VOXLIST.LST").make_link("LIST.LNK", "OTHER").read_link("LIST.LNK");
+       s.inspect_exact("LIST.LNK").open_exact("LIST.LNK", FileAccess::read_only);
+       s.read_link("VOXLIST.LST").read_link("MISSING");
+     },
+     "make_link none\nmake_link other\nread_link none 'VOXLIST.LST'\ninspect_exact none link\n"
+     "open_exact symbolic_link\nread_link other ''\nread_link file_missing ''\n",
+     {{"VOXLIST.LST", "list"}, {"LIST.LNK", "<link>VOXLIST.LST"}}},
+    {"a dangling link and a FIFO are looked at exactly and opened for nothing",
+     {{"VOXLIST.LST", "<link>GONE.LST"}, {"PIPE", "<special>"}},
+     [](Script& s) {
+       s.inspect_exact("VOXLIST.LST").open_exact("VOXLIST.LST", FileAccess::read_write);
+       s.inspect_exact("PIPE").open_exact("PIPE", FileAccess::read_only);
+     },
+     "inspect_exact none link\nopen_exact symbolic_link\ninspect_exact none special\n"
+     "open_exact not_regular_file\n",
+     {{"VOXLIST.LST", "<link>GONE.LST"}, {"PIPE", "<special>"}}},
+#endif
 };
 
 template <typename Directory>

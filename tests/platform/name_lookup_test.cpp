@@ -2,9 +2,13 @@
 // in a scratch directory, so that the tests run against the first mean the same on the second.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "support/exfat_mount.h"
 #include "support/platform_directories.h"
 
 namespace brenthusk::platform {
@@ -130,6 +134,54 @@ TYPED_TEST(NameLookup, AFileTheRunCreatesIsWhatItsNameMeans) {
   EXPECT_EQ(lookup.directory.platform().read_file(opened.handle, &byte, 1).count,
             0u);  // still empty
   lookup.directory.platform().close_file(opened.handle);
+}
+
+// The current directory for as long as the object lives.
+class Entered {
+ public:
+  explicit Entered(const std::string& path) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(path);
+  }
+  ~Entered() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+  Entered(const Entered&) = delete;
+  Entered& operator=(const Entered&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// A directory that matches names itself finds every spelling, so the spelling that found an
+// entry tells nothing of how it is stored: each is named as stored, and every request names
+// it alike (FUSE gives the node of each spelling a number of its own).
+TEST(NameLookupOnExfat, NamesEveryEntryAsStored) {
+  const testing::ExfatMount exfat;
+  if (!exfat.skip_reason().empty()) GTEST_SKIP() << exfat.skip_reason();
+  const Entered here(exfat.path());
+  std::ofstream("voxlist.lst") << "list";
+  std::ofstream("Tiles001.Art") << "art";
+  PosixPlatform system;
+  const OpenResult opened = system.open_file("VOXLIST.LST", FileAccess::read_only);
+  ASSERT_EQ(opened.error, IoError::none);
+  EXPECT_EQ(opened.entry, "voxlist.lst");
+  EXPECT_EQ(system.file_state(opened.handle).index, system.entry_state("voxlist.lst").index);
+  system.close_file(opened.handle);
+  EXPECT_EQ(system.inspect_entry("TILES001.ART").entry, "Tiles001.Art");
+  EXPECT_EQ(system.inspect_exact("tiles001.art").entry, "Tiles001.Art");
+  const OpenResult exact = system.open_exact("VOXLIST.lst", FileAccess::read_write);
+  ASSERT_EQ(exact.error, IoError::none);
+  EXPECT_EQ(exact.entry, "voxlist.lst");
+  system.close_file(exact.handle);
+  // A new entry is stored as it was made, and another spelling of it is no new entry.
+  ASSERT_EQ(system.create_file("!SUMMARY.TXT"), IoError::none);
+  EXPECT_EQ(system.inspect_entry("!summary.txt").entry, "!SUMMARY.TXT");
+  EXPECT_EQ(system.create_exact("!Summary.Txt", 0644).error, IoError::other);
+  EXPECT_EQ(system.rename_exclusively("voxlist.lst", "!summary.txt"), IoError::other);
+  // The driver cannot refuse to replace, nor give a second name: the move looks first.
+  EXPECT_EQ(system.rename_exclusively("!SUMMARY.TXT", "!Report.Txt"), IoError::none);
+  EXPECT_EQ(system.inspect_entry("!REPORT.TXT").entry, "!Report.Txt");
 }
 
 }  // namespace

@@ -4,18 +4,21 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/directory_listing.h"
@@ -224,6 +227,61 @@ TEST_F(PosixPlatformTest, InspectTellsAnEntrysKindWithoutOpeningOrFollowingIt) {
   }
   // The spelling found is remembered, as an open's is.
   EXPECT_EQ(bytes_opened_as("Plain.Txt"), "abc");
+}
+
+// The look tells the entry's own mode and times: a link's, not its target's.
+TEST_F(PosixPlatformTest, InspectTellsAnEntrysOwnModeAndTimes) {
+  store("plain.txt", "abc");
+  ASSERT_EQ(::chmod("plain.txt", 02640), 0);
+  const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "plain.txt", times, 0), 0);
+  std::filesystem::create_symlink("plain.txt", "link.txt");
+  const EntryStatus plain = platform_.inspect_exact("plain.txt");
+  EXPECT_EQ(plain.permissions, 02640u);
+  EXPECT_EQ(plain.modified_time, 1'000'000'000'123'456'789);
+  struct stat status {};
+  ASSERT_EQ(::stat("plain.txt", &status), 0);
+  EXPECT_EQ(plain.index, status.st_ino);
+  EXPECT_EQ(plain.change_time, status.st_ctim.tv_sec * 1'000'000'000 + status.st_ctim.tv_nsec);
+  const EntryStatus link = platform_.inspect_entry("LINK.TXT");
+  EXPECT_EQ(link.permissions, 0777u);
+  EXPECT_NE(link.modified_time, plain.modified_time);
+  EXPECT_EQ(platform_.entry_state("link.txt").modified_time, plain.modified_time) << "followed";
+}
+
+// The umask takes no bit of the mode asked for.
+TEST_F(PosixPlatformTest, CreateExactGivesTheModeWhateverTheUmask) {
+  const mode_t umask_before = ::umask(077);
+  const OpenResult created = platform_.create_exact("NEW.LST", 0664);
+  ::umask(umask_before);
+  ASSERT_EQ(created.error, IoError::none);
+  platform_.close_file(created.handle);
+  struct stat status {};
+  ASSERT_EQ(::stat("NEW.LST", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0664u);
+}
+
+// Opening a FIFO, even without waiting, would let a writer blocked on it go on.
+TEST_F(PosixPlatformTest, OpenExactLeavesAWriterBlockedOnAFifoBlocked) {
+  ASSERT_EQ(::mkfifo("VOXLIST.LST", 0644), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const int opened = ::open("VOXLIST.LST", O_WRONLY);
+    std::_Exit(opened < 0 ? 1 : 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(platform_.open_exact("VOXLIST.LST", FileAccess::read_only).error,
+            IoError::not_regular_file);
+  EXPECT_EQ(platform_.open_exact("VOXLIST.LST", FileAccess::read_write).error,
+            IoError::not_regular_file);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int status = 0;
+  EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the writer went on";
+  // Its reader comes now, and it ends.
+  const int reader = ::open("VOXLIST.LST", O_RDONLY | O_NONBLOCK);
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  ::close(reader);
 }
 
 // Runs `checks` as an ordinary user, who owns the scratch directory and what it holds: in a

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -52,6 +53,27 @@ TEST(WindowsPlatform, TheSystemMatchesNamesWithoutRegardToCase) {
   // A create of an existing name in another case takes nothing over.
   EXPECT_EQ(system.create_file("VOXLIST.LST"), IoError::other);
   EXPECT_EQ(scratch.names(), std::set<std::string>{"voxlist.lst"});
+}
+
+// Every platform speaks one unit of time: nanoseconds since 1970. An exact entry keeps its
+// stored spelling, and a move that would replace one is refused with the system's code.
+TEST(WindowsPlatform, FileTimesAreNanosecondsSince1970) {
+  const ScratchDirectory scratch(ScratchDirectory::Current::entered);
+  scratch.write("voxlist.lst", "list");
+  WindowsPlatform system;
+  constexpr std::int64_t second = 1'000'000'000;
+  const std::int64_t wall = static_cast<std::int64_t>(std::time(nullptr)) * second;
+  const std::int64_t now = system.file_time_now();
+  EXPECT_LT(now > wall ? now - wall : wall - now, 60 * second);
+  const EntryStatus status = system.inspect_exact("VOXLIST.LST");
+  EXPECT_EQ(status.entry, "voxlist.lst");
+  EXPECT_LT(now - status.modified_time, 3600 * second);
+  EXPECT_EQ(system.entry_state("voxlist.lst").change_time, status.change_time);
+  scratch.write("!UNDO.LST", "new");
+  const Refusal refused = system.rename_exclusively("!UNDO.LST", "VOXLIST.LST");
+  EXPECT_EQ(refused, IoError::other);
+  EXPECT_TRUE(refused.code == ERROR_ALREADY_EXISTS || refused.code == ERROR_FILE_EXISTS);
+  EXPECT_EQ(scratch.read("voxlist.lst"), "list");
 }
 
 TEST(WindowsPlatform, RefusedOpensAreClassified) {

@@ -28,6 +28,26 @@ TEST(CommandLine, EachArgumentDoesItsOwnWork) {
       {{"--help"}, Command::help, ""},
       {{"-h"}, Command::help, ""},
       {{"--version"}, Command::version, ""},
+      {{"--history"}, Command::history, ""},
+      {{"--undo", "--preview"}, Command::undo_preview, ""},
+      {{"--preview", "--undo"}, Command::undo_preview, ""},
+      {{"--undo", "-n"}, Command::undo_preview, ""},
+      {{"--dry-run", "--undo"}, Command::undo_preview, ""},
+      {{"--undo", "--undo"},
+       Command::refused,
+       "brenthusk: takes one argument at most, --show with tiles behind it, or --undo with "
+       "--preview, but was given 2: \"--undo\" \"--undo\"; "
+       "brenthusk --help lists the arguments\n"},
+      {{"--history", "--preview"},
+       Command::refused,
+       "brenthusk: takes one argument at most, --show with tiles behind it, or --undo with "
+       "--preview, but was given 2: \"--history\" \"--preview\"; "
+       "brenthusk --help lists the arguments\n"},
+      {{"--undo", "--preview", "--preview"},
+       Command::refused,
+       "brenthusk: takes one argument at most, --show with tiles behind it, or --undo with "
+       "--preview, but was given 3: \"--undo\" \"--preview\" "
+       "\"--preview\"; brenthusk --help lists the arguments\n"},
       {{"help"},
        Command::refused,
        "brenthusk: unknown argument \"help\"; brenthusk --help lists the arguments\n"},
@@ -112,7 +132,8 @@ TEST(CommandLine, ShowRefusesWhatIsNoTileOrRange) {
 // is the one argument that takes more behind it.
 TEST(CommandLine, MoreThanOneArgumentIsRefusedInWordsTrueOfEachShape) {
   const std::string refusal =
-      "brenthusk: takes one argument at most, or --show with tiles behind it, but was given ";
+      "brenthusk: takes one argument at most, --show with tiles behind it, or --undo with "
+      "--preview, but was given ";
   const std::string pointer = "; brenthusk --help lists the arguments\n";
   const struct {
     std::vector<std::string> arguments;

@@ -12,9 +12,9 @@
 #include "platform/memory/memory_platform.h"
 #include "run/failure_ending.h"
 #include "run/run_sequence.h"
-#include "run/undo_run.h"
 #include "support/memory_files.h"
 #include "support/run_sketches.h"
+#include "undo/undo_run.h"
 
 namespace brenthusk {
 namespace {
@@ -57,6 +57,14 @@ const Reference& reference_run() {
     return Reference{faults.operations(), file_bytes(system, report_name)};
   }();
   return reference;
+}
+
+// The same operation, or the same write of the journal: its entry names the list's file,
+// whose index differs from one platform to the next.
+bool same_operation(const Operation& done, const Operation& expected) {
+  if (done.name != "!UNDO.DAT" || done.kind != Kind::write) return done == expected;
+  return expected.kind == Kind::write && done.offset == expected.offset &&
+         done.stored.size() == expected.stored.size();
 }
 
 // The files as the given operations leave them, starting from the list alone.
@@ -128,6 +136,10 @@ std::uint16_t step_of(const std::vector<Operation>& operations, std::size_t inde
   if (operation.kind == Kind::inspect && operation.name == "." && index > 0) {
     return step_of(operations, index - 1);
   }
+  // The journal looks at the list's entry, read through it, to keep a link as a link.
+  if (operation.name == "VOXLIST.LST" && operation.kind == Kind::inspect) {
+    return run_step::surface_bytes;
+  }
   if (operation.name == "VOXLIST.LST") return run_step::intake;
   if (operation.name == "SURFACE.DAT") return run_step::surface_bytes;
   if (operation.name == "VOXEL.DAT") return run_step::voxel_ids;
@@ -188,7 +200,7 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
         platform::MemoryPlatform undoing;
         undoing.files() = system.files();
         const bool journal_kept = undoing.files().count("!UNDO.DAT") != 0;
-        EXPECT_EQ(run_undo(undoing), journal_kept ? 0 : 1) << undoing.standard_error();
+        EXPECT_EQ(run_undo(undoing), journal_kept ? 0 : 3) << undoing.standard_error();
         EXPECT_EQ(testing::difference(testing::files_of(undoing), {{"VOXLIST.LST", list}}), "");
         EXPECT_EQ(undoing.open_handles(), 0);
       }
@@ -197,7 +209,7 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
       const std::vector<Operation>& done = faults.operations();
       ASSERT_GT(done.size(), index);
       EXPECT_TRUE(std::equal(done.begin(), done.begin() + static_cast<std::ptrdiff_t>(index),
-                             reference.operations.begin()));
+                             reference.operations.begin(), same_operation));
 
       // The journal comes before the first write: when it cannot be kept, the run ends at
       // 0004:0000 with nothing written, and a journal it began is gone again.
@@ -213,7 +225,11 @@ TEST(FaultSweep, EveryFailingOperationLeavesWhatCameBeforeIt) {
       }
       std::map<std::string, std::string> expected = replay(reference.operations, index);
       for (const auto& [name, bytes] : expected) {
-        if (name != report_name) {
+        // The journal's entry names the list's file, which differs from the reference's; its
+        // length is the same, and the undo above read it back.
+        if (name == "!UNDO.DAT") {
+          EXPECT_EQ(file_bytes(system, name).size(), bytes.size());
+        } else if (name != report_name) {
           EXPECT_EQ(file_bytes(system, name), bytes) << name;
         }
       }

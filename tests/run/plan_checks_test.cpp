@@ -11,10 +11,10 @@
 #include <string>
 
 #include "assign/intake.h"
+#include "journal/journal_framing.h"
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "run/failure_ending.h"
-#include "run/journal_format.h"
 #include "run/run_sequence.h"
 #include "support/journal_bytes.h"
 

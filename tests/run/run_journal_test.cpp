@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_framing.h"
 #include "platform/memory/memory_platform.h"
-#include "run/journal_format.h"
 #include "run/run_sequence.h"
 
 namespace brenthusk {
@@ -64,7 +64,13 @@ TEST(RunJournal, KeepsEachPlaceOnceWithItsOldAndLastBytesAndTheWritesReplaced) {
        .overridden = {}},
   };
 
-  EXPECT_EQ(kept_entry(system).files, expected);
+  std::vector<JournalFile> kept = kept_entry(system).files;
+  // The modes and times the run found are the journal's own tests' matter.
+  for (JournalFile& file : kept) {
+    file.old_permissions = 0;
+    file.old_modified_time = 0;
+  }
+  EXPECT_EQ(kept, expected);
 }
 
 }  // namespace

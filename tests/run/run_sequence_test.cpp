@@ -430,17 +430,18 @@ TEST(RunSequence, EveryExceptionEndsWithAReportAndEverythingClosed) {
   const auto bad_alloc = [] { throw std::bad_alloc(); };
   const struct {
     const char* name;
-    bool at_start;  // else at the clock, while the report is open
+    bool at_start;  // else at the clock, read for the report before the first write
     std::function<void()> thrower;
     Failure failure;
     std::uint16_t step;
+    std::size_t surface_length;
   } cases[] = {
-      {"length error", false, length_error, Failure::internal_error, run_step::open_report},
-      {"system error", false, system_error, Failure::internal_error, run_step::open_report},
+      {"length error", false, length_error, Failure::internal_error, run_step::surface_bytes, 9},
+      {"system error", false, system_error, Failure::internal_error, run_step::surface_bytes, 9},
       {"no memory for the report's texts", false, bad_alloc, Failure::out_of_string_space,
-       run_step::open_report},
+       run_step::surface_bytes, 9},
       {"no memory to start the interpreter", true, bad_alloc, Failure::out_of_memory,
-       run_step::list_disposal},
+       run_step::list_disposal, 301},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -454,7 +455,8 @@ TEST(RunSequence, EveryExceptionEndsWithAReportAndEverythingClosed) {
     EXPECT_EQ(system.open_handles(), 0);
     EXPECT_FALSE(system.settings_installed());
     EXPECT_EQ(file_bytes(system, "VOXLIST.LST"), three_records);
-    EXPECT_EQ(file_bytes(system, "SURFACE.DAT").size(), 301u) << "written before stays written";
+    EXPECT_EQ(file_bytes(system, "SURFACE.DAT").size(), c.surface_length)
+        << "written before stays written";
   }
 }
 

@@ -40,6 +40,18 @@ inline constexpr InjectedRefusal injected_refusals[] = {
      Failure::permission_denied},
     {platform::FaultInjectingPlatform::Fault::Kind::inspect, platform::IoError::device_failure,
      Failure::device_io_error},
+    {platform::FaultInjectingPlatform::Fault::Kind::state, platform::IoError::device_failure,
+     Failure::device_io_error},
+    {platform::FaultInjectingPlatform::Fault::Kind::examine, platform::IoError::device_failure,
+     Failure::device_io_error},
+    {platform::FaultInjectingPlatform::Fault::Kind::chmod, platform::IoError::device_failure,
+     Failure::device_io_error},
+    {platform::FaultInjectingPlatform::Fault::Kind::touch, platform::IoError::device_failure,
+     Failure::device_io_error},
+    {platform::FaultInjectingPlatform::Fault::Kind::readlink, platform::IoError::device_failure,
+     Failure::device_io_error},
+    {platform::FaultInjectingPlatform::Fault::Kind::symlink, platform::IoError::device_failure,
+     Failure::device_io_error},
 };
 
 inline const InjectedRefusal* injected_refusal_for(

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run/journal_format.h"
+#include "journal/journal_framing.h"
 #include "services/checksum.h"
 
 namespace brenthusk::testing {

@@ -28,13 +28,15 @@ using SystemPlatform = platform::WindowsPlatform;
 using SystemPlatform = platform::PosixPlatform;
 #endif
 
-// Name to bytes, or to what the entry is: "<directory>", "<special>" for a FIFO, and
-// "<read-only>" before the bytes of a file that may not be written.
+// Name to bytes, or to what the entry is: "<directory>", "<special>" for a FIFO, "<link>"
+// before a symbolic link's target, and "<read-only>" before the bytes of a file that may not be
+// written.
 using Files = std::map<std::string, std::string>;
 
 inline constexpr std::string_view directory_mark = "<directory>";
 inline constexpr std::string_view special_mark = "<special>";
 inline constexpr std::string_view read_only_mark = "<read-only>";
+inline constexpr std::string_view link_mark = "<link>";
 
 class MemoryDirectory {
  public:
@@ -46,6 +48,9 @@ class MemoryDirectory {
       file.directory = true;
     } else if (bytes == special_mark) {
       file.special = true;
+    } else if (bytes.starts_with(link_mark)) {
+      file.symbolic_link = true;
+      file.link_target = bytes.substr(link_mark.size());
     } else if (bytes.starts_with(read_only_mark)) {
       file.bytes = bytes.substr(read_only_mark.size());
       file.read_only = true;
@@ -73,6 +78,8 @@ class MemoryDirectory {
         result[name] = directory_mark;
       } else if (file.special) {
         result[name] = special_mark;
+      } else if (file.symbolic_link) {
+        result[name] = std::string(link_mark) + file.link_target;
       } else {
         result[name] = (file.read_only ? std::string(read_only_mark) : "") + file.bytes;
       }
@@ -88,7 +95,7 @@ class SystemDirectory {
  public:
   static constexpr bool the_systems = true;
   platform::Platform& platform() { return platform_; }
-  // A special entry is made only where the system has them (not on Windows).
+  // A special entry or a link is made only where the system has them (not on Windows).
   void make(const std::string& name, const std::string& bytes) {
     namespace fs = std::filesystem;
     if (bytes == directory_mark) {
@@ -96,6 +103,10 @@ class SystemDirectory {
     } else if (bytes == special_mark) {
 #ifndef _WIN32
       ::mkfifo(name.c_str(), 0666);
+#endif
+    } else if (bytes.starts_with(link_mark)) {
+#ifndef _WIN32
+      fs::create_symlink(bytes.substr(link_mark.size()), name);
 #endif
     } else if (bytes.starts_with(read_only_mark)) {
       scratch_.write(name, bytes.substr(read_only_mark.size()));
@@ -127,6 +138,8 @@ class SystemDirectory {
       const fs::file_status status = fs::symlink_status(name);
       if (fs::is_directory(status)) {
         result[name] = directory_mark;
+      } else if (fs::is_symlink(status)) {
+        result[name] = std::string(link_mark) + fs::read_symlink(name).string();
       } else if (!fs::is_regular_file(status)) {
         result[name] = special_mark;
       } else {

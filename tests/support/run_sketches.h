@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_framing.h"
+#include "journal/journal_records.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
-#include "run/journal_entry.h"
-#include "run/journal_format.h"
 #include "services/checksum.h"
 
 namespace brenthusk::testing {
@@ -58,6 +58,8 @@ inline JournalEntry entry_for(const Directory& before, const RunSketch& run) {
       added.entry = name;
       added.existed = found != before.end();
       added.old_length = added.existed ? found->second.size() : 0;
+      // As the in-memory platform lays out a file.
+      added.old_permissions = added.existed ? 0644 : 0;
       entry.files.push_back(added);
       last_writes.emplace_back();
       file = entry.files.end() - 1;
@@ -90,6 +92,13 @@ inline JournalEntry entry_for(const Directory& before, const RunSketch& run) {
   entry.report_entry = report.value_or("!SUMMARY.TXT");
   entry.report_existed = report.has_value();
   if (report) entry.old_report = before.at(*report);
+  entry.report_permissions = report ? 0644 : 0;
+  for (const SketchWrite& write : run.writes) {
+    if (write.anew) entry.new_report = write.bytes;
+  }
+  // After the files a test lays out, which the in-memory platform stamps before its first tick.
+  entry.run_time = 1;
+  entry.list_permissions = 0644;
   const std::optional<std::string> list = stored_name(before, "VOXLIST.LST");
   entry.list_entry = list.value_or("VOXLIST.LST");
   if (list) entry.list_bytes = before.at(*list);
@@ -121,10 +130,16 @@ inline Directory after_run(Directory directory, const RunSketch& run, std::size_
 }
 
 // The directory with the record an undo leaves in the journal when it puts `list` back
-// under `name` behind the entries that remain.
+// under `name` behind the entries that remain: the file that then holds it, as `system` has it.
 inline Directory with_list_put_back(Directory directory, const std::string& name,
-                                    const std::string& list) {
-  directory["!UNDO.DAT"] += journal_format::encode_list_record({name, list.size(), crc32(list)});
+                                    const std::string& list, platform::FileSystem& system) {
+  ListRecord record;
+  record.entry = name;
+  record.length = list.size();
+  record.crc = crc32(list);
+  const platform::EntryStatus stored = system.inspect_exact(name);
+  record.stored_as = {stored.volume, stored.index, stored.length, stored.change_time};
+  directory["!UNDO.DAT"] += journal_format::encode_list_record(record);
   return directory;
 }
 
@@ -155,6 +170,7 @@ inline Directory files_of(platform::MemoryPlatform& system) {
 inline void lay_out(platform::MemoryPlatform& system, const Directory& directory) {
   system.files().clear();
   for (const auto& [name, bytes] : directory) system.files()[name].bytes = bytes;
+  system.settle();
 }
 
 }  // namespace brenthusk::testing

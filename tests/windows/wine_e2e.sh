@@ -350,7 +350,7 @@ expect_status 0
 expect_bytes "$dir.out" /dev/null
 expect_tree "$dir.before"
 run_undo
-expect_status 1
+expect_status 3
 grep -q 'nothing to undo' "$dir.err" || complain "second undo: $(cat "$dir.err")"
 end_case
 

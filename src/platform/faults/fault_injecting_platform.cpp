@@ -36,20 +36,30 @@ std::optional<FaultInjectingPlatform::Fault> FaultInjectingPlatform::take_fault(
   return fault;
 }
 
-OpenResult FaultInjectingPlatform::open_file(const std::string& name, FileAccess access) {
+template <typename Open>
+OpenResult FaultInjectingPlatform::open_under_fault(Fault::Kind kind, const std::string& name,
+                                                    Open open) {
   names_opened_.push_back(name);
-  if (const auto fault = take_fault(Fault::Kind::open, name)) return {-1, fault->error, {}};
-  const OpenResult opened = inner().open_file(name, access);
+  if (const auto fault = take_fault(kind, name)) return {-1, fault->error, {}};
+  const OpenResult opened = open();
   if (opened.error == IoError::none) handles_[opened.handle] = Handle{upper_case(name), 0};
   return opened;
 }
 
+template <typename Request>
+Refusal FaultInjectingPlatform::on_handle(Fault::Kind kind, FileHandle file, Request request) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return request();
+  if (const auto fault = take_fault(kind, handle->second.name)) return fault->error;
+  return request();
+}
+
+OpenResult FaultInjectingPlatform::open_file(const std::string& name, FileAccess access) {
+  return open_under_fault(Fault::Kind::open, name, [&] { return inner().open_file(name, access); });
+}
+
 OpenResult FaultInjectingPlatform::open_inspected(const std::string& name) {
-  names_opened_.push_back(name);
-  if (const auto fault = take_fault(Fault::Kind::open, name)) return {-1, fault->error, {}};
-  const OpenResult opened = inner().open_inspected(name);
-  if (opened.error == IoError::none) handles_[opened.handle] = Handle{upper_case(name), 0};
-  return opened;
+  return open_under_fault(Fault::Kind::open, name, [&] { return inner().open_inspected(name); });
 }
 
 EntryStatus FaultInjectingPlatform::inspect_entry(const std::string& name) {
@@ -240,6 +250,55 @@ Refusal FaultInjectingPlatform::flush_file(const std::string& entry) {
 Refusal FaultInjectingPlatform::flush_directory() {
   if (const auto fault = take_fault(Fault::Kind::flush, ".")) return fault->error;
   return inner().flush_directory();
+}
+
+EntryStatus FaultInjectingPlatform::inspect_exact(const std::string& name) {
+  if (const auto fault = take_fault(Fault::Kind::inspect, name)) {
+    EntryStatus refused;
+    refused.error = fault->error;
+    return refused;
+  }
+  return inner().inspect_exact(name);
+}
+
+OpenResult FaultInjectingPlatform::open_exact(const std::string& name, FileAccess access) {
+  return open_under_fault(Fault::Kind::open, name,
+                          [&] { return inner().open_exact(name, access); });
+}
+
+OpenResult FaultInjectingPlatform::create_exact(const std::string& name,
+                                                std::uint32_t permissions) {
+  return open_under_fault(Fault::Kind::create, name,
+                          [&] { return inner().create_exact(name, permissions); });
+}
+
+Refusal FaultInjectingPlatform::flush_handle(FileHandle file) {
+  return on_handle(Fault::Kind::flush, file, [&] { return inner().flush_handle(file); });
+}
+
+Refusal FaultInjectingPlatform::set_permissions(FileHandle file, std::uint32_t permissions) {
+  return on_handle(Fault::Kind::chmod, file,
+                   [&] { return inner().set_permissions(file, permissions); });
+}
+
+Refusal FaultInjectingPlatform::set_modified_time(FileHandle file, std::int64_t modified_time) {
+  return on_handle(Fault::Kind::touch, file,
+                   [&] { return inner().set_modified_time(file, modified_time); });
+}
+
+Refusal FaultInjectingPlatform::rename_exclusively(const std::string& from, const std::string& to) {
+  if (const auto fault = take_fault(Fault::Kind::rename, from)) return fault->error;
+  return inner().rename_exclusively(from, to);
+}
+
+FileSystem::LinkTarget FaultInjectingPlatform::read_link(const std::string& name) {
+  if (const auto fault = take_fault(Fault::Kind::readlink, name)) return {fault->error, ""};
+  return inner().read_link(name);
+}
+
+Refusal FaultInjectingPlatform::make_link(const std::string& name, const std::string& target) {
+  if (const auto fault = take_fault(Fault::Kind::symlink, name)) return fault->error;
+  return inner().make_link(name, target);
 }
 
 }  // namespace brenthusk::platform

@@ -24,8 +24,8 @@ class FaultInjectingPlatform : public PlatformWrapper {
   // One fault, applied when its trigger comes.
   struct Fault {
     enum class Kind : std::uint8_t {
-      open,
-      create,
+      open,    // open_file and open_exact
+      create,  // create_file and create_exact
       write,
       seek,
       read,
@@ -34,12 +34,16 @@ class FaultInjectingPlatform : public PlatformWrapper {
       lock,     // the directory's, named "."
       state,    // of an open file
       examine,  // the state of an entry
-      flush,
+      flush,    // flush_file, flush_directory and flush_handle
       remove,
-      inspect,
+      inspect,  // inspect_entry and inspect_exact
       length,
       resize,
-      rename
+      rename,  // rename_file and rename_exclusively
+      chmod,   // set_permissions
+      touch,   // set_modified_time
+      readlink,
+      symlink  // make_link
     };
     Fault() = default;
     Fault(Kind kind, std::string name, int occurrence = 1, Refusal error = IoError::disk_full,
@@ -73,7 +77,7 @@ class FaultInjectingPlatform : public PlatformWrapper {
   explicit FaultInjectingPlatform(Platform& inner) : PlatformWrapper(inner) {}
 
   void add_fault(Fault fault);
-  // Every name passed to open_file or create_file, in order.
+  // Every name passed to open_file, open_exact, create_file or create_exact, in order.
   const std::vector<std::string>& names_opened() const { return names_opened_; }
   const std::vector<Operation>& operations() const { return operations_; }
 
@@ -106,6 +110,16 @@ class FaultInjectingPlatform : public PlatformWrapper {
   Refusal lock_directory() override;
   Refusal flush_file(const std::string& entry) override;
   Refusal flush_directory() override;
+  EntryStatus inspect_exact(const std::string& name) override;
+  OpenResult open_exact(const std::string& name, FileAccess access) override;
+  OpenResult create_exact(const std::string& name, std::uint32_t permissions) override;
+  Refusal flush_handle(FileHandle file) override;
+  Refusal set_permissions(FileHandle file, std::uint32_t permissions) override;
+  Refusal set_modified_time(FileHandle file, std::int64_t modified_time) override;
+  // Logged and matched by `from`, as rename_file.
+  Refusal rename_exclusively(const std::string& from, const std::string& to) override;
+  LinkTarget read_link(const std::string& name) override;
+  Refusal make_link(const std::string& name, const std::string& target) override;
 
  private:
   struct Handle {
@@ -118,6 +132,14 @@ class FaultInjectingPlatform : public PlatformWrapper {
   // A write, plain or positioned, under the faults: all its bytes go through, some, or none.
   PositionedTransfer write_under_fault(FileHandle file, std::uint64_t offset, const char* data,
                                        std::size_t size, bool positioned);
+  // An open through `open` unless a fault of `kind` on `name` refuses it; the handle opened is
+  // followed for the faults of its file.
+  template <typename Open>
+  OpenResult open_under_fault(Fault::Kind kind, const std::string& name, Open open);
+  // A request on an open handle under the faults of `kind` for its file; one on a handle this
+  // wrapper did not open goes straight through.
+  template <typename Request>
+  Refusal on_handle(Fault::Kind kind, FileHandle file, Request request);
 
   std::map<FileHandle, Handle> handles_;
   std::vector<Fault> faults_;

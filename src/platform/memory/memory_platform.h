@@ -1,11 +1,13 @@
 // A platform that keeps the files of its one directory in memory, for tests and fuzzing. It
 // behaves as the real platforms do, which the contract tests hold it to; faults come from a
-// FaultInjectingPlatform in front of it.
+// FaultInjectingPlatform in front of it. It also keeps what has been flushed, so that a test
+// can cut the power and see what a real disk would have kept.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +33,9 @@ class MemoryPlatform : public Platform {
     // Moved by every write and cut through the platform; a test that changes `bytes` itself
     // moves it too, as the system would.
     std::int64_t change_time = 0;
+    std::uint32_t permissions = 0644;  // reported without the write bits when read_only
+    std::int64_t modified_time = 0;
+    std::string link_target{};  // what a symbolic link points to
   };
 
   // --- Set-up and inspection by tests -------------------------------------------------
@@ -51,6 +56,23 @@ class MemoryPlatform : public Platform {
   }
   // As another run holding the current directory would.
   void set_directory_locked(bool locked) { directory_locked_ = locked; }
+
+  // --- What a power cut keeps ----------------------------------------------------------
+  // A file counts as flushed until the platform changes it; from then on, what it was at its
+  // last flush (flush_file, flush_handle) survives a cut: its bytes, length, permissions and
+  // times, or nothing but an empty file if it was made and never flushed. The directory's
+  // names count so until the platform creates, removes or renames an entry, and survive as of
+  // the last flush_directory. Files that tests set up through files() count as flushed, also
+  // when a test saves one under a name meanwhile.
+  // Everything counts as flushed from now on.
+  void settle();
+  // The files as a cut now would leave them, without cutting.
+  std::map<std::string, File> surviving_files() const;
+  // The process dies: its handles, the names it resolved and its lock go; every byte written
+  // stays, flushed or not, as the system keeps it.
+  void kill_process();
+  // The power goes and comes back: the process dies and the files become the surviving ones.
+  void power_cut();
 
   const std::string& standard_output() const { return standard_output_; }
   const std::string& standard_error() const { return standard_error_; }
@@ -104,11 +126,22 @@ class MemoryPlatform : public Platform {
   // An in-memory file system has no words of its own for a refusal.
   std::string error_text(const Refusal&) override { return ""; }
   ClockReading read_clock() override { return clock_; }
+  ClockReading local_time_of(std::int64_t nanoseconds) override;
   std::vector<std::string> environment() override { return environment_; }
   Refusal check_program(const std::string& path) override;
   OwnDirectory own_directory() override { return own_directory_; }
   StartResult run_program(const std::string& path, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& added) override;
+  std::int64_t file_time_now() override { return tick_; }
+  EntryStatus inspect_exact(const std::string& name) override;
+  OpenResult open_exact(const std::string& name, FileAccess access) override;
+  OpenResult create_exact(const std::string& name, std::uint32_t permissions) override;
+  Refusal flush_handle(FileHandle file) override;
+  Refusal set_permissions(FileHandle file, std::uint32_t permissions) override;
+  Refusal set_modified_time(FileHandle file, std::int64_t modified_time) override;
+  Refusal rename_exclusively(const std::string& from, const std::string& to) override;
+  LinkTarget read_link(const std::string& name) override;
+  Refusal make_link(const std::string& name, const std::string& target) override;
   void install_run_settings() override { settings_installed_ = Settings::run; }
   void install_read_only_settings() override { settings_installed_ = Settings::read_only; }
   void restore_settings() override { settings_installed_ = Settings::none; }
@@ -126,8 +159,26 @@ class MemoryPlatform : public Platform {
   // with `error` set when the name is not found and cannot be looked for.
   std::optional<std::string> stored_name_of(const std::string& name, Refusal& error);
   bool is_open(const std::string& stored_name) const;
+  // The stamp of a change made now: the tick moves on.
+  std::int64_t next_stamp() { return ++tick_; }
+  // Before the platform first changes a file, or the directory, since its last flush, what it
+  // was then is kept for the power cut.
+  void keep_flushed_file(const File& file);
+  void keep_flushed_names();
+  // An entry the platform removes; its file stays within reach of a cut until the directory
+  // is flushed.
+  void unname(std::map<std::string, File>::iterator entry);
+  // A new entry the platform makes, never flushed.
+  File& add_entry(const std::string& name, File file);
 
   std::map<std::string, File> files_;
+  std::int64_t tick_ = 1;  // after the change times of files that tests set up
+  std::map<std::uint64_t, File> flushed_files_;  // by index
+  std::optional<std::map<std::string, std::uint64_t>> flushed_names_;
+  std::map<std::uint64_t, File> unnamed_files_;  // by index
+  // The files the platform gave a name since the directory was last flushed: any other entry
+  // was set up by a test.
+  std::set<std::uint64_t> named_by_platform_;
   ResolvedNames resolved_;  // as on a real platform, a name keeps its entry for the run
   std::map<FileHandle, Handle> handles_;
   FileHandle next_handle_ = 3;

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_directory.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +46,29 @@ std::optional<DirectoryListing> read_listing(const std::string& directory, int& 
   return listing;
 }
 
+// ASCII letters in the other case; other bytes as they are.
+std::string case_swapped(std::string_view name) {
+  std::string swapped(name);
+  for (char& c : swapped) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return swapped;
+}
+
+bool entry_exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The key of an entry made in the run: its directory and its upper-case spelling.
+std::string created_key(const NameParts& parts) {
+  return parts.directory + '/' + upper_case(parts.entry);
+}
+
 }  // namespace
 
 std::vector<std::string> entry_names(const std::string& directory) {
@@ -60,23 +84,64 @@ NameParts split_name(const std::string& name) {
                    name.substr(slash + 1)};
 }
 
-std::vector<std::string> DirectoryCache::other_spellings(const std::string& directory,
-                                                         std::string_view entry,
-                                                         const std::vector<std::string>& direct,
-                                                         int& listing_error) {
+const DirectoryListing* DirectoryCache::listing_of(const std::string& directory,
+                                                   int& listing_error) {
   auto listing = listings_.find(directory);
   if (listing == listings_.end()) {
     auto fresh = read_listing(directory, listing_error);
     // A directory that cannot be read is not remembered: there is nothing to keep.
-    if (!fresh) return {};
+    if (!fresh) return nullptr;
     listing = listings_.emplace(directory, std::move(*fresh)).first;
   }
-  return other_spellings_in_order(listing->second.spellings_of(entry), direct);
+  return &listing->second;
+}
+
+std::vector<std::string> DirectoryCache::other_spellings(const std::string& directory,
+                                                         std::string_view entry,
+                                                         const std::vector<std::string>& direct,
+                                                         int& listing_error) {
+  const DirectoryListing* const listing = listing_of(directory, listing_error);
+  if (listing == nullptr) return {};
+  return other_spellings_in_order(listing->spellings_of(entry), direct);
+}
+
+DirectoryCache::CaseRule DirectoryCache::case_rule_of(const NameParts& parts) {
+  CaseRule& rule = case_rules_[parts.directory];
+  if (rule != CaseRule::unknown) return rule;
+  // Only an entry that is there, spelled with a letter, can show how the directory matches.
+  const std::string swapped = case_swapped(parts.entry);
+  if (swapped == parts.entry || !entry_exists(parts.prefix + parts.entry)) return rule;
+  if (!entry_exists(parts.prefix + swapped)) {
+    rule = CaseRule::tells_apart;
+    return rule;
+  }
+  int listing_error = 0;
+  const DirectoryListing* const listing = listing_of(parts.directory, listing_error);
+  // Two entries of the two spellings, or one the directory finds under both.
+  const bool both_stored =
+      listing == nullptr || (listing->contains(parts.entry) && listing->contains(swapped));
+  rule = both_stored ? CaseRule::tells_apart : CaseRule::folds;
+  return rule;
+}
+
+std::string DirectoryCache::stored_spelling(const std::string& path) {
+  const NameParts parts = split_name(path);
+  if (parts.entry.empty() || case_rule_of(parts) != CaseRule::folds) return path;
+  if (const auto created = created_.find(created_key(parts)); created != created_.end()) {
+    return parts.prefix + created->second;
+  }
+  int listing_error = 0;
+  const DirectoryListing* const listing = listing_of(parts.directory, listing_error);
+  if (listing == nullptr) return path;
+  std::vector<std::string> stored = listing->spellings_of(parts.entry);
+  if (stored.empty()) return path;
+  return parts.prefix + *std::min_element(stored.begin(), stored.end());
 }
 
 void DirectoryCache::note_created(const std::string& name) {
   resolved_.remember(name, name);
   const NameParts parts = split_name(name);
+  created_[created_key(parts)] = parts.entry;
   const auto listing = listings_.find(parts.directory);
   // A directory not listed yet will show the entry when it is listed.
   if (listing == listings_.end()) return;
@@ -94,22 +159,22 @@ NameOutcome attempt_by_name(const std::string& name, DirectoryCache& cache,
     // Gone since: the name is looked up in full again.
     resolved.forget(name);
   }
-  const auto tried = [&](const std::string& spelling) {
-    const Refusal result = attempt(parts.prefix + spelling);
-    if (result == IoError::none) resolved.remember(name, parts.prefix + spelling);
+  const auto tried = [&](const std::string& path) {
+    const Refusal result = attempt(path);
+    if (result == IoError::none) resolved.remember(name, path);
     return result;
   };
   NameOutcome outcome{IoError::file_missing};
   const std::vector<std::string> direct = direct_spellings(parts.entry);
   for (const std::string& spelling : direct) {
-    outcome.refusal = tried(spelling);
+    outcome.refusal = tried(cache.stored_spelling(parts.prefix + spelling));
     if (outcome.refusal != IoError::file_missing) return outcome;
   }
   // A variant the listing still shows may have gone since it was read; the next one serves.
   const std::vector<std::string> others =
       cache.other_spellings(parts.directory, parts.entry, direct, outcome.listing_error);
   for (const std::string& spelling : others) {
-    outcome.refusal = tried(spelling);
+    outcome.refusal = tried(parts.prefix + spelling);
     if (outcome.refusal != IoError::file_missing) return outcome;
   }
   return outcome;

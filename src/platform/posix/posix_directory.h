@@ -2,9 +2,12 @@
 // apart. The entry a name resolved to before is tried first; then the name as spelled, in
 // upper case and in lower case; only when all of these miss is the directory listing
 // consulted, and each directory is listed at most once: the listing is kept, indexed by
-// upper-case spelling, and told of the entries made since.
+// upper-case spelling, and told of the entries made since. A directory that matches names
+// without regard to case itself (exFAT, FAT, a case-folding directory) finds every spelling;
+// there each name is taken in the spelling the directory stores.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -45,10 +48,29 @@ class DirectoryCache {
   // Tells the cache of an entry just made under `name`, so a later lookup finds it.
   void note_created(const std::string& name);
 
+  // `path` with its last part spelled as the directory stores it, where the directory matches
+  // names without regard to case: then every request names the entry alike, as a FUSE file
+  // system numbers the node of each spelling apart. Else, and when there is no such entry,
+  // `path` as given. Whether a directory matches so is found once, by the first entry found
+  // in it: its spelling with the case of each letter swapped is looked at too, and when that
+  // finds an entry as well, the listing tells whether both spellings are stored.
+  std::string stored_spelling(const std::string& path);
+
   ResolvedNames& resolved() { return resolved_; }
 
  private:
+  enum class CaseRule : std::uint8_t { unknown, tells_apart, folds };
+
+  // The listing of `directory`, read on first use; null when it cannot be read, with
+  // `listing_error` then set to the errno of the refusal.
+  const DirectoryListing* listing_of(const std::string& directory, int& listing_error);
+  CaseRule case_rule_of(const NameParts& parts);
+
   std::map<std::string, DirectoryListing> listings_;
+  std::map<std::string, CaseRule> case_rules_;  // by directory
+  // The entries made in the run, by directory and upper-case spelling: where the directory
+  // folds case, each is stored as it was made, whatever spelling the listing still shows.
+  std::map<std::string, std::string> created_;
   ResolvedNames resolved_;
 };
 

@@ -139,23 +139,66 @@ void open_closed_standard_streams() {
   }
 }
 
+constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
+
+std::int64_t nanoseconds_of(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * nanoseconds_per_second + time.tv_nsec;
+}
+
+timespec timespec_of(std::int64_t nanoseconds) {
+  // Whole seconds rounded down, so that the nanoseconds are never negative.
+  std::int64_t seconds = nanoseconds / nanoseconds_per_second;
+  std::int64_t rest = nanoseconds % nanoseconds_per_second;
+  if (rest < 0) {
+    --seconds;
+    rest += nanoseconds_per_second;
+  }
+  timespec time{};
+  time.tv_sec = static_cast<time_t>(seconds);
+  time.tv_nsec = static_cast<long>(rest);
+  return time;
+}
+
+std::uint32_t permissions_of(mode_t mode) {
+  return static_cast<std::uint32_t>(mode & 07777);
+}
+
 FileState state_of(const struct stat& status) {
   FileState state;
   state.volume = static_cast<std::uint64_t>(status.st_dev);
   state.index = static_cast<std::uint64_t>(status.st_ino);
   state.size = static_cast<std::uint64_t>(status.st_size);
-  state.change_time =
-      static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+  state.change_time = nanoseconds_of(status.st_ctim);
   state.links = static_cast<std::uint64_t>(status.st_nlink);
+  state.permissions = permissions_of(status.st_mode);
+  state.modified_time = nanoseconds_of(status.st_mtim);
   return state;
+}
+
+// Whether the system refused a request as one the file system does not know.
+bool unsupported(int error_number) {
+  return error_number == EINVAL || error_number == ENOSYS || error_number == EOPNOTSUPP ||
+         error_number == ENOTSUP;
 }
 
 // Renames without taking the place of an entry of the new name: 0, or the errno value.
 int renamed_exclusively(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-  // A file system that cannot refuse to replace: the new name is looked at first, which leaves
-  // a moment in which a file made under it would be replaced.
+  if (!unsupported(errno)) return errno;
+  // A second name that the system refuses to give where one stands, then the first one taken
+  // away: a stop in between leaves the file under both names, never another file replaced.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return 0;
+    const int refusal = errno;
+    ::unlink(to.c_str());
+    return refusal;
+  }
+  if (errno == EEXIST || errno == ENOENT || errno == ENOTDIR || errno == ENOSPC || errno == EROFS ||
+      errno == EACCES) {
+    return errno;
+  }
+  // A file system with neither (FAT, exFAT): the new name is looked at first, which leaves a
+  // moment in which a file made under it would be replaced.
   struct stat status {};
   if (::lstat(to.c_str(), &status) == 0) return EEXIST;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
@@ -235,6 +278,18 @@ EntryKind kind_of(mode_t mode) {
 }
 
 }  // namespace
+
+void PosixPlatform::describe(const struct stat& status, EntryStatus& entry) {
+  entry.kind = kind_of(status.st_mode);
+  entry.length = static_cast<std::uint64_t>(status.st_size);
+  entry.links = static_cast<std::uint32_t>(status.st_nlink);
+  entry.writable = permits(status, S_IWUSR, S_IWGRP, S_IWOTH);
+  entry.permissions = permissions_of(status.st_mode);
+  entry.modified_time = nanoseconds_of(status.st_mtim);
+  entry.change_time = nanoseconds_of(status.st_ctim);
+  entry.volume = static_cast<std::uint64_t>(status.st_dev);
+  entry.index = static_cast<std::uint64_t>(status.st_ino);
+}
 
 bool PosixPlatform::permits(const struct stat& status, mode_t user, mode_t group, mode_t others) {
   if (!identity_known_) {
@@ -318,10 +373,7 @@ EntryStatus PosixPlatform::inspect_entry(const std::string& name) {
     if (refusal != IoError::file_missing) result.error = refusal;
     return result;
   }
-  result.kind = kind_of(status.st_mode);
-  result.length = static_cast<std::uint64_t>(status.st_size);
-  result.links = static_cast<std::uint32_t>(status.st_nlink);
-  result.writable = permits(status, S_IWUSR, S_IWGRP, S_IWOTH);
+  describe(status, result);
   return result;
 }
 
@@ -550,6 +602,145 @@ std::vector<std::string> PosixPlatform::directory_entries() {
   return posix::entry_names(".");
 }
 
+// --- Exact entries -----------------------------------------------------------------------
+
+std::int64_t PosixPlatform::file_time_now() {
+  // The clock the kernel stamps inodes with; a finer one could run ahead of the stamps.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return nanoseconds_of(now);
+}
+
+EntryStatus PosixPlatform::inspect_exact(const std::string& name) {
+  EntryStatus result;
+  // Where the directory matches names itself, the entry it matches, as stored.
+  const std::string spelling = directories_.stored_spelling(name);
+  struct stat status {};
+  if (::fstatat(AT_FDCWD, spelling.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    const Refusal refusal = refusal_of(errno, Operation::open, spelling);
+    // A missing entry is no refusal; a missing directory on the way to it is.
+    if (refusal != IoError::file_missing) result.error = refusal;
+    return result;
+  }
+  result.entry = posix::split_name(spelling).entry;
+  describe(status, result);
+  return result;
+}
+
+OpenResult PosixPlatform::open_exact(const std::string& name, FileAccess access) {
+  OpenResult result;
+  const std::string spelling = directories_.stored_spelling(name);
+  struct stat looked {};
+  if (::fstatat(AT_FDCWD, spelling.c_str(), &looked, AT_SYMLINK_NOFOLLOW) != 0) {
+    result.error = refusal_of(errno, Operation::open, spelling);
+    return result;
+  }
+  result.entry = posix::split_name(spelling).entry;
+  if (S_ISLNK(looked.st_mode)) {
+    result.error = IoError::symbolic_link;
+    return result;
+  }
+  if (const Refusal refusal = kind_refusal_of(looked.st_mode); refusal != IoError::none) {
+    result.error = refusal;
+    return result;
+  }
+  const int flags = open_flags_of(access) | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+  // Without waiting, should a FIFO have taken the name since the look.
+  const int opened = ::open(spelling.c_str(), flags | O_NONBLOCK);
+  if (opened < 0) {
+    result.error = open_refusal_of(errno, flags, spelling);
+    return result;
+  }
+  struct stat status {};
+  if (::fstat(opened, &status) != 0) {
+    result.error = refusal_of(errno, Operation::open);
+  } else if (status.st_dev != looked.st_dev || status.st_ino != looked.st_ino) {
+    result.error = IoError::file_changed;
+  } else {
+    result.error = kind_refusal_of(status.st_mode);
+  }
+  if (result.error != IoError::none) {
+    ::close(opened);
+    return result;
+  }
+  result.handle = opened;
+  return result;
+}
+
+OpenResult PosixPlatform::create_exact(const std::string& name, std::uint32_t permissions) {
+  OpenResult result;
+  const auto mode = static_cast<mode_t>(permissions & 07777);
+  const int created =
+      ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, mode);
+  if (created < 0) {
+    result.error = refusal_of(errno, Operation::create, name);
+    return result;
+  }
+  directories_.note_created(name);
+  result.entry = posix::split_name(name).entry;
+  // The umask took bits away; they are given back.
+  if (const Refusal refusal = set_permissions(created, permissions); refusal != IoError::none) {
+    ::close(created);
+    ::unlink(name.c_str());
+    result.error = refusal;
+    return result;
+  }
+  result.handle = created;
+  return result;
+}
+
+Refusal PosixPlatform::flush_handle(FileHandle file) {
+  return flush_refusal(synced(file, ::fsync));
+}
+
+Refusal PosixPlatform::set_permissions(FileHandle file, std::uint32_t permissions) {
+  const auto mode = static_cast<mode_t>(permissions & 07777);
+  // A file system that keeps one mode for all its files (FAT, exFAT) refuses every change,
+  // even to the mode a file already has.
+  struct stat status {};
+  if (::fstat(file, &status) == 0 && (status.st_mode & 07777) == mode) return IoError::none;
+  if (::fchmod(file, mode) != 0) return refusal_of(errno, Operation::write);
+  return IoError::none;
+}
+
+Refusal PosixPlatform::set_modified_time(FileHandle file, std::int64_t modified_time) {
+  timespec times[2] = {{0, UTIME_OMIT}, timespec_of(modified_time)};
+  if (::futimens(file, times) != 0) return refusal_of(errno, Operation::write);
+  return IoError::none;
+}
+
+Refusal PosixPlatform::rename_exclusively(const std::string& from, const std::string& to) {
+  if (const int refusal = renamed_exclusively(from, to); refusal != 0) {
+    // As a create: no room is a full directory, and a missing entry is told from a missing
+    // directory by `from`.
+    return refusal_of(refusal, Operation::create, from);
+  }
+  directories_.resolved().forget(from);
+  directories_.note_created(to);
+  return IoError::none;
+}
+
+FileSystem::LinkTarget PosixPlatform::read_link(const std::string& name) {
+  std::string target(PATH_MAX, '\0');
+  for (;;) {
+    const ssize_t length = ::readlinkat(AT_FDCWD, name.c_str(), target.data(), target.size());
+    if (length < 0) return {refusal_of(errno, Operation::open, name), ""};
+    if (static_cast<std::size_t>(length) < target.size()) {
+      target.resize(static_cast<std::size_t>(length));
+      return {IoError::none, target};
+    }
+    target.resize(target.size() * 2);  // the target may have been cut; try with more room
+  }
+}
+
+Refusal PosixPlatform::make_link(const std::string& name, const std::string& target) {
+  if (::symlinkat(target.c_str(), AT_FDCWD, name.c_str()) != 0) {
+    return refusal_of(errno, Operation::create, name);
+  }
+  directories_.note_created(name);
+  return IoError::none;
+}
+
 // --- Console -----------------------------------------------------------------------------
 
 bool PosixPlatform::console_is_interactive() {
@@ -605,6 +796,23 @@ ClockReading PosixPlatform::read_clock() {
   reading.minute = local.tm_min;
   reading.second = local.tm_sec;
   reading.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+  return reading;
+}
+
+ClockReading PosixPlatform::local_time_of(std::int64_t nanoseconds) {
+  // Whole seconds, rounded down also before 1970.
+  std::int64_t seconds = nanoseconds / 1'000'000'000;
+  if (nanoseconds % 1'000'000'000 < 0) --seconds;
+  const auto since_1970 = static_cast<time_t>(seconds);
+  tm local{};
+  ClockReading reading;
+  if (::localtime_r(&since_1970, &local) == nullptr) return reading;
+  reading.year = local.tm_year + 1900;
+  reading.month = local.tm_mon + 1;
+  reading.day = local.tm_mday;
+  reading.hour = local.tm_hour;
+  reading.minute = local.tm_min;
+  reading.second = local.tm_sec;
   return reading;
 }
 

@@ -52,6 +52,16 @@ class PosixPlatform final : public Platform {
   Refusal flush_file(const std::string& entry) override;
   Refusal flush_directory() override;
   std::vector<std::string> directory_entries() override;
+  std::int64_t file_time_now() override;
+  EntryStatus inspect_exact(const std::string& name) override;
+  OpenResult open_exact(const std::string& name, FileAccess access) override;
+  OpenResult create_exact(const std::string& name, std::uint32_t permissions) override;
+  Refusal flush_handle(FileHandle file) override;
+  Refusal set_permissions(FileHandle file, std::uint32_t permissions) override;
+  Refusal set_modified_time(FileHandle file, std::int64_t modified_time) override;
+  Refusal rename_exclusively(const std::string& from, const std::string& to) override;
+  LinkTarget read_link(const std::string& name) override;
+  Refusal make_link(const std::string& name, const std::string& target) override;
 
   bool console_is_interactive() override;
   void clear_screen() override;
@@ -62,6 +72,7 @@ class PosixPlatform final : public Platform {
   std::string error_text(const Refusal& refusal) override;
 
   ClockReading read_clock() override;
+  ClockReading local_time_of(std::int64_t nanoseconds) override;
   std::vector<std::string> environment() override;
   Refusal check_program(const std::string& path) override;
   OwnDirectory own_directory() override;
@@ -78,6 +89,8 @@ class PosixPlatform final : public Platform {
   // Whether the tool's user may do what the bits name (for its own files, its group's, any
   // other's), read off the entry's owner and mode: one look at the entry tells, no open.
   bool permits(const struct stat& status, mode_t user, mode_t group, mode_t others);
+  // Fills in what a look at the entry tells: its kind, length, links, modes, times, identity.
+  void describe(const struct stat& status, EntryStatus& entry);
 
   posix::DirectoryCache directories_;
   bool identity_known_ = false;

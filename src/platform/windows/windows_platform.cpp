@@ -119,6 +119,32 @@ std::uint64_t joined(DWORD high, DWORD low) {
   return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
+// The system counts file times in 100-nanosecond steps since 1601; every platform speaks
+// nanoseconds since 1970.
+constexpr std::int64_t steps_before_1970 = 116'444'736'000'000'000;
+constexpr std::int64_t nanoseconds_per_step = 100;
+
+std::int64_t nanoseconds_of(const FILETIME& time) {
+  const auto steps = static_cast<std::int64_t>(joined(time.dwHighDateTime, time.dwLowDateTime));
+  return (steps - steps_before_1970) * nanoseconds_per_step;
+}
+
+FILETIME file_time_of(std::int64_t nanoseconds) {
+  // Rounded down to a whole step, also before 1970.
+  std::int64_t steps = nanoseconds / nanoseconds_per_step;
+  if (nanoseconds % nanoseconds_per_step < 0) --steps;
+  const auto since_1601 = static_cast<std::uint64_t>(steps + steps_before_1970);
+  FILETIME time{};
+  time.dwLowDateTime = static_cast<DWORD>(since_1601 & 0xFFFFFFFFu);
+  time.dwHighDateTime = static_cast<DWORD>(since_1601 >> 32);
+  return time;
+}
+
+// The system keeps whether a file may be written, not permission bits.
+std::uint32_t permissions_of(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+}
+
 // The state of an open handle: the last-write time stands for the change time, which this
 // system does not keep; a rename leaves it as it was, a write or a cut moves it.
 FileState state_of_handle(HANDLE handle) {
@@ -130,9 +156,10 @@ FileState state_of_handle(HANDLE handle) {
   state.volume = information.dwVolumeSerialNumber;
   state.index = joined(information.nFileIndexHigh, information.nFileIndexLow);
   state.size = joined(information.nFileSizeHigh, information.nFileSizeLow);
-  state.change_time = static_cast<std::int64_t>(joined(information.ftLastWriteTime.dwHighDateTime,
-                                                       information.ftLastWriteTime.dwLowDateTime));
+  state.change_time = nanoseconds_of(information.ftLastWriteTime);
   state.links = information.nNumberOfLinks;
+  state.permissions = permissions_of(information.dwFileAttributes);
+  state.modified_time = state.change_time;
   FILE_STANDARD_INFO standard{};
   if (::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) != 0 &&
       standard.DeletePending != FALSE) {
@@ -149,6 +176,16 @@ FileState state_of_entry(const std::string& name) {
   const FileState state = state_of_handle(handle);
   ::CloseHandle(handle);
   return state;
+}
+
+// The spelling the directory keeps, for what the preview shows; the run's names hold no
+// wildcard, so this finds the one entry. "" when there is none.
+std::string stored_spelling(const std::string& name) {
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = ::FindFirstFileA(name.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return "";
+  ::FindClose(search);
+  return found.cFileName;
 }
 
 // Sets an environment variable for as long as the object lives, then puts back what it was.
@@ -252,18 +289,22 @@ void* WindowsPlatform::handle_of(FileHandle file) const {
 
 // --- Files -------------------------------------------------------------------------------
 
+FileHandle WindowsPlatform::adopt(void* handle) {
+  const auto free_slot = std::find(handles_.begin(), handles_.end(), nullptr);
+  if (free_slot != handles_.end()) {
+    *free_slot = handle;
+    return static_cast<FileHandle>(free_slot - handles_.begin());
+  }
+  handles_.push_back(handle);
+  return static_cast<FileHandle>(handles_.size() - 1);
+}
+
 OpenResult WindowsPlatform::open_file(const std::string& name, FileAccess access) {
   // The system matches the name without regard to case itself.
   Refusal refusal;
   const HANDLE handle = open_disk_file(name, access, refusal);
   if (handle == nullptr) return OpenResult{-1, refusal, {}};
-  const auto free_slot = std::find(handles_.begin(), handles_.end(), nullptr);
-  if (free_slot != handles_.end()) {
-    *free_slot = handle;
-    return OpenResult{static_cast<FileHandle>(free_slot - handles_.begin()), IoError::none, {}};
-  }
-  handles_.push_back(handle);
-  return OpenResult{static_cast<FileHandle>(handles_.size() - 1), IoError::none, {}};
+  return OpenResult{adopt(handle), IoError::none, {}};
 }
 
 EntryStatus WindowsPlatform::inspect_entry(const std::string& name) {
@@ -295,16 +336,14 @@ EntryStatus WindowsPlatform::inspect_entry(const std::string& name) {
     result.length = joined(information.nFileSizeHigh, information.nFileSizeLow);
     result.links = information.nNumberOfLinks;
     result.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    result.permissions = permissions_of(attributes);
+    result.modified_time = nanoseconds_of(information.ftLastWriteTime);
+    result.change_time = result.modified_time;
+    result.volume = information.dwVolumeSerialNumber;
+    result.index = joined(information.nFileIndexHigh, information.nFileIndexLow);
   }
   ::CloseHandle(handle);
-  // The spelling the directory keeps, for what the preview shows; the run's names hold no
-  // wildcard, so this finds the one entry.
-  WIN32_FIND_DATAA found{};
-  const HANDLE search = ::FindFirstFileA(name.c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    result.entry = found.cFileName;
-    ::FindClose(search);
-  }
+  result.entry = stored_spelling(name);
   return result;
 }
 
@@ -534,6 +573,98 @@ std::vector<std::string> WindowsPlatform::directory_entries() {
   return names;
 }
 
+// --- Exact entries -----------------------------------------------------------------------
+
+std::int64_t WindowsPlatform::file_time_now() {
+  // The clock the file systems stamp with; the precise one could run ahead of the stamps.
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  return nanoseconds_of(now);
+}
+
+EntryStatus WindowsPlatform::inspect_exact(const std::string& name) {
+  // The system's own match is the only one there is, and the look already tells the spelling
+  // stored.
+  return inspect_entry(name);
+}
+
+OpenResult WindowsPlatform::open_exact(const std::string& name, FileAccess access) {
+  // The entry itself, never what a link leads to: opening it so reads nothing of any file,
+  // and the kind is looked at on the handle before anything is read or written.
+  const bool writing = access != FileAccess::read_only;
+  const HANDLE handle = ::CreateFileA(
+      name.c_str(), desired_access_of(access), writing ? default_sharing : reading_sharing, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const Refusal refusal = system_refusal(Operation::open);
+    return OpenResult{-1, refusal, refusal == IoError::file_missing ? "" : stored_spelling(name)};
+  }
+  Refusal refusal = kind_refusal_of(handle, true);
+  if (refusal == IoError::none)
+    return OpenResult{adopt(handle), IoError::none, stored_spelling(name)};
+  ::CloseHandle(handle);
+  return OpenResult{-1, refusal, stored_spelling(name)};
+}
+
+OpenResult WindowsPlatform::create_exact(const std::string& name, std::uint32_t) {
+  // Writable until set_permissions: a read-only file could not be written through others'
+  // handles, and the caller writes it first.
+  const HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, default_sharing,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return OpenResult{-1, system_refusal(Operation::create), {}};
+  return OpenResult{adopt(handle), IoError::none, stored_spelling(name)};
+}
+
+Refusal WindowsPlatform::flush_handle(FileHandle file) {
+  const HANDLE handle = handle_of(file);
+  if (handle == nullptr) return IoError::other;
+  if (::FlushFileBuffers(handle) == 0) return system_refusal(Operation::write);
+  return IoError::none;
+}
+
+Refusal WindowsPlatform::set_permissions(FileHandle file, std::uint32_t permissions) {
+  const HANDLE handle = handle_of(file);
+  if (handle == nullptr) return IoError::other;
+  FILE_BASIC_INFO basic{};
+  if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) == 0) {
+    return system_refusal(Operation::read);
+  }
+  const bool read_only = (permissions & 0200) == 0;
+  DWORD attributes = basic.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (read_only) attributes |= FILE_ATTRIBUTE_READONLY;
+  if (attributes == basic.FileAttributes) return IoError::none;
+  // Times of 0 are left as they are.
+  FILE_BASIC_INFO changed{};
+  changed.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  if (::SetFileInformationByHandle(handle, FileBasicInfo, &changed, sizeof changed) == 0) {
+    return system_refusal(Operation::create);
+  }
+  return IoError::none;
+}
+
+Refusal WindowsPlatform::set_modified_time(FileHandle file, std::int64_t modified_time) {
+  const HANDLE handle = handle_of(file);
+  if (handle == nullptr) return IoError::other;
+  const FILETIME time = file_time_of(modified_time);
+  if (::SetFileTime(handle, nullptr, nullptr, &time) == 0) return system_refusal(Operation::create);
+  return IoError::none;
+}
+
+Refusal WindowsPlatform::rename_exclusively(const std::string& from, const std::string& to) {
+  // Without leave to replace, the system refuses a name it matches to an entry.
+  if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0) return IoError::none;
+  return system_refusal(Operation::create);
+}
+
+FileSystem::LinkTarget WindowsPlatform::read_link(const std::string&) {
+  // The links of this system need rights a person seldom has; the tool restores none.
+  return {IoError::other, ""};
+}
+
+Refusal WindowsPlatform::make_link(const std::string&, const std::string&) {
+  return IoError::other;
+}
+
 // --- Console -----------------------------------------------------------------------------
 
 bool WindowsPlatform::console_is_interactive() {
@@ -616,6 +747,18 @@ ClockReading WindowsPlatform::read_clock() {
   ::GetLocalTime(&now);
   return ClockReading{
       now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
+}
+
+ClockReading WindowsPlatform::local_time_of(std::int64_t nanoseconds) {
+  const FILETIME time = file_time_of(nanoseconds);
+  SYSTEMTIME universal{};
+  SYSTEMTIME local{};
+  if (::FileTimeToSystemTime(&time, &universal) == 0 ||
+      ::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local) == 0) {
+    return ClockReading{};
+  }
+  return ClockReading{local.wYear,   local.wMonth,  local.wDay, local.wHour,
+                      local.wMinute, local.wSecond, 0};
 }
 
 std::vector<std::string> WindowsPlatform::environment() {

@@ -40,6 +40,16 @@ class WindowsPlatform final : public Platform {
   Refusal flush_file(const std::string& entry) override;
   Refusal flush_directory() override;
   std::vector<std::string> directory_entries() override;
+  std::int64_t file_time_now() override;
+  EntryStatus inspect_exact(const std::string& name) override;
+  OpenResult open_exact(const std::string& name, FileAccess access) override;
+  OpenResult create_exact(const std::string& name, std::uint32_t permissions) override;
+  Refusal flush_handle(FileHandle file) override;
+  Refusal set_permissions(FileHandle file, std::uint32_t permissions) override;
+  Refusal set_modified_time(FileHandle file, std::int64_t modified_time) override;
+  Refusal rename_exclusively(const std::string& from, const std::string& to) override;
+  LinkTarget read_link(const std::string& name) override;
+  Refusal make_link(const std::string& name, const std::string& target) override;
 
   bool console_is_interactive() override;
   void clear_screen() override;
@@ -50,6 +60,7 @@ class WindowsPlatform final : public Platform {
   std::string error_text(const Refusal& refusal) override;
 
   ClockReading read_clock() override;
+  ClockReading local_time_of(std::int64_t nanoseconds) override;
   std::vector<std::string> environment() override;
   Refusal check_program(const std::string& path) override;
   OwnDirectory own_directory() override;
@@ -64,6 +75,8 @@ class WindowsPlatform final : public Platform {
   // The system's file handles (HANDLE, kept as void* so that <windows.h> stays out of this
   // header), indexed by the FileHandle numbers handed out; a closed slot holds nullptr.
   void* handle_of(FileHandle file) const;
+  // A slot for a handle just opened: the first free one, else a new one.
+  FileHandle adopt(void* handle);
   std::vector<void*> handles_;
   void* directory_lock_ = nullptr;  // the semaphore taken for the current directory, if any
   unsigned int saved_error_mode_ = 0;

@@ -1,0 +1,505 @@
+#include "journal/journal_codec.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "assign/summary_report.h"
+#include "platform/name_match.h"
+
+namespace brenthusk::journal_format {
+
+namespace {
+
+void put_u32(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFFu);
+}
+
+void put_u64(std::string& out, std::uint64_t value) {
+  for (int shift = 0; shift < 64; shift += 8) out += static_cast<char>((value >> shift) & 0xFFu);
+}
+
+void put_i64(std::string& out, std::int64_t value) {
+  put_u64(out, static_cast<std::uint64_t>(value));
+}
+
+void put_flag(std::string& out, bool value) {
+  out += static_cast<char>(value ? 1 : 0);
+}
+
+void put_text(std::string& out, const std::string& text) {
+  put_u64(out, text.size());
+  out += text;
+}
+
+std::uint64_t little_endian(std::string_view bytes) {
+  std::uint64_t value = 0;
+  for (std::size_t index = bytes.size(); index-- > 0;) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[index]);
+  }
+  return value;
+}
+
+// Reads the body front to back; any read past its end marks it broken and gives nothing, so
+// that a count read from a damaged body never makes a read reach past it.
+class BodyReader {
+ public:
+  explicit BodyReader(std::string_view body) : rest_(body) {}
+
+  std::uint64_t u64() { return little_endian(take(8)); }
+  std::int64_t i64() { return static_cast<std::int64_t>(u64()); }
+  std::uint32_t u32() { return static_cast<std::uint32_t>(little_endian(take(4))); }
+  unsigned char byte() {
+    const std::string_view taken = take(1);
+    return taken.empty() ? 0 : static_cast<unsigned char>(taken[0]);
+  }
+  bool flag() {
+    const std::string_view byte = take(1);
+    if (!byte.empty() && byte[0] != 0 && byte[0] != 1) broken_ = true;
+    return !byte.empty() && byte[0] == 1;
+  }
+  std::string text() {
+    const std::uint64_t length = u64();
+    if (length > rest_.size()) {
+      broken_ = true;
+      return {};
+    }
+    return std::string(take(static_cast<std::size_t>(length)));
+  }
+  ListKind list_kind() {
+    const unsigned char kind = byte();
+    if (kind > static_cast<unsigned char>(ListKind::symbolic_link)) broken_ = true;
+    return static_cast<ListKind>(kind);
+  }
+  // The next `count` bytes as a body of their own.
+  BodyReader part(std::uint64_t count) {
+    if (count > rest_.size()) {
+      broken_ = true;
+      return BodyReader(std::string_view());
+    }
+    return BodyReader(take(static_cast<std::size_t>(count)));
+  }
+  bool at_end() const { return rest_.empty(); }
+  bool broken() const { return broken_; }
+  bool whole() const { return !broken_ && rest_.empty(); }
+
+ private:
+  std::string_view take(std::size_t count) {
+    if (broken_ || count > rest_.size()) {
+      broken_ = true;
+      return {};
+    }
+    const std::string_view taken = rest_.substr(0, count);
+    rest_.remove_prefix(count);
+    return taken;
+  }
+
+  std::string_view rest_;
+  bool broken_ = false;
+};
+
+void put_patches(std::string& body, const JournalFile& file) {
+  put_u64(body, file.patches.size());
+  for (const JournalPatch& patch : file.patches) {
+    put_u64(body, patch.offset);
+    put_text(body, patch.old_bytes);
+    put_text(body, patch.new_bytes);
+  }
+  put_u64(body, file.overridden.size());
+  for (const JournalWrite& write : file.overridden) {
+    put_u64(body, write.offset);
+    put_text(body, write.bytes);
+  }
+}
+
+// Patches and overridden writes, as far as they are there whole; false when not all are.
+bool read_patches(BodyReader& reader, JournalFile& file) {
+  // Each patch takes bytes of the body, so the counts cannot outrun it.
+  const std::uint64_t patch_count = reader.u64();
+  for (std::uint64_t index = 0; index < patch_count && !reader.broken(); ++index) {
+    JournalPatch patch;
+    patch.offset = reader.u64();
+    patch.old_bytes = reader.text();
+    patch.new_bytes = reader.text();
+    if (reader.broken()) return false;
+    file.patches.push_back(std::move(patch));
+  }
+  const std::uint64_t write_count = reader.u64();
+  for (std::uint64_t index = 0; index < write_count && !reader.broken(); ++index) {
+    JournalWrite write;
+    write.offset = reader.u64();
+    write.bytes = reader.text();
+    if (reader.broken()) return false;
+    file.overridden.push_back(std::move(write));
+  }
+  return !reader.broken();
+}
+
+void put_identity(std::string& body, const ListIdentity& identity) {
+  put_u64(body, identity.volume);
+  put_u64(body, identity.index);
+  put_u64(body, identity.size);
+  put_i64(body, identity.change_time);
+}
+
+ListIdentity read_identity(BodyReader& reader) {
+  ListIdentity identity;
+  identity.volume = reader.u64();
+  identity.index = reader.u64();
+  identity.size = reader.u64();
+  identity.change_time = reader.i64();
+  return identity;
+}
+
+std::string run_summary(const JournalEntry& entry) {
+  std::string summary;
+  put_i64(summary, entry.run_time);
+  put_u32(summary, entry.record_count);
+  put_text(summary, entry.list_entry);
+  put_u64(summary, entry.files.size());
+  for (const JournalFile& file : entry.files) {
+    put_text(summary, file.entry);
+    put_flag(summary, file.existed);
+  }
+  put_text(summary, entry.report_entry);
+  put_flag(summary, entry.report_existed);
+  return summary;
+}
+
+void put_run_body(std::string& body, const JournalEntry& entry) {
+  body += static_cast<char>(EntryKind::run);
+  const std::string summary = run_summary(entry);
+  put_u64(body, summary.size());
+  body += summary;
+  for (const JournalFile& file : entry.files) {
+    put_u64(body, file.old_length);
+    put_u64(body, file.new_length);
+    put_u32(body, file.old_permissions);
+    put_i64(body, file.old_modified_time);
+    put_patches(body, file);
+  }
+  put_text(body, entry.old_report);
+  put_u32(body, entry.report_permissions);
+  put_i64(body, entry.report_modified_time);
+  put_text(body, entry.new_report);
+  body += static_cast<char>(entry.list_kind);
+  put_text(body, entry.list_link_target);
+  put_u32(body, entry.list_permissions);
+  put_i64(body, entry.list_modified_time);
+  put_identity(body, entry.list_read_as);
+  put_text(body, entry.list_bytes);
+}
+
+bool read_summary(BodyReader& reader, JournalEntry& entry) {
+  BodyReader summary = reader.part(reader.u64());
+  entry.run_time = summary.i64();
+  entry.record_count = summary.u32();
+  entry.list_entry = summary.text();
+  // Each file takes bytes of the summary, so the count cannot outrun it.
+  const std::uint64_t file_count = summary.u64();
+  for (std::uint64_t index = 0; index < file_count && !summary.broken(); ++index) {
+    JournalFile file;
+    file.entry = summary.text();
+    file.existed = summary.flag();
+    entry.files.push_back(std::move(file));
+  }
+  entry.report_entry = summary.text();
+  entry.report_existed = summary.flag();
+  if (!summary.whole()) {
+    entry.files.clear();
+    return false;
+  }
+  return true;
+}
+
+// A run of version 3 as far as it is there: the summary, then the files whose details are
+// whole. Gives how many files were read whole.
+std::size_t read_run_details(BodyReader& reader, JournalEntry& entry) {
+  std::size_t files_read = 0;
+  for (JournalFile& file : entry.files) {
+    file.old_length = reader.u64();
+    file.new_length = reader.u64();
+    file.old_permissions = reader.u32();
+    file.old_modified_time = reader.i64();
+    if (!read_patches(reader, file)) return files_read;
+    ++files_read;
+  }
+  entry.old_report = reader.text();
+  entry.report_permissions = reader.u32();
+  entry.report_modified_time = reader.i64();
+  entry.new_report = reader.text();
+  entry.list_kind = reader.list_kind();
+  entry.list_link_target = reader.text();
+  entry.list_permissions = reader.u32();
+  entry.list_modified_time = reader.i64();
+  entry.list_read_as = read_identity(reader);
+  entry.list_bytes = reader.text();
+  return files_read;
+}
+
+std::optional<JournalEntry> decode_run(BodyReader& reader) {
+  JournalEntry entry;
+  if (!read_summary(reader, entry)) return std::nullopt;
+  read_run_details(reader, entry);
+  if (!reader.whole()) return std::nullopt;
+  return entry;
+}
+
+// Versions 1 and 2: each file whole in its turn, then the report and the list. No modes,
+// times or new report.
+std::optional<JournalEntry> decode_early_run(BodyReader& reader, std::uint32_t version) {
+  JournalEntry entry;
+  entry.version = version;
+  const std::uint64_t file_count = reader.u64();
+  for (std::uint64_t file_index = 0; file_index < file_count && !reader.broken(); ++file_index) {
+    JournalFile file;
+    file.entry = reader.text();
+    file.existed = reader.flag();
+    file.old_length = reader.u64();
+    file.new_length = reader.u64();
+    read_patches(reader, file);
+    entry.files.push_back(std::move(file));
+  }
+  entry.report_entry = reader.text();
+  entry.report_existed = reader.flag();
+  entry.old_report = reader.text();
+  entry.list_entry = reader.text();
+  entry.list_bytes = reader.text();
+  if (!reader.whole()) return std::nullopt;
+  return entry;
+}
+
+void put_list_record(std::string& body, const ListRecord& record) {
+  put_text(body, record.entry);
+  put_u64(body, record.length);
+  put_u32(body, record.crc);
+  body += static_cast<char>(record.kind);
+  put_text(body, record.link_target);
+  put_identity(body, record.stored_as);
+}
+
+ListRecord read_list_record(BodyReader& reader, std::uint32_t version) {
+  ListRecord record;
+  record.entry = reader.text();
+  record.length = reader.u64();
+  record.crc = reader.u32();
+  if (version < 3) return record;
+  record.kind = reader.list_kind();
+  record.link_target = reader.text();
+  record.stored_as = read_identity(reader);
+  return record;
+}
+
+bool is_list_name(std::string_view name) {
+  return platform::same_name_ignoring_case(name, "VOXLIST.LST");
+}
+
+// A body that is what this tool writes, read whole; the kind's field of `decoded` filled.
+bool read_body_of_kind(BodyReader& reader, std::uint32_t version, DecodedBody& decoded) {
+  switch (decoded.kind) {
+    case EntryKind::run: {
+      std::optional<JournalEntry> entry =
+          version < 3 ? decode_early_run(reader, version) : decode_run(reader);
+      if (!entry || !is_consistent(*entry)) return false;
+      decoded.entry = std::move(*entry);
+      return true;
+    }
+    case EntryKind::list_put_back:
+      decoded.record = read_list_record(reader, version);
+      return reader.whole() && is_list_name(decoded.record.entry);
+    case EntryKind::undo_intent: {
+      UndoIntent& intent = decoded.intent;
+      intent.run_start = reader.u64();
+      intent.run_length = reader.u64();
+      intent.run_crc = reader.u32();
+      intent.entries_start = reader.u64();
+      intent.journal_goes = reader.flag();
+      intent.puts_list_back = reader.flag();
+      if (intent.puts_list_back) intent.list = read_list_record(reader, version);
+      return reader.whole() && intent.entries_start <= intent.run_start &&
+             (!intent.puts_list_back || is_list_name(intent.list.entry));
+    }
+    case EntryKind::undo_done: {
+      UndoDone& done = decoded.done;
+      done.intent_start = reader.u64();
+      done.put_list_back = reader.flag();
+      if (done.put_list_back) done.list = read_list_record(reader, version);
+      return reader.whole() && (!done.put_list_back || is_list_name(done.list.entry));
+    }
+    case EntryKind::runs_dropped:
+      decoded.dropped.count = reader.u64();
+      decoded.dropped.newest_run_time = reader.i64();
+      return reader.whole();
+  }
+  return false;
+}
+
+// The run writes only files of these names, in any case.
+bool is_data_file_name(std::string_view name) {
+  if (platform::same_name_ignoring_case(name, "SURFACE.DAT") ||
+      platform::same_name_ignoring_case(name, "VOXEL.DAT")) {
+    return true;
+  }
+  if (name.size() != 12 || !platform::same_name_ignoring_case(name.substr(0, 5), "TILES") ||
+      !platform::same_name_ignoring_case(name.substr(8), ".ART")) {
+    return false;
+  }
+  return std::all_of(name.begin() + 5, name.begin() + 8,
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_consistent_file(const JournalFile& file) {
+  if (!is_data_file_name(file.entry)) return false;
+  if (file.new_length < file.old_length || (!file.existed && file.old_length != 0)) return false;
+  std::vector<const JournalPatch*> sorted;
+  std::uint64_t highest_end = file.old_length;
+  for (const JournalPatch& patch : file.patches) {
+    if (patch.new_bytes.empty()) return false;
+    if (patch.offset > std::numeric_limits<std::uint64_t>::max() - patch.new_bytes.size()) {
+      return false;
+    }
+    const std::uint64_t end = patch.offset + patch.new_bytes.size();
+    const std::uint64_t below_old_end =
+        patch.offset >= file.old_length ? 0 : std::min(end, file.old_length) - patch.offset;
+    if (patch.old_bytes.size() != below_old_end) return false;
+    highest_end = std::max(highest_end, end);
+    sorted.push_back(&patch);
+  }
+  if (highest_end != file.new_length) return false;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const JournalPatch* a, const JournalPatch* b) { return a->offset < b->offset; });
+  for (std::size_t index = 1; index < sorted.size(); ++index) {
+    const JournalPatch& before = *sorted[index - 1];
+    if (before.offset + before.new_bytes.size() > sorted[index]->offset) return false;
+  }
+  // An overridden write lies where the patches say the run wrote.
+  for (const JournalWrite& write : file.overridden) {
+    if (write.bytes.empty() ||
+        write.offset > std::numeric_limits<std::uint64_t>::max() - write.bytes.size()) {
+      return false;
+    }
+    for (std::uint64_t position = write.offset; position < write.offset + write.bytes.size();) {
+      const auto after = std::upper_bound(
+          sorted.begin(), sorted.end(), position,
+          [](std::uint64_t at, const JournalPatch* patch) { return at < patch->offset; });
+      if (after == sorted.begin()) return false;
+      const JournalPatch& covering = **(after - 1);
+      const std::uint64_t end = covering.offset + covering.new_bytes.size();
+      if (position >= end) return false;
+      position = end;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string encode_body(const JournalEntry& entry) {
+  // The large parts, so that the body is made in one piece.
+  std::size_t hint =
+      entry.old_report.size() + entry.new_report.size() + entry.list_bytes.size() + 256;
+  for (const JournalFile& file : entry.files) {
+    hint += 96 + file.entry.size();
+    for (const JournalPatch& patch : file.patches) {
+      hint += 24 + patch.old_bytes.size() + patch.new_bytes.size();
+    }
+    for (const JournalWrite& write : file.overridden) hint += 16 + write.bytes.size();
+  }
+  std::string body;
+  body.reserve(hint);
+  put_run_body(body, entry);
+  return body;
+}
+
+std::string encode_body_start(const JournalEntry& entry, std::uint64_t list_length) {
+  std::string body;
+  put_run_body(body, entry);
+  // The body ends with the list's text, whose bytes are left out: its length is the list's.
+  body.resize(body.size() - entry.list_bytes.size() - 8);
+  put_u64(body, list_length);
+  return body;
+}
+
+std::string encode_body(const ListRecord& record) {
+  std::string body(1, static_cast<char>(EntryKind::list_put_back));
+  put_list_record(body, record);
+  return body;
+}
+
+std::string encode_body(const UndoIntent& intent) {
+  std::string body(1, static_cast<char>(EntryKind::undo_intent));
+  put_u64(body, intent.run_start);
+  put_u64(body, intent.run_length);
+  put_u32(body, intent.run_crc);
+  put_u64(body, intent.entries_start);
+  put_flag(body, intent.journal_goes);
+  put_flag(body, intent.puts_list_back);
+  if (intent.puts_list_back) put_list_record(body, intent.list);
+  return body;
+}
+
+std::string encode_body(const UndoDone& done) {
+  std::string body(1, static_cast<char>(EntryKind::undo_done));
+  put_u64(body, done.intent_start);
+  put_flag(body, done.put_list_back);
+  if (done.put_list_back) put_list_record(body, done.list);
+  return body;
+}
+
+std::string encode_body(const RunsDropped& dropped) {
+  std::string body(1, static_cast<char>(EntryKind::runs_dropped));
+  put_u64(body, dropped.count);
+  put_i64(body, dropped.newest_run_time);
+  return body;
+}
+
+std::optional<EntryKind> body_kind(std::uint32_t version, std::string_view first_body_byte) {
+  // Version 1 knew runs alone, and wrote no kind.
+  if (version == 1) return EntryKind::run;
+  if (version > entry_version || first_body_byte.size() != 1) return std::nullopt;
+  const auto kind = static_cast<unsigned char>(first_body_byte[0]);
+  const auto highest =
+      static_cast<unsigned char>(version == 2 ? EntryKind::list_put_back : EntryKind::runs_dropped);
+  if (kind < static_cast<unsigned char>(EntryKind::run) || kind > highest) return std::nullopt;
+  return static_cast<EntryKind>(kind);
+}
+
+std::optional<DecodedBody> decode_body(std::uint32_t version, std::string_view body) {
+  const std::optional<EntryKind> kind = body_kind(version, body.substr(0, 1));
+  if (!kind) return std::nullopt;
+  DecodedBody decoded;
+  decoded.kind = *kind;
+  BodyReader reader(version == 1 ? body : body.substr(1));
+  if (!read_body_of_kind(reader, version, decoded)) return std::nullopt;
+  decoded.entry.version = version;
+  return decoded;
+}
+
+RunBeginning decode_run_beginning(std::uint32_t version, std::string_view body_beginning) {
+  RunBeginning beginning;
+  // Entries before version 3 keep no summary: their beginning shows nothing.
+  if (version != entry_version ||
+      body_kind(version, body_beginning.substr(0, 1)) != EntryKind::run) {
+    return beginning;
+  }
+  BodyReader reader(body_beginning.substr(1));
+  beginning.summary = read_summary(reader, beginning.entry);
+  if (beginning.summary) beginning.files_read = read_run_details(reader, beginning.entry);
+  return beginning;
+}
+
+bool is_consistent(const JournalEntry& entry) {
+  for (std::size_t index = 0; index < entry.files.size(); ++index) {
+    if (!is_consistent_file(entry.files[index])) return false;
+    for (std::size_t earlier = 0; earlier < index; ++earlier) {
+      if (platform::same_name_ignoring_case(entry.files[earlier].entry, entry.files[index].entry)) {
+        return false;
+      }
+    }
+  }
+  if (!entry.report_existed && !entry.old_report.empty()) return false;
+  return platform::same_name_ignoring_case(entry.report_entry, summary_name) &&
+         platform::same_name_ignoring_case(entry.list_entry, "VOXLIST.LST");
+}
+
+}  // namespace brenthusk::journal_format

@@ -1,0 +1,176 @@
+#include "journal/journal_file.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "services/channel_errors.h"
+#include "services/channels.h"
+#include "services/file_checks.h"
+#include "services/file_steps.h"
+
+namespace brenthusk {
+
+namespace {
+
+using journal_format::entry_header_size;
+using journal_format::file_header_size;
+using journal_format::trailer_size;
+using platform::IoError;
+
+// How much of the journal a search for its newest whole entry reads at a time.
+constexpr std::size_t scan_window = 64 * 1024;
+
+// The smallest end an entry can have: behind the file header, a header and a trailer.
+constexpr std::uint64_t lowest_entry_end = file_header_size + entry_header_size + trailer_size;
+
+struct WholeEntry {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+
+// The newest whole entry, searched for backwards from `length` through the trailer marks: a
+// run stopped while appending leaves the beginning of an entry behind the last whole one, and
+// a damaged entry hides only itself.
+std::optional<WholeEntry> newest_whole_entry(const OpenJournal& journal, std::uint64_t length) {
+  if (const auto start = entry_ending_at(journal, length)) return WholeEntry{*start, length};
+  const std::string_view mark = journal_format::trailer_magic;
+  std::uint64_t high = length;  // every end still to look at lies at or below this
+  while (high >= lowest_entry_end) {
+    const std::uint64_t low = high - std::min<std::uint64_t>(high - file_header_size, scan_window);
+    const std::string window =
+        read_journal_bytes(journal, low, static_cast<std::size_t>(high - low));
+    for (std::uint64_t end = low + window.size(); end >= low + trailer_size; --end) {
+      if (end < lowest_entry_end) break;
+      const std::size_t mark_at = static_cast<std::size_t>(end - low) - mark.size();
+      if (std::string_view(window).substr(mark_at, mark.size()) != mark) continue;
+      if (const auto start = entry_ending_at(journal, end)) return WholeEntry{*start, end};
+    }
+    if (low == file_header_size) break;
+    // An end whose trailer begins below this window is looked at in the next one.
+    high = low + trailer_size - 1;
+  }
+  return std::nullopt;
+}
+
+// What the bytes behind the newest whole entry are.
+JournalRest rest_behind(const OpenJournal& journal, std::uint64_t end, std::uint64_t length) {
+  if (end == length) return JournalRest::none;
+  const std::string header = read_journal_bytes(journal, end, entry_header_size);
+  // Shorter than a header: the beginning of one, or bytes appended.
+  if (length - end < entry_header_size) {
+    const std::string_view magic = journal_format::entry_magic;
+    const bool beginning =
+        magic.substr(0, std::min(magic.size(), header.size())) ==
+        std::string_view(header).substr(0, std::min(magic.size(), header.size()));
+    const bool zeros = header.find_first_not_of('\0') == std::string::npos;
+    return beginning || zeros ? JournalRest::torn : JournalRest::damaged;
+  }
+  if (const auto frame = journal_format::entry_frame(header)) {
+    return end + frame->length > length ? JournalRest::torn : JournalRest::damaged;
+  }
+  // Blocks the system had not written yet when a run was stopped read as zero bytes.
+  return header.find_first_not_of('\0') == std::string::npos ? JournalRest::torn
+                                                             : JournalRest::damaged;
+}
+
+}  // namespace
+
+OpenJournal::OpenJournal(platform::Platform& system, platform::FileHandle handle, std::string entry)
+    : system_(&system), handle_(handle), entry_(std::move(entry)) {}
+
+OpenJournal::~OpenJournal() {
+  close_quietly();
+}
+
+OpenJournal::OpenJournal(OpenJournal&& other) noexcept
+    : system_(other.system_),
+      handle_(other.handle_),
+      entry_(std::move(other.entry_)),
+      open_(std::exchange(other.open_, false)) {}
+
+OpenJournal& OpenJournal::operator=(OpenJournal&& other) noexcept {
+  if (this == &other) return *this;
+  close_quietly();
+  system_ = other.system_;
+  handle_ = other.handle_;
+  entry_ = std::move(other.entry_);
+  open_ = std::exchange(other.open_, false);
+  return *this;
+}
+
+void OpenJournal::close_quietly() noexcept {
+  if (!open_) return;
+  open_ = false;
+  system_->close_file(handle_);
+}
+
+void OpenJournal::close() {
+  if (!open_) return;
+  open_ = false;
+  const platform::Refusal closed = system_->close_file(handle_);
+  if (closed != IoError::none) {
+    fail_on_file(*system_, close_failure(closed), entry_, FileStep::closing, closed);
+  }
+}
+
+std::optional<OpenJournal> open_journal(platform::Platform& system, const std::string& name) {
+  // Looked at first, as every file the tool writes: a link, a special file or a journal of
+  // several names, whose other names an append would change too, is refused unopened. A
+  // missing one is no refusal, even where the directory takes no new entry: an undo then has
+  // nothing to undo, and a run creates the journal itself.
+  if (!FileChecks(system).to_write_if_there(name, ChannelMode::positioned_update,
+                                            OtherNames::refused)) {
+    return std::nullopt;
+  }
+  const platform::OpenResult opened = system.open_file(name, platform::FileAccess::read_write);
+  if (opened.error == IoError::file_missing) return std::nullopt;
+  const std::string found = opened.entry.empty() ? name : opened.entry;
+  if (opened.error != IoError::none) {
+    fail_on_file(system, open_failure(opened.error, ChannelMode::positioned_update), found,
+                 FileStep::opening, opened.error);
+  }
+  return OpenJournal(system, opened.handle, found);
+}
+
+JournalTail read_journal_tail(const OpenJournal& journal) {
+  JournalTail tail;
+  tail.length = length_or_fail(journal.system(), journal.handle(), journal.entry());
+  const std::size_t head = static_cast<std::size_t>(
+      std::min<std::uint64_t>(tail.length, journal_format::file_header_size));
+  tail.header = journal_format::file_header_kind(read_journal_bytes(journal, 0, head));
+  if (tail.header != journal_format::FileHeader::ours) return tail;
+  if (const auto newest = newest_whole_entry(journal, tail.length)) {
+    tail.end = newest->end;
+    tail.newest_start = newest->start;
+  }
+  tail.rest = rest_behind(journal, tail.end, tail.length);
+  return tail;
+}
+
+std::optional<std::uint64_t> entry_ending_at(const OpenJournal& journal, std::uint64_t end) {
+  if (end < lowest_entry_end) return std::nullopt;
+  const auto length = journal_format::trailer_entry_length(
+      read_journal_bytes(journal, end - trailer_size, trailer_size));
+  if (!length || *length > end - file_header_size) return std::nullopt;
+  const std::uint64_t start = end - *length;
+  const auto frame =
+      journal_format::entry_frame(read_journal_bytes(journal, start, entry_header_size));
+  if (!frame || frame->length != *length) return std::nullopt;
+  return start;
+}
+
+std::optional<journal_format::EntryKind> entry_kind_at(const OpenJournal& journal,
+                                                       std::uint64_t start) {
+  const std::string bytes = read_journal_bytes(journal, start, entry_header_size + 1);
+  if (bytes.size() < entry_header_size) return std::nullopt;
+  const auto frame =
+      journal_format::entry_frame(std::string_view(bytes).substr(0, entry_header_size));
+  if (!frame) return std::nullopt;
+  return journal_format::entry_kind(*frame, std::string_view(bytes).substr(entry_header_size));
+}
+
+std::string read_journal_bytes(const OpenJournal& journal, std::uint64_t offset, std::size_t size) {
+  return read_or_fail(journal.system(), journal.handle(), journal.entry(), offset, size);
+}
+
+}  // namespace brenthusk

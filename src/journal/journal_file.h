@@ -1,0 +1,83 @@
+// The undo journal on the disk: finding and opening it, finding its newest whole entry from
+// its end, and reading entries back. Shared by the run, which appends to it, and the undo,
+// which takes its newest entry off again. A refusal of the system ends either with the
+// failure the file channels give it (fail_run).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "journal/journal_framing.h"
+#include "platform/platform.h"
+
+namespace brenthusk {
+
+// The journal's name, found in any case and created in upper case.
+inline constexpr std::string_view journal_name = "!UNDO.DAT";
+
+// The journal open for reading and writing; closed when this goes, a failure then passed over.
+class OpenJournal {
+ public:
+  OpenJournal(platform::Platform& system, platform::FileHandle handle, std::string entry);
+  ~OpenJournal();
+  OpenJournal(OpenJournal&& other) noexcept;
+  OpenJournal& operator=(OpenJournal&& other) noexcept;
+  OpenJournal(const OpenJournal&) = delete;
+  OpenJournal& operator=(const OpenJournal&) = delete;
+
+  platform::Platform& system() const { return *system_; }
+  platform::FileHandle handle() const { return handle_; }
+  // As the directory stores it, or as it was opened where the system does not say.
+  const std::string& entry() const { return entry_; }
+  // Closes it now; a failure ends the run.
+  void close();
+  // Closes it now, a failure passed over: for putting things back after another failure.
+  void close_quietly() noexcept;
+
+ private:
+  platform::Platform* system_;
+  platform::FileHandle handle_;
+  std::string entry_;
+  bool open_ = true;
+};
+
+// Opens the journal for reading and writing; none when there is no journal. Any other
+// refusal ends the run as a positioned update's open would.
+std::optional<OpenJournal> open_journal(platform::Platform& system, const std::string& name);
+
+// What lies between the newest whole entry and the file's end.
+enum class JournalRest : std::uint8_t {
+  none,
+  torn,     // the beginning of an entry whose end never reached the disk: a run stopped there
+  damaged,  // bytes that are neither a whole entry nor the beginning of one
+};
+
+struct JournalTail {
+  std::uint64_t length = 0;  // the file's
+  journal_format::FileHeader header = journal_format::FileHeader::ours;
+  // Where the newest whole entry ends (after the file header when there is none), and where
+  // it begins (equal to `end` when there is none). Known only for a header of ours.
+  std::uint64_t end = journal_format::file_header_size;
+  std::uint64_t newest_start = journal_format::file_header_size;
+  JournalRest rest = JournalRest::none;
+};
+
+// Reads the header and then finds the newest whole entry from the end: where the journal is
+// as a run leaves it, with three small reads.
+JournalTail read_journal_tail(const OpenJournal& journal);
+
+// The start of the whole entry that ends at `end`, judged by its trailer and its header; none
+// when no sound entry ends there.
+std::optional<std::uint64_t> entry_ending_at(const OpenJournal& journal, std::uint64_t end);
+
+// The kind of the sound-framed entry that begins at `start`, from its header and the first
+// byte of its body; none when no entry of a kind this tool knows begins there.
+std::optional<journal_format::EntryKind> entry_kind_at(const OpenJournal& journal,
+                                                       std::uint64_t start);
+
+// The bytes [offset, offset + size) of the journal, fewer at its end.
+std::string read_journal_bytes(const OpenJournal& journal, std::uint64_t offset, std::size_t size);
+
+}  // namespace brenthusk

@@ -1,0 +1,167 @@
+#include "journal/journal_framing.h"
+
+#include "services/checksum.h"
+
+namespace brenthusk::journal_format {
+
+namespace {
+
+void put_u32(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFFu);
+}
+
+void put_u64(std::string& out, std::uint64_t value) {
+  for (int shift = 0; shift < 64; shift += 8) out += static_cast<char>((value >> shift) & 0xFFu);
+}
+
+std::uint64_t little_endian(std::string_view bytes) {
+  std::uint64_t value = 0;
+  for (std::size_t index = bytes.size(); index-- > 0;) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[index]);
+  }
+  return value;
+}
+
+std::uint32_t u32_at(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(little_endian(bytes.substr(at, 4)));
+}
+
+std::uint64_t u64_at(std::string_view bytes, std::size_t at) {
+  return little_endian(bytes.substr(at, 8));
+}
+
+// An entry's header of this whole length.
+std::string entry_header(std::uint64_t length) {
+  std::string header(entry_magic);
+  put_u32(header, entry_version);
+  put_u64(header, length);
+  put_u32(header, crc32(header));
+  return header;
+}
+
+}  // namespace
+
+std::string file_header() {
+  std::string header(file_magic);
+  put_u32(header, layout_version);
+  put_u32(header, crc32(header));
+  return header;
+}
+
+FileHeader file_header_kind(std::string_view first_bytes) {
+  if (first_bytes.size() < file_header_size) {
+    // What a run stopped while it created the journal leaves: the journal's start, or blocks
+    // the system had not written yet.
+    const std::string ours = file_header();
+    const bool beginning = ours.compare(0, first_bytes.size(), first_bytes) == 0;
+    const bool zeros = first_bytes.find_first_not_of('\0') == std::string_view::npos;
+    return beginning || zeros ? FileHeader::unfinished : FileHeader::foreign;
+  }
+  const std::string_view header = first_bytes.substr(0, file_header_size);
+  if (header.substr(0, file_magic.size()) != file_magic ||
+      crc32(header.substr(0, 20)) != u32_at(header, 20)) {
+    return FileHeader::foreign;
+  }
+  const std::uint32_t version = u32_at(header, 16);
+  if (version == layout_version) return FileHeader::ours;
+  return version > layout_version ? FileHeader::newer_layout : FileHeader::foreign;
+}
+
+std::string framed_entry(std::string_view body) {
+  const std::uint64_t length = entry_header_size + body.size() + trailer_size;
+  std::string whole;
+  whole.reserve(static_cast<std::size_t>(length));
+  whole += entry_header(length);
+  whole += body;
+  whole += encode_trailer(length, crc32(whole));
+  return whole;
+}
+
+std::string encode_entry(const JournalEntry& entry) {
+  return framed_entry(encode_body(entry));
+}
+
+std::string encode_entry_start(const JournalEntry& entry, std::uint64_t list_length) {
+  const std::string body = encode_body_start(entry, list_length);
+  return entry_header(entry_header_size + body.size() + list_length + trailer_size) + body;
+}
+
+std::string encode_trailer(std::uint64_t length, std::uint32_t crc) {
+  std::string trailer;
+  put_u64(trailer, length);
+  put_u32(trailer, crc);
+  put_u32(trailer, crc32(trailer));
+  trailer += trailer_magic;
+  return trailer;
+}
+
+std::string encode_list_record(const ListRecord& record) {
+  return framed_entry(encode_body(record));
+}
+
+std::string encode_intent(const UndoIntent& intent) {
+  return framed_entry(encode_body(intent));
+}
+
+std::string encode_done(const UndoDone& done) {
+  return framed_entry(encode_body(done));
+}
+
+std::optional<EntryKind> entry_kind(const EntryFrame& frame, std::string_view first_body_byte) {
+  return body_kind(frame.version, first_body_byte);
+}
+
+std::optional<EntryFrame> entry_frame(std::string_view header) {
+  if (header.size() != entry_header_size || header.substr(0, entry_magic.size()) != entry_magic ||
+      crc32(header.substr(0, 20)) != u32_at(header, 20)) {
+    return std::nullopt;
+  }
+  const EntryFrame frame{u32_at(header, 8), u64_at(header, 12)};
+  if (frame.version == 0 || frame.length < entry_header_size + trailer_size) return std::nullopt;
+  return frame;
+}
+
+std::optional<std::uint64_t> trailer_entry_length(std::string_view trailer) {
+  if (trailer.size() != trailer_size || trailer.substr(16) != trailer_magic ||
+      crc32(trailer.substr(0, 12)) != u32_at(trailer, 12)) {
+    return std::nullopt;
+  }
+  const std::uint64_t length = u64_at(trailer, 0);
+  if (length < entry_header_size + trailer_size) return std::nullopt;
+  return length;
+}
+
+std::uint32_t trailer_crc(std::string_view trailer) {
+  return u32_at(trailer, 8);
+}
+
+DecodedEntry decode_entry(std::string_view whole) {
+  DecodedEntry decoded;
+  if (whole.size() < entry_header_size + trailer_size) return decoded;
+  const std::optional<EntryFrame> frame = entry_frame(whole.substr(0, entry_header_size));
+  const std::string_view trailer = whole.substr(whole.size() - trailer_size);
+  const std::optional<std::uint64_t> length = trailer_entry_length(trailer);
+  if (!frame || !length || frame->length != whole.size() || *length != whole.size() ||
+      crc32(whole.substr(0, whole.size() - trailer_size)) != trailer_crc(trailer)) {
+    return decoded;
+  }
+  decoded.version = frame->version;
+  if (frame->version > entry_version) {
+    decoded.reading = EntryReading::newer_version;
+    return decoded;
+  }
+  std::optional<DecodedBody> body =
+      decode_body(frame->version,
+                  whole.substr(entry_header_size, whole.size() - entry_header_size - trailer_size));
+  if (!body) return decoded;
+  decoded.reading = EntryReading::sound;
+  decoded.kind = body->kind;
+  decoded.entry = std::move(body->entry);
+  decoded.record = std::move(body->record);
+  decoded.intent = std::move(body->intent);
+  decoded.done = std::move(body->done);
+  decoded.dropped = body->dropped;
+  return decoded;
+}
+
+}  // namespace brenthusk::journal_format

@@ -1,0 +1,296 @@
+#include "journal/journal_history.h"
+
+#include <algorithm>
+
+#include "journal/journal_codec.h"
+#include "journal/journal_framing.h"
+#include "services/channel_errors.h"
+#include "services/file_steps.h"
+#include "services/text.h"
+
+namespace brenthusk {
+
+namespace {
+
+using journal_format::entry_header_size;
+using journal_format::EntryKind;
+using journal_format::file_header_size;
+using platform::IoError;
+
+// Read at an entry's start: its header and, for most runs, its whole summary with it.
+constexpr std::size_t head_read = 1024;
+// The kind byte and the summary's length, in front of a summary.
+constexpr std::size_t summary_lead = 1 + 8;
+
+std::uint64_t little_endian(std::string_view bytes) {
+  std::uint64_t value = 0;
+  for (std::size_t index = bytes.size(); index-- > 0;) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[index]);
+  }
+  return value;
+}
+
+// One entry, as far as its frame and its first bytes tell.
+struct EntryLook {
+  bool readable = false;  // a sound frame, of a version and kind this tool knows
+  bool newer = false;     // a sound frame of a newer version
+  journal_format::EntryFrame frame;
+  EntryKind kind = EntryKind::run;
+  std::string head;  // the entry's first bytes, up to head_read
+};
+
+EntryLook look_at_entry(const OpenJournal& journal, std::uint64_t start, std::uint64_t end) {
+  EntryLook look;
+  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(head_read, end - start));
+  look.head = read_journal_bytes(journal, start, size);
+  const std::optional<journal_format::EntryFrame> frame =
+      journal_format::entry_frame(std::string_view(look.head).substr(0, entry_header_size));
+  if (!frame || frame->length != end - start) return look;
+  look.frame = *frame;
+  if (frame->version > journal_format::entry_version) {
+    look.newer = true;
+    return look;
+  }
+  const std::optional<EntryKind> kind =
+      journal_format::entry_kind(*frame, std::string_view(look.head).substr(entry_header_size, 1));
+  if (!kind) return look;
+  look.kind = *kind;
+  look.readable = true;
+  return look;
+}
+
+// A whole entry read and decoded: for the small records, and runs of 1.1.0.
+journal_format::DecodedEntry whole_entry(const OpenJournal& journal, std::uint64_t start,
+                                         std::uint64_t end) {
+  return journal_format::decode_entry(
+      read_journal_bytes(journal, start, static_cast<std::size_t>(end - start)));
+}
+
+RunSummary summary_of(const JournalEntry& entry, bool timed) {
+  RunSummary summary;
+  summary.timed = timed;
+  summary.run_time = entry.run_time;
+  summary.record_count = entry.record_count;
+  summary.list_entry = entry.list_entry;
+  for (const JournalFile& file : entry.files) {
+    (file.existed ? summary.written : summary.created).push_back(file.entry);
+  }
+  (entry.report_existed ? summary.written : summary.created).push_back(entry.report_entry);
+  return summary;
+}
+
+// The run's summary, read alone from an entry of version 3; none when it is not sound.
+std::optional<RunSummary> summary_at(const OpenJournal& journal, const EntryLook& look,
+                                     std::uint64_t start, std::uint64_t end) {
+  const std::uint64_t body_length = end - start - entry_header_size - journal_format::trailer_size;
+  if (body_length < summary_lead) return std::nullopt;
+  const std::uint64_t summary_length =
+      little_endian(std::string_view(look.head).substr(entry_header_size + 1, 8));
+  if (summary_length > body_length - summary_lead) return std::nullopt;
+  const auto wanted = static_cast<std::size_t>(summary_lead + summary_length);
+  const std::string body = entry_header_size + wanted <= look.head.size()
+                               ? look.head.substr(entry_header_size, wanted)
+                               : read_journal_bytes(journal, start + entry_header_size, wanted);
+  const journal_format::RunBeginning beginning =
+      journal_format::decode_run_beginning(look.frame.version, body);
+  if (!beginning.summary) return std::nullopt;
+  return summary_of(beginning.entry, true);
+}
+
+std::optional<RunSummary> run_at(const OpenJournal& journal, const EntryLook& look,
+                                 std::uint64_t start, std::uint64_t end) {
+  if (look.frame.version >= 3) return summary_at(journal, look, start, end);
+  // Entries of 1.1.0 keep their files among their patches: read whole.
+  const journal_format::DecodedEntry decoded = whole_entry(journal, start, end);
+  if (decoded.reading != journal_format::EntryReading::sound) return std::nullopt;
+  return summary_of(decoded.entry, false);
+}
+
+// The run's time alone, from the front of its summary; none for an entry of 1.1.0.
+std::optional<std::int64_t> run_time_at(const EntryLook& look) {
+  if (look.frame.version < 3) return std::nullopt;
+  const std::size_t at = entry_header_size + summary_lead;
+  if (look.head.size() < at + 8) return std::nullopt;
+  return static_cast<std::int64_t>(little_endian(std::string_view(look.head).substr(at, 8)));
+}
+
+void add_dropped(RunsDropped& total, std::uint64_t count, std::optional<std::int64_t> time) {
+  total.count += count;
+  if (time) total.newest_run_time = std::max(total.newest_run_time, *time);
+}
+
+void open_failed(platform::Platform& system, const std::string& name,
+                 const platform::Refusal& refusal) {
+  FileScene context = file_context(system, name, FileStep::opening, refusal);
+  context.only_read = true;
+  fail_run(open_failure(refusal, ChannelMode::reading), std::move(context));
+}
+
+// The journal opened for reading alone, after a look that opens nothing: a link, a FIFO or a
+// directory under its name is refused unopened. None when there is no journal.
+std::optional<OpenJournal> open_to_read(platform::Platform& system) {
+  const std::string name(journal_name);
+  const platform::EntryStatus status = system.inspect_entry(name);
+  if (status.error != IoError::none) open_failed(system, name, status.error);
+  if (status.kind == platform::EntryKind::missing) return std::nullopt;
+  const std::string entry = status.entry.empty() ? name : status.entry;
+  const platform::OpenResult opened = system.open_exact(entry, platform::FileAccess::read_only);
+  if (opened.error != IoError::none) open_failed(system, entry, opened.error);
+  return OpenJournal(system, opened.handle, entry);
+}
+
+void refuse_unknown(platform::Platform& system, journal_format::FileHeader header,
+                    const std::string& entry) {
+  FileScene context = file_context(system, entry, FileStep::reading, IoError::none);
+  context.journal = JournalTrouble::not_understood;
+  context.only_read = true;
+  context.system_text = header == journal_format::FileHeader::newer_layout
+                            ? "was written by a newer brenthusk"
+                            : "is not an undo journal of brenthusk, or its beginning is damaged";
+  fail_run(Failure::path_file_access_error, std::move(context));
+}
+
+// The entries from `end` back to the file header, into the history; an undo's records of what
+// it does are passed over, and a stop where the walk cannot go on is noted.
+void walk_back(const OpenJournal& journal, std::uint64_t end, JournalHistory& history) {
+  while (end > file_header_size) {
+    const std::optional<std::uint64_t> start = entry_ending_at(journal, end);
+    if (!start) {
+      history.break_kind = HistoryBreak::damaged;
+      history.break_at = end;
+      return;
+    }
+    const EntryLook look = look_at_entry(journal, *start, end);
+    if (!look.readable) {
+      history.break_kind = look.newer ? HistoryBreak::newer : HistoryBreak::damaged;
+      history.break_at = *start;
+      return;
+    }
+    if (look.kind == EntryKind::run) {
+      std::optional<RunSummary> run = run_at(journal, look, *start, end);
+      if (!run) {
+        history.break_kind = HistoryBreak::damaged;
+        history.break_at = *start;
+        return;
+      }
+      history.runs.push_back(std::move(*run));
+    } else if (look.kind == EntryKind::runs_dropped) {
+      const journal_format::DecodedEntry decoded = whole_entry(journal, *start, end);
+      if (decoded.reading == journal_format::EntryReading::sound) {
+        add_dropped(history.dropped, decoded.dropped.count, decoded.dropped.newest_run_time);
+      }
+    }
+    end = *start;
+  }
+}
+
+// Where the walk begins when the journal ends in the records of a stopped undo: below an
+// intent, its run is still there and listed; below an end, the undo had put everything back
+// and may have begun to write over its run's entry, so the walk goes on below the entries it
+// ends. Gives `end` itself for anything else.
+std::uint64_t below_stopped_undo(const OpenJournal& journal, std::uint64_t newest_start,
+                                 std::uint64_t end, JournalHistory& history) {
+  const EntryLook newest = look_at_entry(journal, newest_start, end);
+  if (!newest.readable ||
+      (newest.kind != EntryKind::undo_intent && newest.kind != EntryKind::undo_done)) {
+    return end;
+  }
+  const journal_format::DecodedEntry decoded = whole_entry(journal, newest_start, end);
+  if (decoded.reading != journal_format::EntryReading::sound) return end;
+  if (decoded.kind == EntryKind::undo_intent) {
+    history.undo_stopped = true;
+    history.stopped_run_listed = true;
+    return newest_start;
+  }
+  const std::uint64_t intent_start = decoded.done.intent_start;
+  if (intent_start < file_header_size || intent_start >= newest_start) return end;
+  const journal_format::DecodedEntry intent = whole_entry(journal, intent_start, newest_start);
+  if (intent.reading != journal_format::EntryReading::sound ||
+      intent.kind != EntryKind::undo_intent || intent.intent.entries_start < file_header_size ||
+      intent.intent.entries_start > intent_start) {
+    return end;
+  }
+  history.undo_stopped = true;
+  return intent.intent.entries_start;
+}
+
+}  // namespace
+
+Dropping runs_up_to(const OpenJournal& journal, std::uint64_t end) {
+  Dropping dropping;
+  // Damaged bytes below stop the count: it is then the count of what could be read.
+  while (end > file_header_size) {
+    const std::optional<std::uint64_t> start = entry_ending_at(journal, end);
+    if (!start) break;
+    const EntryLook look = look_at_entry(journal, *start, end);
+    if (look.readable && look.kind == EntryKind::run) {
+      add_dropped(dropping.runs, 1, run_time_at(look));
+    }
+    if (look.readable && look.kind == EntryKind::runs_dropped) {
+      const journal_format::DecodedEntry decoded = whole_entry(journal, *start, end);
+      if (decoded.reading == journal_format::EntryReading::sound) {
+        add_dropped(dropping.runs, decoded.dropped.count, decoded.dropped.newest_run_time);
+        dropping.carried += decoded.dropped.count;
+      }
+    }
+    end = *start;
+  }
+  return dropping;
+}
+
+std::string dropped_record(const RunsDropped& dropped) {
+  if (dropped.count == 0) return "";
+  return journal_format::framed_entry(journal_format::encode_body(dropped));
+}
+
+std::string run_time_text(platform::Host& system, std::int64_t run_time) {
+  return moment_text(system.local_time_of(run_time));
+}
+
+std::string dropped_runs_text(platform::Host& system, const RunsDropped& dropped) {
+  std::string text =
+      std::to_string(dropped.count) + (dropped.count == 1 ? " older run" : " older runs");
+  if (dropped.newest_run_time != 0) {
+    text += " (the newest from " + run_time_text(system, dropped.newest_run_time) + ")";
+  }
+  return text;
+}
+
+std::string dropped_by_run_line(platform::Host& system, const RunsDropped& now) {
+  return "brenthusk: the undo journal has reached its bound, and " +
+         dropped_runs_text(system, now) + (now.count == 1 ? " was" : " were") +
+         " dropped from it: they stay applied and can no longer be undone\n";
+}
+
+std::string no_run_left_text(platform::Host& system, const RunsDropped& dropped) {
+  return "nothing to undo: the undo journal holds no run; " + dropped_runs_text(system, dropped) +
+         (dropped.count == 1 ? " was" : " were") +
+         " dropped from it when it reached its bound, and stay applied";
+}
+
+JournalHistory read_journal_history(platform::Platform& system) {
+  JournalHistory history;
+  const std::optional<OpenJournal> journal = open_to_read(system);
+  if (!journal) return history;
+  history.exists = true;
+  history.entry = journal->entry();
+  const JournalTail tail = read_journal_tail(*journal);
+  // What a run stopped while it made the journal leaves holds no run.
+  if (tail.header == journal_format::FileHeader::unfinished) return history;
+  if (tail.header != journal_format::FileHeader::ours) {
+    refuse_unknown(system, tail.header, journal->entry());
+  }
+  if (tail.rest == JournalRest::torn) history.unfinished_at = tail.end;
+  if (tail.rest == JournalRest::damaged) {
+    history.break_kind = HistoryBreak::damaged;
+    history.break_at = tail.end;
+  }
+  std::uint64_t end = tail.end;
+  if (tail.newest_start < tail.end) {
+    end = below_stopped_undo(*journal, tail.newest_start, tail.end, history);
+  }
+  walk_back(*journal, end, history);
+  return history;
+}
+
+}  // namespace brenthusk

@@ -1,0 +1,442 @@
+#include "undo/undo_run.h"
+
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journal/journal_file.h"
+#include "journal/journal_framing.h"
+#include "journal/journal_history.h"
+#include "run/help_line.h"
+#include "services/channel_errors.h"
+#include "services/channels.h"
+#include "services/checksum.h"
+#include "services/file_steps.h"
+#include "undo/undo_check.h"
+#include "undo/undo_preview.h"
+#include "undo/undo_put_back.h"
+#include "undo/undo_torn.h"
+
+namespace brenthusk {
+
+namespace {
+
+using journal_format::EntryKind;
+using journal_format::EntryReading;
+using journal_format::FileHeader;
+using platform::IoError;
+using platform::Platform;
+
+constexpr std::string_view prefix = "brenthusk: ";
+constexpr std::string_view nothing_changed = "; nothing was changed\n";
+
+// The names shown on a line where several are listed; the rest are counted.
+constexpr std::size_t names_shown = 6;
+
+constexpr int refused_status = 1;
+constexpr int nothing_undone_status = 3;
+
+struct Outcome {
+  int status = 0;
+  std::string line;            // for standard error; "" for none
+  bool terminal_only = false;  // a line that only a person at a terminal is told
+};
+
+Outcome refused(const std::string& why) {
+  return Outcome{refused_status, std::string(prefix) + "cannot undo the last run: " + why +
+                                     std::string(nothing_changed)};
+}
+
+Outcome nothing_undone(const std::string& why) {
+  return Outcome{nothing_undone_status, std::string(prefix) + why + "\n"};
+}
+
+Outcome told(const std::string& what) {
+  return Outcome{0, std::string(prefix) + what + "\n", true};
+}
+
+// For --undo --preview: the look stops before the first change, and shows it instead.
+Outcome shown_instead(UndoLook& look, int status, std::string text) {
+  look.text = std::move(text);
+  return Outcome{status, ""};
+}
+
+std::string damaged_text(const std::string& journal, const std::string& where) {
+  return "the undo journal " + journal + " is damaged " + where +
+         "; to go on, move it away (the runs it holds can then not be undone)";
+}
+
+// The names shown, the rest counted, listed.
+std::string names_text(const std::vector<std::string>& names) {
+  std::vector<std::string> shown;
+  for (std::size_t index = 0; index < names.size() && index < names_shown; ++index) {
+    shown.push_back(shown_item_text(names[index]));
+  }
+  if (names.size() > names_shown) {
+    shown.push_back(std::to_string(names.size() - names_shown) + " more");
+  }
+  return listed_text(shown);
+}
+
+std::string undone_text(std::string text, const Restored& restored) {
+  if (restored.put_back.empty() && restored.removed.empty()) {
+    return text + "; it had changed nothing that needed putting back";
+  }
+  if (!restored.put_back.empty()) text += ": put back " + names_text(restored.put_back);
+  if (!restored.removed.empty()) {
+    text += restored.put_back.empty() ? ": " : "; ";
+    text += "removed " + names_text(restored.removed);
+  }
+  return text;
+}
+
+journal_format::DecodedEntry entry_at(const OpenJournal& journal, std::uint64_t start,
+                                      std::uint64_t end) {
+  return journal_format::decode_entry(
+      read_journal_bytes(journal, start, static_cast<std::size_t>(end - start)));
+}
+
+// Whether a sound record of a list put back lies at [start, end).
+bool is_list_record(const OpenJournal& journal, std::uint64_t start, std::uint64_t end) {
+  if (entry_kind_at(journal, start) != EntryKind::list_put_back) return false;
+  const journal_format::DecodedEntry decoded = entry_at(journal, start, end);
+  return decoded.reading == EntryReading::sound && decoded.kind == EntryKind::list_put_back;
+}
+
+// Where the records of lists put back that stand right before `start` begin: the run entry
+// at `start` superseded them.
+std::uint64_t records_before(const OpenJournal& journal, std::uint64_t start) {
+  while (start > journal_format::file_header_size) {
+    const std::optional<std::uint64_t> earlier = entry_ending_at(journal, start);
+    if (!earlier || !is_list_record(journal, *earlier, start)) break;
+    start = *earlier;
+  }
+  return start;
+}
+
+// Every entry's frame from `end` back to the file header: one damaged anywhere is named.
+std::optional<std::uint64_t> damaged_boundary(const OpenJournal& journal, std::uint64_t end) {
+  while (end > journal_format::file_header_size) {
+    const std::optional<std::uint64_t> start = entry_ending_at(journal, end);
+    if (!start) return end;
+    end = *start;
+  }
+  return std::nullopt;
+}
+
+// The newest run's entry, and the newest record of a list put back behind it.
+struct NewestRun {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  JournalEntry entry;
+  std::optional<ListRecord> put_back_later;
+};
+
+// Walks back from the entry that ends at `end` over records to the newest run; an outcome
+// when there is none or it cannot be read.
+std::optional<Outcome> find_newest_run(const OpenJournal& journal, std::uint64_t end,
+                                       const std::string& shown_journal, NewestRun& newest) {
+  while (end > journal_format::file_header_size) {
+    const std::uint64_t start = *entry_ending_at(journal, end);
+    const journal_format::DecodedEntry decoded = entry_at(journal, start, end);
+    if (decoded.reading == EntryReading::newer_version) {
+      return refused("it was recorded by a newer brenthusk (journal entry version " +
+                     std::to_string(decoded.version) + "); undo it with that one");
+    }
+    if (decoded.reading == EntryReading::damaged) {
+      return refused(damaged_text(shown_journal, "at offset " + std::to_string(start)));
+    }
+    if (decoded.kind == EntryKind::run) {
+      newest.start = start;
+      newest.end = end;
+      newest.entry = decoded.entry;
+      return std::nullopt;
+    }
+    if (decoded.kind == EntryKind::list_put_back && !newest.put_back_later) {
+      newest.put_back_later = decoded.record;
+    }
+    // The first entry of a shortened journal: the bottom of what can be undone.
+    if (decoded.kind == EntryKind::runs_dropped) {
+      return nothing_undone(no_run_left_text(journal.system(), decoded.dropped));
+    }
+    end = start;
+  }
+  return nothing_undone("nothing to undo: the undo journal holds no run");
+}
+
+// The run and the list behind an undo's intent: the very entry it names.
+std::optional<Outcome> run_of_intent(const OpenJournal& journal, const UndoIntent& intent,
+                                     std::uint64_t intent_start, const std::string& shown_journal,
+                                     NewestRun& newest) {
+  const std::uint64_t run_end = intent.run_start + intent.run_length;
+  const std::string trailer =
+      run_end <= intent_start && run_end >= journal_format::trailer_size
+          ? read_journal_bytes(journal, run_end - journal_format::trailer_size,
+                               journal_format::trailer_size)
+          : std::string();
+  if (trailer.size() != journal_format::trailer_size ||
+      journal_format::trailer_crc(trailer) != intent.run_crc ||
+      entry_ending_at(journal, run_end) != intent.run_start) {
+    return refused(damaged_text(shown_journal, "at offset " + std::to_string(intent.run_start)));
+  }
+  if (auto outcome = find_newest_run(journal, run_end, shown_journal, newest)) return outcome;
+  // Records of lists between the run and the intent were written by undos of later runs.
+  for (std::uint64_t end = intent_start; end > run_end;) {
+    const std::uint64_t start = *entry_ending_at(journal, end);
+    const journal_format::DecodedEntry decoded = entry_at(journal, start, end);
+    if (decoded.reading == EntryReading::sound && decoded.kind == EntryKind::list_put_back) {
+      newest.put_back_later = decoded.record;
+    }
+    end = start;
+  }
+  return std::nullopt;
+}
+
+ListRecord record_of(const JournalEntry& entry) {
+  ListRecord record;
+  record.entry = entry.list_entry;
+  record.length = entry.list_bytes.size();
+  record.crc = crc32(entry.list_bytes);
+  record.kind = entry.list_kind;
+  record.link_target = entry.list_link_target;
+  return record;
+}
+
+// Checks, records the intent, puts back, confirms, records that it is done, and commits.
+// `intent_at` is where the intent goes; `finishing` the intent of a stopped undo of this run.
+Outcome undo_run_entry(OpenJournal& journal, const NewestRun& newest, std::uint64_t intent_at,
+                       const UndoIntent* finishing, Restored& restored, UndoLook* look) {
+  Platform& system = journal.system();
+  const JournalEntry& entry = newest.entry;
+  UndoPlan plan;
+  const ListRecord* put_back_later = newest.put_back_later ? &*newest.put_back_later : nullptr;
+  const ListRecord* finishing_list =
+      finishing != nullptr && finishing->puts_list_back ? &finishing->list : nullptr;
+  if (auto refusal =
+          check_undo(system, entry, put_back_later, finishing_list, finishing != nullptr, plan)) {
+    return refused(*refusal);
+  }
+  UndoIntent intent;
+  if (finishing != nullptr) {
+    intent = *finishing;
+  } else {
+    const std::string trailer = read_journal_bytes(
+        journal, newest.end - journal_format::trailer_size, journal_format::trailer_size);
+    const std::uint64_t records_start = records_before(journal, newest.start);
+    intent.run_start = newest.start;
+    intent.run_length = newest.end - newest.start;
+    intent.run_crc = journal_format::trailer_crc(trailer);
+    intent.journal_goes = records_start <= journal_format::file_header_size;
+    // A list left standing that is the run's own is recorded too: the undo of the run before
+    // may then take exactly that file away, as it would the list put back.
+    intent.puts_list_back =
+        plan.list_put_back || plan.list_claimed.has_value() || plan.list_standing.has_value();
+    // A list put back is recorded in place of the records the run superseded.
+    intent.entries_start = intent.puts_list_back ? records_start : newest.start;
+    if (intent.puts_list_back) intent.list = record_of(entry);
+  }
+  check_changes(system, entry, plan, intent.journal_goes, journal.entry());
+  if (look != nullptr) {
+    return shown_instead(
+        *look, 0,
+        undo_plan_text(system, entry, plan, intent, finishing != nullptr, journal.entry()));
+  }
+
+  if (finishing == nullptr) append_intent(journal, intent_at, intent, restored);
+  restored.stage = Stage::putting_back;
+  UndoDone done;
+  done.intent_start = intent_at;
+  done.put_list_back = intent.puts_list_back;
+  done.list = intent.list;
+  put_back_and_confirm(system, entry, plan, done.list, restored);
+  append_done(journal, done, restored);
+  commit_undo(journal, intent, done, restored);
+  return told(undone_text(
+      finishing == nullptr ? "the last run is undone" : "finished an undo that was stopped",
+      restored));
+}
+
+// What a stopped run left behind the newest whole entry: the beginning of an entry.
+Outcome judge_torn_tail(OpenJournal& journal, const JournalTail& tail,
+                        const std::string& shown_journal, Restored& restored, UndoLook* look) {
+  const std::string offset = std::to_string(tail.end);
+  const std::string beginning =
+      read_journal_bytes(journal, tail.end, static_cast<std::size_t>(tail.length - tail.end));
+  const TornEntry torn = judge_torn_entry(journal.system(), beginning);
+  switch (torn.verdict) {
+    case TornVerdict::run_changed_nothing: {
+      const bool journal_goes =
+          records_before(journal, tail.end) <= journal_format::file_header_size;
+      if (look != nullptr) {
+        return shown_instead(
+            *look, nothing_undone_status,
+            (journal_goes ? "removes the undo journal " + shown_journal
+                          : "cuts the undo journal " + shown_journal + " back to " +
+                                std::to_string(tail.end) + " bytes") +
+                ": a run stopped there before it changed anything\n");
+      }
+      restored.stage = Stage::discarding;
+      discard_from(journal, tail.end, journal_goes);
+      return nothing_undone(
+          "nothing undone: the last run was stopped while it began its undo journal entry, "
+          "before it changed anything; that unfinished entry is removed");
+    }
+    case TornVerdict::run_changed:
+      return refused("the last entry of the undo journal " + shown_journal + ", at offset " +
+                     offset + ", is unfinished, yet " + shown_item_text(torn.changed) +
+                     " shows the run changed it; to go on, move the journal away (the runs it "
+                     "holds can then not be undone)");
+    case TornVerdict::cannot_tell:
+      break;
+  }
+  return refused("the undo journal " + shown_journal + " ends at offset " + offset +
+                 " in the beginning of an entry too short to tell what its run changed; to go "
+                 "on, move the journal away (the runs it holds can then not be undone), or run "
+                 "brenthusk, which cuts the beginning off");
+}
+
+Outcome undo_newest(Platform& system, Restored& restored, UndoLook* look) {
+  std::optional<OpenJournal> journal = open_journal(system, std::string(journal_name));
+  if (!journal) {
+    return nothing_undone("nothing to undo: there is no undo journal (" + shown_name(journal_name) +
+                          ") here");
+  }
+  const JournalTail tail = read_journal_tail(*journal);
+  const std::string shown_journal = shown_item_text(journal->entry());
+  switch (tail.header) {
+    case FileHeader::ours:
+      break;
+    case FileHeader::unfinished:
+      if (look != nullptr) {
+        return shown_instead(*look, nothing_undone_status,
+                             "removes the undo journal " + shown_journal +
+                                 ", which holds only the beginning of its header\n");
+      }
+      restored.stage = Stage::discarding;
+      discard_from(*journal, 0, true);
+      return nothing_undone(
+          "nothing to undo: the undo journal holds no run, only the beginning of its header; "
+          "it is removed");
+    case FileHeader::newer_layout:
+      return refused(shown_journal + " was written by a newer brenthusk; undo it with that one");
+    case FileHeader::foreign:
+      return refused(shown_journal +
+                     " is not an undo journal of brenthusk, or its beginning is damaged");
+  }
+  if (tail.rest == JournalRest::damaged) {
+    return refused(damaged_text(shown_journal, "at offset " + std::to_string(tail.end)));
+  }
+  const bool torn = tail.rest == JournalRest::torn;
+  const std::optional<EntryKind> torn_kind =
+      torn ? entry_kind_at(*journal, tail.end) : std::nullopt;
+  std::optional<EntryKind> newest_kind;
+  journal_format::DecodedEntry newest_entry;
+  if (tail.newest_start < tail.end) {
+    newest_entry = entry_at(*journal, tail.newest_start, tail.end);
+    if (newest_entry.reading == EntryReading::sound) newest_kind = newest_entry.kind;
+  }
+  // An undo stopped after it recorded its end: only its commit is left.
+  if (newest_kind == EntryKind::undo_done && !torn) {
+    const UndoDone& done = newest_entry.done;
+    const journal_format::DecodedEntry intent =
+        entry_at(*journal, done.intent_start, tail.newest_start);
+    if (intent.reading != EntryReading::sound || intent.kind != EntryKind::undo_intent) {
+      return refused(damaged_text(shown_journal, "at offset " + std::to_string(done.intent_start)));
+    }
+    if (look != nullptr) {
+      return shown_instead(*look, 0,
+                           "finishes an undo that was stopped after it had put its run back: "
+                           "brings the undo journal " +
+                               shown_journal + " up to date\n");
+    }
+    restored.stage = Stage::committing;
+    commit_undo(*journal, intent.intent, done, restored);
+    return told("finished an undo that was stopped; the run it took back is undone");
+  }
+  // Every entry's frame back to the file header: damage anywhere is refused. (An undo stopped
+  // in its commit has written over the run's entry below its end, which it alone reads.)
+  if (auto damaged = damaged_boundary(*journal, tail.end)) {
+    return refused(damaged_text(shown_journal, "before offset " + std::to_string(*damaged)));
+  }
+  // An undo stopped after it recorded its intent (its end perhaps begun): it is finished.
+  if (newest_kind == EntryKind::undo_intent) {
+    NewestRun newest;
+    if (auto outcome = run_of_intent(*journal, newest_entry.intent, tail.newest_start,
+                                     shown_journal, newest)) {
+      return *outcome;
+    }
+    return undo_run_entry(*journal, newest, tail.newest_start, &newest_entry.intent, restored,
+                          look);
+  }
+  // A torn intent: that undo never began changing anything, and this one takes its place.
+  if (torn && torn_kind != EntryKind::undo_intent) {
+    return judge_torn_tail(*journal, tail, shown_journal, restored, look);
+  }
+  NewestRun newest;
+  if (auto outcome = find_newest_run(*journal, tail.end, shown_journal, newest)) return *outcome;
+  return undo_run_entry(*journal, newest, tail.end, nullptr, restored, look);
+}
+
+void tell(Platform& system, const Outcome& outcome) {
+  if (outcome.line.empty()) return;
+  if (outcome.terminal_only && !system.standard_error_is_terminal()) return;
+  system.write_standard_error(outcome.line);
+}
+
+// The failure's help line, then what became of the undo: its words of what to do speak of a
+// run, which is not what to start again.
+int failed(Platform& system, const RunFailure& failure, const Restored& restored) noexcept {
+  try {
+    system.write_standard_error(help_line(failure));
+    const char* what = "";
+    switch (restored.stage) {
+      case Stage::looking:
+        what = "the undo changed nothing; run brenthusk --undo again once that is put right\n";
+        break;
+      case Stage::putting_back:
+        what =
+            "the undo stopped before it was finished; the journal records what it was doing, "
+            "so brenthusk --undo finishes it once that is put right, and takes back nothing "
+            "more\n";
+        break;
+      case Stage::committing:
+        what =
+            "the run is undone; only bringing the undo journal up to date failed, which "
+            "brenthusk --undo finishes\n";
+        break;
+      case Stage::discarding:
+        what =
+            "nothing was undone; what a stopped run left unfinished is cut off the undo "
+            "journal, and only bringing that to the disk failed\n";
+        break;
+    }
+    system.write_standard_error(std::string(prefix) + what);
+  } catch (...) {
+  }
+  return failure_number(failure.failure);
+}
+
+}  // namespace
+
+int run_undo(Platform& system, UndoLook* look) {
+  Restored restored;
+  try {
+    try {
+      // The lock a run takes: an undo and a run never interleave. A preview changes nothing.
+      if (look == nullptr) lock_run_directory(system);
+      const Outcome outcome = undo_newest(system, restored, look);
+      tell(system, outcome);
+      return outcome.status;
+    } catch (const std::bad_alloc&) {
+      fail_run(Failure::out_of_string_space);
+    }
+  } catch (const RunFailure& failure) {
+    return failed(system, failure, restored);
+  } catch (...) {
+    // A fault of the tool itself, reported as every failure is.
+    return failed(system, RunFailure{Failure::internal_error, {}}, restored);
+  }
+}
+
+}  // namespace brenthusk
