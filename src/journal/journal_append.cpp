@@ -312,6 +312,10 @@ void require_consistent(const JournalEntry& entry) {
 
 }  // namespace
 
+void as_journal_step(const std::function<void()>& step) {
+  as_journal(step);
+}
+
 void check_journal(Platform& system, FileChecks& checks) {
   as_journal([&] {
     const FileFacts found =

@@ -195,6 +195,25 @@ std::uint32_t journal_crc(const OpenJournal& journal, std::uint64_t offset, std:
   return crc;
 }
 
+std::optional<std::uint64_t> first_difference_from_journal(
+    const OpenJournal& journal, std::uint64_t offset, std::uint64_t count,
+    platform::FileHandle file, const std::string& name, std::uint64_t length) {
+  const std::uint64_t common = std::min(length, count);
+  for (std::uint64_t position = 0; position < common;) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(journal_block, common - position));
+    const std::string held = read_or_fail(journal.system(), file, name, position, size);
+    const std::string kept = read_journal_block(journal, offset + position, size);
+    const auto differs = std::mismatch(held.begin(), held.end(), kept.begin());
+    if (differs.first != held.end() || held.size() < size) {
+      return position + static_cast<std::uint64_t>(differs.first - held.begin());
+    }
+    position += size;
+  }
+  if (length != count) return common;
+  return std::nullopt;
+}
+
 std::string run_head_bytes(const OpenJournal& journal, std::uint32_t version,
                            std::uint64_t body_start, std::uint64_t body_length,
                            std::uint64_t available) {

@@ -90,6 +90,13 @@ std::string read_journal_block(const OpenJournal& journal, std::uint64_t offset,
 // The CRC-32 of the journal's bytes [offset, offset + length), read a block at a time.
 std::uint32_t journal_crc(const OpenJournal& journal, std::uint64_t offset, std::uint64_t length);
 
+// The first offset where the open file of `length` bytes differs from the journal's bytes
+// [offset, offset + count), its length included; none when it holds exactly those. Both are
+// read a block at a time.
+std::optional<std::uint64_t> first_difference_from_journal(
+    const OpenJournal& journal, std::uint64_t offset, std::uint64_t count,
+    platform::FileHandle file, const std::string& name, std::uint64_t length);
+
 // A run's entry without its list's bytes, which stay in the journal, to be read from there a
 // block at a time: what lets an undo take back a run of a list far larger than its memory.
 struct RunEntry {

@@ -230,32 +230,12 @@ std::optional<std::uint64_t> first_difference(Platform& system, FileHandle handl
   return std::nullopt;
 }
 
-// The first offset where the file of `length` bytes differs from the saved list, its length
-// included; none when it is the same. Both are read a block at a time.
-std::optional<std::uint64_t> first_difference(Platform& system, FileHandle handle,
-                                              const std::string& name, std::uint64_t length,
-                                              const SavedList& list) {
-  const std::uint64_t common = std::min(length, list.length);
-  for (std::uint64_t position = 0; position < common;) {
-    const auto size =
-        static_cast<std::size_t>(std::min<std::uint64_t>(journal_block, common - position));
-    const std::string held = read_or_fail(system, handle, name, position, size);
-    const std::string saved = read_journal_block(*list.journal, list.offset + position, size);
-    const auto differs = std::mismatch(held.begin(), held.end(), saved.begin());
-    if (differs.first != held.end() || held.size() < size) {
-      return position + static_cast<std::uint64_t>(differs.first - held.begin());
-    }
-    position += size;
-  }
-  if (length != list.length) return common;
-  return std::nullopt;
-}
-
 // Whether the file holds exactly the saved list, or (with `prefix`) its beginning.
 bool holds_list(Platform& system, FileHandle handle, const std::string& name, const SavedList& list,
                 bool prefix) {
   const std::uint64_t length = length_or_fail(system, handle, name);
-  const std::optional<std::uint64_t> differs = first_difference(system, handle, name, length, list);
+  const std::optional<std::uint64_t> differs =
+      first_difference_from_journal(*list.journal, list.offset, list.length, handle, name, length);
   return !differs || (prefix && *differs == length && length < list.length);
 }
 

@@ -793,7 +793,7 @@ class UndoLargeList : public ::testing::TestWithParam<LargeListCase> {};
 
 constexpr std::size_t block = 256 * 1024;
 
-TEST_P(UndoLargeList, ReadsTheListFromTheJournalABlockAtATime) {
+TEST_P(UndoLargeList, ReadsItFromTheJournalInBlocks) {
   std::string list = "BARREL.KVX,5,0,450,3\r\n";
   std::mt19937 random(29);
   while (list.size() < 10 * block + 3) list += static_cast<char>(random());
@@ -818,7 +818,7 @@ TEST_P(UndoLargeList, ReadsTheListFromTheJournalABlockAtATime) {
 const LargeListCase large_lists[] = {
     {"Gone", [](const std::string&) { return std::string("<none>"); }, 0, ""},
     {"SavedListStands", [](const std::string& list) { return list; }, 0, ""},
-    {"ByteChangedInTheLastBlock",
+    {"LastBlockChanged",
      [](const std::string& list) {
        std::string changed = list;
        changed[10 * block + 1] ^= 1;
