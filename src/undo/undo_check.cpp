@@ -423,15 +423,24 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
 }
 
 // A work file the undo's own put-back left, and a claim file a stopped hand-over of the list
-// left holding the saved list, go; anything else under those names stands in the way.
+// left holding the saved list, go; anything else under those names stands in the way. The
+// work file is the undo's own only where an undo of this run that puts a list back was
+// stopped, and holds a beginning of that list (a stop leaves the copy as far as it got).
 std::optional<std::string> check_leftovers(Platform& system, const JournalEntry& entry,
-                                           const SavedList& list, UndoPlan& plan) {
+                                           const SavedList& list, const ListRecord* finishing,
+                                           UndoPlan& plan) {
   const std::string work(list_work_name);
   const platform::EntryStatus left = look_at(system, work);
+  if (auto what = not_a_file(left)) return in_the_way(work, *what);
   if (left.kind == platform::EntryKind::regular) {
+    const ListFound found{work, left, false};
+    if (finishing == nullptr || entry.list_kind != ListKind::file ||
+        !is_saved_list(system, found, entry, list, true)) {
+      return shown_item_text(work) +
+             " is not the work file of a stopped undo, where the undo writes the run's list "
+             "first; move it away, then run brenthusk --undo again";
+    }
     plan.work_file = ListClaim{work, state_of(left)};
-  } else if (auto what = not_a_file(left)) {
-    return in_the_way(work, *what);
   }
   if (entry.version < 3 || entry.list_read_as.index == 0) return std::nullopt;
   const std::string claim =
@@ -495,7 +504,7 @@ std::optional<std::string> check_undo(Platform& system, const JournalEntry& entr
   if (auto refusal = check_list(system, entry, list, put_back_later, finishing, plan)) {
     return refusal;
   }
-  if (auto refusal = check_leftovers(system, entry, list, plan)) return refusal;
+  if (auto refusal = check_leftovers(system, entry, list, finishing, plan)) return refusal;
   return check_report(system, entry, finishing != nullptr, plan);
 }
 

@@ -834,5 +834,60 @@ const LargeListCase large_lists[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, UndoLargeList, ::testing::ValuesIn(large_lists),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The undo's work file is its own only where an undo that puts the list back was stopped and
+// it holds a beginning of that list: then it goes and the undo finishes; any other file of
+// that name is a person's, named, and nothing changes.
+struct WorkFileCase {
+  const char* name;
+  bool undo_stopped;  // by a failure to create the work file, after the intent
+  std::function<std::string(const std::string&)> holds;
+  int status;
+};
+
+void PrintTo(const WorkFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UndoWorkFile : public ::testing::TestWithParam<WorkFileCase> {};
+
+TEST_P(UndoWorkFile, GoesOnlyIfAStoppedUndoLeftIt) {
+  const WorkFileCase& c = GetParam();
+  MemoryPlatform system;
+  lay_out(system, upper_case_game);
+  complete_run(system, run_of(some_records));
+  if (c.undo_stopped) {
+    platform::FaultInjectingPlatform faults(system);
+    faults.add_fault({Kind::create, "!UNDO.LST"});
+    ASSERT_NE(run_undo(faults), 0);
+  }
+  const std::string& list = upper_case_game.at("VOXLIST.LST");
+  system.files()["!UNDO.LST"].bytes = c.holds(list);
+  system.settle();
+  const Directory before_undo = files_of(system);
+
+  EXPECT_EQ(run_undo(system), c.status) << system.standard_error();
+  if (c.status == 0) {
+    EXPECT_EQ(testing::difference(files_of(system), upper_case_game), "");
+  } else {
+    EXPECT_EQ(testing::difference(files_of(system), before_undo), "");
+    EXPECT_NE(system.standard_error().find("'!UNDO.LST' is not the work file of a stopped undo"),
+              std::string::npos)
+        << system.standard_error();
+  }
+}
+
+const WorkFileCase work_files[] = {
+    {"StoppedWithABeginning", true, [](const std::string& l) { return l.substr(0, 7); }, 0},
+    {"StoppedWithNothing", true, [](const std::string&) { return std::string(); }, 0},
+    {"StoppedWithTheWholeList", true, [](const std::string& l) { return l; }, 0},
+    {"StoppedWithAnotherFile", true, [](const std::string&) { return std::string("notes"); }, 1},
+    {"StoppedWithMoreThanTheList", true, [](const std::string& l) { return l + "x"; }, 1},
+    {"NoUndoStopped", false, [](const std::string& l) { return l.substr(0, 7); }, 1},
+    {"NoUndoStoppedAndEmpty", false, [](const std::string&) { return std::string(); }, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UndoWorkFile, ::testing::ValuesIn(work_files),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace brenthusk
