@@ -27,7 +27,8 @@ struct JournalBounds {
 
 // The shortened journal is written under this name first, then takes the journal's place in
 // one rename, so that a run stopped meanwhile leaves the journal whole. A run stopped there
-// may leave this file behind; the next shortening replaces it.
+// may leave this file behind; the next shortening removes it where it begins as a journal
+// does, and refuses any other file of this name.
 inline constexpr std::string_view journal_work_name = "!UNDO.NEW";
 
 // Looks at the journal as the append will meet it, reading no more than its header: its
