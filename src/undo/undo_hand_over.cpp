@@ -25,8 +25,7 @@ struct NewestList {
 
 std::optional<NewestList> newest_run_list(const OpenJournal& journal, const JournalTail& tail) {
   using journal_format::entry_header_size;
-  if (tail.header != journal_format::FileHeader::ours || tail.newest_start == tail.end ||
-      entry_kind_at(journal, tail.newest_start) != journal_format::EntryKind::run) {
+  if (tail.header != journal_format::FileHeader::ours || tail.newest_start == tail.end) {
     return std::nullopt;
   }
   const auto frame = journal_format::entry_frame(
@@ -38,6 +37,7 @@ std::optional<NewestList> newest_run_list(const OpenJournal& journal, const Jour
   const std::string beginning = run_head_bytes(
       journal, frame->version, tail.newest_start + entry_header_size, body_length, body_length);
   journal_format::RunHead head;
+  // An entry of another kind reads as no run's.
   if (journal_format::decode_run_head(frame->version, beginning, body_length, head) !=
           journal_format::HeadReading::sound ||
       head.entry.list_read_as.index == 0 || head.entry.list_kind != ListKind::file) {
