@@ -166,6 +166,21 @@ std::uint64_t kept_start(const OpenJournal& journal, std::uint64_t end, std::uin
   return start;
 }
 
+// Whether the regular file just looked at begins as a journal being written does.
+bool begins_as_journal(Platform& system, const std::string& name) {
+  const platform::OpenResult opened = system.open_exact(name, platform::FileAccess::read_only);
+  if (opened.error != IoError::none) {
+    fail_on_file(system, open_failure(opened.error, ChannelMode::reading), name, FileStep::opening,
+                 opened.error);
+  }
+  OpenedFile file(system, name, opened.handle);
+  const std::string first =
+      read_or_fail(system, opened.handle, name, 0,
+                   journal_format::file_header_size + journal_format::entry_header_size);
+  file.close();
+  return journal_format::is_journal_beginning(first);
+}
+
 // The journal written anew under the work name, its oldest entries dropped and the new entry
 // behind the rest, then put in the journal's place. The journal itself is untouched until the
 // rename, which either happens whole or not at all.
@@ -181,7 +196,10 @@ RunsDropped append_shortening(Platform& system, OpenJournal& journal, const Jour
 
   const std::string work_name(journal_work_name);
   // What a run stopped while shortening left behind, and only that: exactly this name, a
-  // plain file. A person's file of another spelling, a link or a FIFO is left alone.
+  // plain file that begins as a journal does. A person's file of another spelling, a link or a
+  // FIFO is left alone. Whether it is a beginning of what a stopped shortening wrote is not
+  // told: that one kept entries from a point of its own and wrote its own run's entry behind
+  // them, which only a walk over every boundary and a comparison of up to 8 MiB could find.
   const platform::EntryStatus left = system.inspect_exact(work_name);
   if (left.error != IoError::none) {
     fail_on_file(system, open_failure(left.error, ChannelMode::positioned_update), work_name,
@@ -189,7 +207,8 @@ RunsDropped append_shortening(Platform& system, OpenJournal& journal, const Jour
   }
   const std::string& left_entry = left.entry.empty() ? work_name : left.entry;
   if (left.kind != platform::EntryKind::missing) {
-    if (left.kind != platform::EntryKind::regular || left_entry != work_name) {
+    if (left.kind != platform::EntryKind::regular || left_entry != work_name ||
+        !begins_as_journal(system, work_name)) {
       FileScene context = file_context(system, left_entry, FileStep::disposing, IoError::none);
       context.system_text = "stands where the shortened journal is written";
       context.help = help_text::work_name_taken;
@@ -318,6 +337,10 @@ void require_consistent(const JournalEntry& entry) {
 }
 
 }  // namespace
+
+void as_journal_step(const std::function<void()>& step) {
+  as_journal(step);
+}
 
 void check_journal(Platform& system, FileChecks& checks) {
   as_journal([&] {

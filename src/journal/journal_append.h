@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,8 @@ struct JournalBounds {
 
 // The shortened journal is written under this name first, then takes the journal's place in
 // one rename, so that a run stopped meanwhile leaves the journal whole. A run stopped there
-// may leave this file behind; the next shortening replaces it.
+// may leave this file behind; the next shortening removes it where it begins as a journal
+// does, and refuses any other file of this name.
 inline constexpr std::string_view journal_work_name = "!UNDO.NEW";
 
 // Looks at the journal as the append will meet it, reading no more than its header: its
@@ -36,6 +38,11 @@ inline constexpr std::string_view journal_work_name = "!UNDO.NEW";
 // add to it. Raises the failure, and the help line, that the append would give. For the
 // checks before the first write, so that a preview finds the refusal the run would meet.
 void check_journal(platform::Platform& system, FileChecks& checks);
+
+// Runs a step of the run that reads the journal before its checks (finishing what a stopped
+// run left): whatever stops it, the help line says first that it was the journal, as for the
+// journal's own checks.
+void as_journal_step(const std::function<void()>& step);
 
 // Adds the entry to the journal and brings it to the disk, and the directory too when the
 // journal is new, before it returns: one append and one flush, behind three small reads of

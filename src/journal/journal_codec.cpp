@@ -44,7 +44,9 @@ std::uint64_t little_endian(std::string_view bytes) {
 // that a count read from a damaged body never makes a read reach past it.
 class BodyReader {
  public:
-  explicit BodyReader(std::string_view body) : rest_(body) {}
+  // `beyond` is how many bytes of the body follow those given, for a body read in part.
+  explicit BodyReader(std::string_view body, std::uint64_t beyond = 0)
+      : rest_(body), given_(body.size()), beyond_(beyond) {}
 
   std::uint64_t u64() { return little_endian(take(8)); }
   std::int64_t i64() { return static_cast<std::int64_t>(u64()); }
@@ -61,10 +63,18 @@ class BodyReader {
   std::string text() {
     const std::uint64_t length = u64();
     if (length > rest_.size()) {
+      mark_short(length);
       broken_ = true;
       return {};
     }
     return std::string(take(static_cast<std::size_t>(length)));
+  }
+  // The count of the text that ends the body, and where its bytes begin, without reading
+  // them; false unless they are all the body has left.
+  bool last_text_place(std::uint64_t& offset, std::uint64_t& length) {
+    length = u64();
+    offset = given_ - rest_.size();
+    return !broken_ && rest_.size() + beyond_ == length;
   }
   ListKind list_kind() {
     const unsigned char kind = byte();
@@ -74,6 +84,7 @@ class BodyReader {
   // The next `count` bytes as a body of their own.
   BodyReader part(std::uint64_t count) {
     if (count > rest_.size()) {
+      mark_short(count);
       broken_ = true;
       return BodyReader(std::string_view());
     }
@@ -82,10 +93,16 @@ class BodyReader {
   bool at_end() const { return rest_.empty(); }
   bool broken() const { return broken_; }
   bool whole() const { return !broken_ && rest_.empty(); }
+  // Whether it broke only for want of bytes that follow those given.
+  bool wants_more() const { return short_; }
 
  private:
+  void mark_short(std::uint64_t count) {
+    if (!broken_ && count - rest_.size() <= beyond_) short_ = true;
+  }
   std::string_view take(std::size_t count) {
     if (broken_ || count > rest_.size()) {
+      mark_short(count);
       broken_ = true;
       return {};
     }
@@ -95,7 +112,10 @@ class BodyReader {
   }
 
   std::string_view rest_;
+  std::size_t given_ = 0;
+  std::uint64_t beyond_ = 0;
   bool broken_ = false;
+  bool short_ = false;
 };
 
 void put_patches(std::string& body, const JournalFile& file) {
@@ -233,21 +253,31 @@ std::size_t read_run_details(BodyReader& reader, JournalEntry& entry) {
   entry.list_permissions = reader.u32();
   entry.list_modified_time = reader.i64();
   entry.list_read_as = read_identity(reader);
-  entry.list_bytes = reader.text();
   return files_read;
 }
 
-std::optional<JournalEntry> decode_run(BodyReader& reader) {
+// The list's bytes, which end a run's body: read into the entry, or, for a head, only where
+// they lie.
+bool read_list_bytes(BodyReader& reader, JournalEntry& entry, RunHead* head) {
+  if (head == nullptr) {
+    entry.list_bytes = reader.text();
+    return reader.whole();
+  }
+  return reader.last_text_place(head->list_offset, head->list_length);
+}
+
+std::optional<JournalEntry> decode_run(BodyReader& reader, RunHead* head) {
   JournalEntry entry;
   if (!read_summary(reader, entry)) return std::nullopt;
   read_run_details(reader, entry);
-  if (!reader.whole()) return std::nullopt;
+  if (!read_list_bytes(reader, entry, head)) return std::nullopt;
   return entry;
 }
 
 // Versions 1 and 2: each file whole in its turn, then the report and the list. No modes,
 // times or new report.
-std::optional<JournalEntry> decode_early_run(BodyReader& reader, std::uint32_t version) {
+std::optional<JournalEntry> decode_early_run(BodyReader& reader, std::uint32_t version,
+                                             RunHead* head) {
   JournalEntry entry;
   entry.version = version;
   const std::uint64_t file_count = reader.u64();
@@ -264,8 +294,7 @@ std::optional<JournalEntry> decode_early_run(BodyReader& reader, std::uint32_t v
   entry.report_existed = reader.flag();
   entry.old_report = reader.text();
   entry.list_entry = reader.text();
-  entry.list_bytes = reader.text();
-  if (!reader.whole()) return std::nullopt;
+  if (!read_list_bytes(reader, entry, head)) return std::nullopt;
   return entry;
 }
 
@@ -299,7 +328,7 @@ bool read_body_of_kind(BodyReader& reader, std::uint32_t version, DecodedBody& d
   switch (decoded.kind) {
     case EntryKind::run: {
       std::optional<JournalEntry> entry =
-          version < 3 ? decode_early_run(reader, version) : decode_run(reader);
+          version < 3 ? decode_early_run(reader, version, nullptr) : decode_run(reader, nullptr);
       if (!entry || !is_consistent(*entry)) return false;
       decoded.entry = std::move(*entry);
       return true;
@@ -473,6 +502,25 @@ std::optional<DecodedBody> decode_body(std::uint32_t version, std::string_view b
   if (!read_body_of_kind(reader, version, decoded)) return std::nullopt;
   decoded.entry.version = version;
   return decoded;
+}
+
+HeadReading decode_run_head(std::uint32_t version, std::string_view body_beginning,
+                            std::uint64_t body_length, RunHead& head) {
+  head = RunHead{};
+  if (body_kind(version, body_beginning.substr(0, 1)) != EntryKind::run) {
+    return body_beginning.empty() && body_length > 0 ? HeadReading::wants_more
+                                                     : HeadReading::damaged;
+  }
+  const std::size_t kind_bytes = version == 1 ? 0 : 1;
+  BodyReader reader(body_beginning.substr(kind_bytes), body_length - body_beginning.size());
+  std::optional<JournalEntry> entry =
+      version < 3 ? decode_early_run(reader, version, &head) : decode_run(reader, &head);
+  if (!entry) return reader.wants_more() ? HeadReading::wants_more : HeadReading::damaged;
+  if (!is_consistent(*entry)) return HeadReading::damaged;
+  head.entry = std::move(*entry);
+  head.entry.version = version;
+  head.list_offset += kind_bytes;
+  return HeadReading::sound;
 }
 
 RunBeginning decode_run_beginning(std::uint32_t version, std::string_view body_beginning) {

@@ -53,6 +53,23 @@ struct DecodedBody {
 // run's that no run could have recorded, a record of another file than the list ...).
 std::optional<DecodedBody> decode_body(std::uint32_t version, std::string_view body);
 
+// A run's body but its list's bytes, which can be far larger than all the rest: the entry with
+// its list_bytes empty, and where in the body those bytes lie (they end it).
+struct RunHead {
+  JournalEntry entry;
+  std::uint64_t list_offset = 0;
+  std::uint64_t list_length = 0;
+};
+enum class HeadReading : std::uint8_t {
+  sound,
+  wants_more,  // the beginning ends before the list's bytes do begin
+  damaged,     // no run's body this tool writes
+};
+// Reads a run's body of `body_length` bytes from its beginning, which need reach no further
+// than the list's bytes. Checks what decode_body checks but the list's bytes themselves.
+HeadReading decode_run_head(std::uint32_t version, std::string_view body_beginning,
+                            std::uint64_t body_length, RunHead& head);
+
 // What the beginning of a run's body shows, for judging an entry that a stopped run left
 // unfinished: the summary when it is there whole, and the files whose details follow whole,
 // each with the patches read as far as they go.

@@ -5,6 +5,8 @@
 
 #include "services/channel_errors.h"
 #include "services/channels.h"
+#include "services/checksum.h"
+#include "services/failures.h"
 #include "services/file_checks.h"
 #include "services/file_steps.h"
 
@@ -171,6 +173,95 @@ std::optional<journal_format::EntryKind> entry_kind_at(const OpenJournal& journa
 
 std::string read_journal_bytes(const OpenJournal& journal, std::uint64_t offset, std::size_t size) {
   return read_or_fail(journal.system(), journal.handle(), journal.entry(), offset, size);
+}
+
+std::string read_journal_block(const OpenJournal& journal, std::uint64_t offset, std::size_t size) {
+  std::string bytes = read_journal_bytes(journal, offset, size);
+  if (bytes.size() != size) {
+    fail_on_file(journal.system(), Failure::device_io_error, journal.entry(), FileStep::reading,
+                 IoError::none, offset + bytes.size());
+  }
+  return bytes;
+}
+
+std::uint32_t journal_crc(const OpenJournal& journal, std::uint64_t offset, std::uint64_t length) {
+  std::uint32_t crc = 0;
+  for (std::uint64_t done = 0; done < length;) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(journal_block, length - done));
+    crc = crc32(read_journal_block(journal, offset + done, size), crc);
+    done += size;
+  }
+  return crc;
+}
+
+std::optional<std::uint64_t> first_difference_from_journal(
+    const OpenJournal& journal, std::uint64_t offset, std::uint64_t count,
+    platform::FileHandle file, const std::string& name, std::uint64_t length) {
+  const std::uint64_t common = std::min(length, count);
+  for (std::uint64_t position = 0; position < common;) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(journal_block, common - position));
+    const std::string held = read_or_fail(journal.system(), file, name, position, size);
+    const std::string kept = read_journal_block(journal, offset + position, size);
+    const auto differs = std::mismatch(held.begin(), held.end(), kept.begin());
+    if (differs.first != held.end() || held.size() < size) {
+      return position + static_cast<std::uint64_t>(differs.first - held.begin());
+    }
+    position += size;
+  }
+  if (length != count) return common;
+  return std::nullopt;
+}
+
+std::string run_head_bytes(const OpenJournal& journal, std::uint32_t version,
+                           std::uint64_t body_start, std::uint64_t body_length,
+                           std::uint64_t available) {
+  // Doubled until it reaches the list's bytes: a run's other parts are seldom more than a
+  // block, and the whole is read at most twice over.
+  std::uint64_t size = std::min<std::uint64_t>(journal_block, available);
+  while (true) {
+    std::string beginning = read_journal_block(journal, body_start, static_cast<std::size_t>(size));
+    journal_format::RunHead head;
+    if (size == available ||
+        journal_format::decode_run_head(version, beginning, body_length, head) !=
+            journal_format::HeadReading::wants_more) {
+      return beginning;
+    }
+    size = std::min<std::uint64_t>(size * 2, available);
+  }
+}
+
+RunEntry read_run_entry(const OpenJournal& journal, std::uint64_t start, std::uint64_t end) {
+  RunEntry run;
+  const std::uint64_t length = end - start;
+  const auto frame =
+      journal_format::entry_frame(read_journal_bytes(journal, start, entry_header_size));
+  const std::string trailer = read_journal_bytes(journal, end - trailer_size, trailer_size);
+  const auto trailer_length = journal_format::trailer_entry_length(trailer);
+  if (!frame || frame->length != length || trailer_length != length) return run;
+  run.version = frame->version;
+  if (frame->version > journal_format::entry_version) {
+    run.reading = journal_format::EntryReading::newer_version;
+    return run;
+  }
+  if (journal_crc(journal, start, length - trailer_size) != journal_format::trailer_crc(trailer)) {
+    return run;
+  }
+  const std::uint64_t body_start = start + entry_header_size;
+  const std::uint64_t body_length = length - entry_header_size - trailer_size;
+  const std::string beginning =
+      run_head_bytes(journal, frame->version, body_start, body_length, body_length);
+  journal_format::RunHead head;
+  if (journal_format::decode_run_head(frame->version, beginning, body_length, head) !=
+      journal_format::HeadReading::sound) {
+    return run;
+  }
+  run.reading = journal_format::EntryReading::sound;
+  run.entry = std::move(head.entry);
+  run.list_offset = body_start + head.list_offset;
+  run.list_length = head.list_length;
+  return run;
 }
 
 }  // namespace brenthusk

@@ -80,4 +80,40 @@ std::optional<journal_format::EntryKind> entry_kind_at(const OpenJournal& journa
 // The bytes [offset, offset + size) of the journal, fewer at its end.
 std::string read_journal_bytes(const OpenJournal& journal, std::uint64_t offset, std::size_t size);
 
+// How much of an entry too large to hold is read at a time.
+inline constexpr std::size_t journal_block = 256 * 1024;
+
+// The bytes [offset, offset + size) of the journal, all of them: fewer means it was cut
+// meanwhile, which fails as a device error there.
+std::string read_journal_block(const OpenJournal& journal, std::uint64_t offset, std::size_t size);
+
+// The CRC-32 of the journal's bytes [offset, offset + length), read a block at a time.
+std::uint32_t journal_crc(const OpenJournal& journal, std::uint64_t offset, std::uint64_t length);
+
+// The first offset where the open file of `length` bytes differs from the journal's bytes
+// [offset, offset + count), its length included; none when it holds exactly those. Both are
+// read a block at a time.
+std::optional<std::uint64_t> first_difference_from_journal(
+    const OpenJournal& journal, std::uint64_t offset, std::uint64_t count,
+    platform::FileHandle file, const std::string& name, std::uint64_t length);
+
+// A run's entry without its list's bytes, which stay in the journal, to be read from there a
+// block at a time: what lets an undo take back a run of a list far larger than its memory.
+struct RunEntry {
+  journal_format::EntryReading reading = journal_format::EntryReading::damaged;
+  std::uint32_t version = 0;
+  JournalEntry entry;             // its list_bytes empty
+  std::uint64_t list_offset = 0;  // in the journal
+  std::uint64_t list_length = 0;
+};
+// Reads the sound-framed run entry [start, end): checked against its checksum a block at a
+// time, then its body read as far as the list's bytes.
+RunEntry read_run_entry(const OpenJournal& journal, std::uint64_t start, std::uint64_t end);
+
+// The beginning of the body at `body_start`, of `body_length` bytes of which `available` are
+// in the journal: as much as reaches the list's bytes of a run, or all there is.
+std::string run_head_bytes(const OpenJournal& journal, std::uint32_t version,
+                           std::uint64_t body_start, std::uint64_t body_length,
+                           std::uint64_t available);
+
 }  // namespace brenthusk

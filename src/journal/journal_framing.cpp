@@ -1,5 +1,7 @@
 #include "journal/journal_framing.h"
 
+#include <algorithm>
+
 #include "services/checksum.h"
 
 namespace brenthusk::journal_format {
@@ -65,6 +67,19 @@ FileHeader file_header_kind(std::string_view first_bytes) {
   const std::uint32_t version = u32_at(header, 16);
   if (version == layout_version) return FileHeader::ours;
   return version > layout_version ? FileHeader::newer_layout : FileHeader::foreign;
+}
+
+bool is_journal_beginning(std::string_view first_bytes) {
+  const auto zeros = [](std::string_view bytes) {
+    return bytes.find_first_not_of('\0') == std::string_view::npos;
+  };
+  const std::string_view head = first_bytes.substr(0, file_header_size);
+  if (head.size() < file_header_size) return file_header_kind(head) == FileHeader::unfinished;
+  if (file_header_kind(head) != FileHeader::ours && !zeros(head)) return false;
+  const std::string_view entry = first_bytes.substr(file_header_size, entry_header_size);
+  if (entry.size() == entry_header_size) return entry_frame(entry).has_value() || zeros(entry);
+  const std::string_view magic = entry_magic.substr(0, std::min(entry_magic.size(), entry.size()));
+  return entry.substr(0, magic.size()) == magic || zeros(entry);
 }
 
 std::string framed_entry(std::string_view body) {

@@ -47,6 +47,11 @@ enum class FileHeader : std::uint8_t {
 // What the file's first bytes (its whole header, or all of it when shorter) show it to be.
 FileHeader file_header_kind(std::string_view first_bytes);
 
+// Whether a file's first bytes (its first file_header_size + entry_header_size, or all of it
+// when shorter) can begin a journal being written: a beginning of the file header, then of an
+// entry's header, either perhaps still zero bytes where the system had not written its blocks.
+bool is_journal_beginning(std::string_view first_bytes);
+
 // A body framed by its header and trailer, in one piece to write.
 std::string framed_entry(std::string_view body);
 // The entry's header, body and trailer, in one piece to write.

@@ -19,6 +19,7 @@
 #include "run/standard_output.h"
 #include "run/success_line.h"
 #include "services/failures.h"
+#include "undo/undo_hand_over.h"
 
 namespace brenthusk {
 
@@ -81,7 +82,13 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   const std::int64_t run_time = system.file_time_now();
   // One run at a time in a directory, whatever is done to its list meanwhile; a preview
   // changes nothing, so it keeps no other run out.
-  if (mode == RunMode::apply) lock_run_directory(system);
+  if (mode == RunMode::apply) {
+    lock_run_directory(system);
+    // A part of keeping the journal, whose failures come at the step where it is kept.
+    location = {run_step::surface_bytes, 0};
+    finish_stopped_hand_over(system);
+    location = {run_step::intake, 0};
+  }
   load_assignments(channels, table, location);
 
   // Every write is worked out, and every file it reaches looked at, before the first one.

@@ -236,6 +236,15 @@ std::optional<std::uint64_t> first_difference(Platform& system, FileHandle handl
   return std::nullopt;
 }
 
+// Whether the file holds exactly the saved list, or (with `prefix`) its beginning.
+bool holds_list(Platform& system, FileHandle handle, const std::string& name, const SavedList& list,
+                bool prefix) {
+  const std::uint64_t length = length_or_fail(system, handle, name);
+  const std::optional<std::uint64_t> differs =
+      first_difference_from_journal(*list.journal, list.offset, list.length, handle, name, length);
+  return !differs || (prefix && *differs == length && length < list.length);
+}
+
 // Whether the file holds exactly `expected`, or (with `prefix`) its beginning.
 bool holds(Platform& system, FileHandle handle, const std::string& name,
            const std::string& expected, bool prefix) {
@@ -342,7 +351,7 @@ bool is_recorded(Platform& system, const ListFound& found, const ListRecord& rec
 // Whether the entry holds the saved list, as the run found it: a file of its bytes, or a link
 // to its target.
 bool is_saved_list(Platform& system, const ListFound& found, const JournalEntry& entry,
-                   bool prefix) {
+                   const SavedList& list, bool prefix) {
   if (entry.list_kind == ListKind::symbolic_link) {
     return found.status.kind == platform::EntryKind::symbolic_link &&
            link_target(system, found.name) == entry.list_link_target;
@@ -353,17 +362,18 @@ bool is_saved_list(Platform& system, const ListFound& found, const JournalEntry&
     fail_on_file(system, open_failure(opened.error, ChannelMode::reading), found.name,
                  FileStep::opening, opened.error);
   }
-  OpenedFile list(system, found.name, opened.handle);
-  return holds(system, opened.handle, found.name, entry.list_bytes, prefix);
+  OpenedFile file(system, found.name, opened.handle);
+  return holds_list(system, opened.handle, found.name, list, prefix);
 }
 
-std::string list_in_the_way(Platform& system, const ListFound& found, const JournalEntry& entry) {
+std::string list_in_the_way(Platform& system, const ListFound& found, const JournalEntry& entry,
+                            const SavedList& list) {
   std::string what;
   if (auto kind = not_a_file(found.status)) {
     what = *kind;
   } else if (found.status.length == 0) {
     what = "is an empty list";
-  } else if (is_saved_list(system, found, entry, true)) {
+  } else if (is_saved_list(system, found, entry, list, true)) {
     what = "holds only the beginning of the list the run applied";
   } else {
     what = "is a list saved since the run";
@@ -393,8 +403,8 @@ std::vector<ListFound> lists_found(Platform& system, const JournalEntry& entry,
 
 std::optional<std::string> check_list(Platform& system, const JournalEntry& entry,
                                       const std::vector<std::string>& listing,
-                                      const ListRecord* put_back_later, const ListRecord* finishing,
-                                      UndoPlan& plan) {
+                                      const SavedList& list, const ListRecord* put_back_later,
+                                      const ListRecord* finishing, UndoPlan& plan) {
   bool own_stands = false;
   for (const ListFound& found : lists_found(system, entry, listing)) {
     if (found.own && finishing != nullptr && is_recorded(system, found, *finishing)) {
@@ -403,7 +413,7 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
       continue;
     }
     // The saved list itself, under any spelling, is the list: nothing to put back.
-    if (is_saved_list(system, found, entry, false)) {
+    if (is_saved_list(system, found, entry, list, false)) {
       own_stands = true;
       if (found.own) plan.list_standing = ListClaim{found.name, state_of(found.status)};
       continue;
@@ -416,22 +426,31 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
     // Another spelling that stood there while the run read its list, unchanged since, is not
     // the tool's to touch; a run of version 2 kept no time to tell it by.
     if (!found.own && entry.version >= 3 && found.status.change_time < entry.run_time) continue;
-    return list_in_the_way(system, found, entry);
+    return list_in_the_way(system, found, entry, list);
   }
   plan.list_put_back = !own_stands;
   return std::nullopt;
 }
 
 // A work file the undo's own put-back left, and a claim file a stopped hand-over of the list
-// left holding the saved list, go; anything else under those names stands in the way.
+// left holding the saved list, go; anything else under those names stands in the way. The
+// work file is the undo's own only where an undo of this run that puts a list back was
+// stopped, and holds a beginning of that list (a stop leaves the copy as far as it got).
 std::optional<std::string> check_leftovers(Platform& system, const JournalEntry& entry,
+                                           const SavedList& list, const ListRecord* finishing,
                                            UndoPlan& plan) {
   const std::string work(list_work_name);
   const platform::EntryStatus left = look_at(system, work);
+  if (auto what = not_a_file(left)) return in_the_way(work, *what);
   if (left.kind == platform::EntryKind::regular) {
+    const ListFound found{work, left, false};
+    if (finishing == nullptr || entry.list_kind != ListKind::file ||
+        !is_saved_list(system, found, entry, list, true)) {
+      return shown_item_text(work) +
+             " is not the work file of a stopped undo, where the undo writes the run's list "
+             "first; move it away, then run brenthusk --undo again";
+    }
     plan.work_file = ListClaim{work, state_of(left)};
-  } else if (auto what = not_a_file(left)) {
-    return in_the_way(work, *what);
   }
   if (entry.version < 3 || entry.list_read_as.index == 0) return std::nullopt;
   const std::string claim =
@@ -439,7 +458,7 @@ std::optional<std::string> check_leftovers(Platform& system, const JournalEntry&
   const platform::EntryStatus claimed = look_at(system, claim);
   if (claimed.kind == platform::EntryKind::missing) return std::nullopt;
   const ListFound found{claim, claimed, false};
-  if (entry.list_kind == ListKind::file && is_saved_list(system, found, entry, false)) {
+  if (entry.list_kind == ListKind::file && is_saved_list(system, found, entry, list, false)) {
     plan.claim_file = ListClaim{claim, state_of(claimed)};
     return std::nullopt;
   }
@@ -541,18 +560,18 @@ void check_changes(Platform& system, const JournalEntry& entry, const UndoPlan& 
 }
 
 std::optional<std::string> check_undo(Platform& system, const JournalEntry& entry,
-                                      const ListRecord* put_back_later, const ListRecord* finishing,
-                                      bool stopped, UndoPlan& plan) {
+                                      const SavedList& list, const ListRecord* put_back_later,
+                                      const ListRecord* finishing, bool stopped, UndoPlan& plan) {
   plan = UndoPlan{};
   plan.files.resize(entry.files.size());
   for (std::size_t index = 0; index < entry.files.size(); ++index) {
     if (auto refusal = check_file(system, entry.files[index], plan.files[index])) return refusal;
   }
   const std::vector<std::string> listing = system.directory_entries();
-  if (auto refusal = check_list(system, entry, listing, put_back_later, finishing, plan)) {
+  if (auto refusal = check_list(system, entry, listing, list, put_back_later, finishing, plan)) {
     return refusal;
   }
-  if (auto refusal = check_leftovers(system, entry, plan)) return refusal;
+  if (auto refusal = check_leftovers(system, entry, list, finishing, plan)) return refusal;
   if (auto refusal = check_report(system, entry, finishing != nullptr, plan)) return refusal;
   if (stopped) find_stopped_claims(system, entry, listing, plan);
   return std::nullopt;

@@ -10,11 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_file.h"
 #include "journal/journal_records.h"
 #include "platform/platform.h"
 #include "services/file_steps.h"
 
 namespace brenthusk {
+
+// The run's list where the journal keeps it, read from there a block at a time, never whole.
+struct SavedList {
+  const OpenJournal* journal = nullptr;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
 
 // A file the undo checked and will write: its handle, and its state as checked.
 struct HeldFile {
@@ -75,8 +83,8 @@ inline constexpr std::string_view list_work_name = "!UNDO.LST";
 // that is missing may lie under the claim name its removal gave it. Gives why the run cannot be
 // undone, naming the entry, or none. A refusal of the system ends it through fail_run.
 std::optional<std::string> check_undo(platform::Platform& system, const JournalEntry& entry,
-                                      const ListRecord* put_back_later, const ListRecord* finishing,
-                                      bool stopped, UndoPlan& plan);
+                                      const SavedList& list, const ListRecord* put_back_later,
+                                      const ListRecord* finishing, bool stopped, UndoPlan& plan);
 
 // What the plan's steps would meet, raised before the first of them with the failure that
 // step would raise: a directory that takes no new entries, where an entry is to be removed or

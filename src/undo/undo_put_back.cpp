@@ -17,9 +17,6 @@ using platform::FileHandle;
 using platform::IoError;
 using platform::Platform;
 
-// How much of the list goes to the work file at a time.
-constexpr std::size_t copy_block = 256 * 1024;
-
 // What the help line says where a name came to hold another file while the undo ran.
 namespace help_text {
 constexpr std::string_view replaced_meanwhile =
@@ -157,7 +154,8 @@ void put_back_report(Platform& system, const JournalEntry& entry, UndoPlan& plan
 
 // The list whole under the work name, on the disk, then given its name only where no entry
 // has it: a stop leaves the work file, never part of a list under the list's name.
-void put_back_list(Platform& system, const JournalEntry& entry, Restored& restored) {
+void put_back_list(Platform& system, const JournalEntry& entry, const SavedList& saved,
+                   Restored& restored) {
   if (entry.list_kind == ListKind::symbolic_link) {
     const platform::Refusal made = system.make_link(entry.list_entry, entry.list_link_target);
     if (made != IoError::none) {
@@ -175,9 +173,11 @@ void put_back_list(Platform& system, const JournalEntry& entry, Restored& restor
                  FileStep::opening, made.error);
   }
   OpenedFile file(system, work, made.handle);
-  for (std::size_t from = 0; from < entry.list_bytes.size(); from += copy_block) {
+  for (std::uint64_t from = 0; from < saved.length; from += journal_block) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(journal_block, saved.length - from));
     write_or_fail(system, made.handle, work, from,
-                  std::string_view(entry.list_bytes).substr(from, copy_block));
+                  read_journal_block(*saved.journal, saved.offset + from, size));
   }
   if (entry.version >= 3) {
     set_attributes_or_fail(system, made.handle, work, entry.list_permissions,
@@ -266,8 +266,8 @@ void append_intent(OpenJournal& journal, std::uint64_t at, const UndoIntent& int
   restored.stage = Stage::putting_back;
 }
 
-void put_back_and_confirm(Platform& system, const JournalEntry& entry, UndoPlan& plan,
-                          ListRecord& list, Restored& restored) {
+void put_back_and_confirm(Platform& system, const JournalEntry& entry, const SavedList& saved,
+                          UndoPlan& plan, ListRecord& list, Restored& restored) {
   if (plan.work_file) remove_checked(system, plan.work_file->entry, plan.work_file->state);
   for (FileRestore& restore : plan.files) put_back_file(system, entry, restore, restored);
   put_back_report(system, entry, plan, restored);
@@ -280,7 +280,7 @@ void put_back_and_confirm(Platform& system, const JournalEntry& entry, UndoPlan&
       restored.removed.push_back(plan.list_claimed->entry);
     }
   }
-  if (plan.list_put_back) put_back_list(system, entry, restored);
+  if (plan.list_put_back) put_back_list(system, entry, saved, restored);
   if (plan.claim_file) {
     remove_checked(system, plan.claim_file->entry, plan.claim_file->state);
     restored.removed.push_back(plan.claim_file->entry);

@@ -1,5 +1,6 @@
 #include "undo/undo_run.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
@@ -91,8 +92,13 @@ std::string undone_text(std::string text, const Restored& restored) {
   return text;
 }
 
+// Records and an undo's entries are small: one this long is damaged, and never read whole.
+constexpr std::uint64_t largest_record = 64 * 1024;
+
+// A record or an undo's entry, read whole; never a run's, whose list may be far too large.
 journal_format::DecodedEntry entry_at(const OpenJournal& journal, std::uint64_t start,
                                       std::uint64_t end) {
+  if (end - start > largest_record) return {};
   return journal_format::decode_entry(
       read_journal_bytes(journal, start, static_cast<std::size_t>(end - start)));
 }
@@ -129,7 +135,8 @@ std::optional<std::uint64_t> damaged_boundary(const OpenJournal& journal, std::u
 struct NewestRun {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
-  JournalEntry entry;
+  JournalEntry entry;  // its list's bytes left in the journal
+  SavedList list;
   std::optional<ListRecord> put_back_later;
 };
 
@@ -139,19 +146,26 @@ std::optional<Outcome> find_newest_run(const OpenJournal& journal, std::uint64_t
                                        const std::string& shown_journal, NewestRun& newest) {
   while (end > journal_format::file_header_size) {
     const std::uint64_t start = *entry_ending_at(journal, end);
-    const journal_format::DecodedEntry decoded = entry_at(journal, start, end);
-    if (decoded.reading == EntryReading::newer_version) {
-      return refused("it was recorded by a newer brenthusk (journal entry version " +
-                     std::to_string(decoded.version) + "); undo it with that one");
-    }
-    if (decoded.reading == EntryReading::damaged) {
-      return refused(damaged_text(shown_journal, "at offset " + std::to_string(start)));
-    }
-    if (decoded.kind == EntryKind::run) {
+    const std::optional<EntryKind> kind = entry_kind_at(journal, start);
+    // A run, or an entry of a kind this tool does not know, is read without its list's bytes.
+    if (kind == EntryKind::run || !kind) {
+      RunEntry run = read_run_entry(journal, start, end);
+      if (run.reading == EntryReading::newer_version) {
+        return refused("it was recorded by a newer brenthusk (journal entry version " +
+                       std::to_string(run.version) + "); undo it with that one");
+      }
+      if (run.reading == EntryReading::damaged) {
+        return refused(damaged_text(shown_journal, "at offset " + std::to_string(start)));
+      }
       newest.start = start;
       newest.end = end;
-      newest.entry = decoded.entry;
+      newest.entry = std::move(run.entry);
+      newest.list = SavedList{&journal, run.list_offset, run.list_length};
       return std::nullopt;
+    }
+    const journal_format::DecodedEntry decoded = entry_at(journal, start, end);
+    if (decoded.reading != EntryReading::sound) {
+      return refused(damaged_text(shown_journal, "at offset " + std::to_string(start)));
     }
     if (decoded.kind == EntryKind::list_put_back && !newest.put_back_later) {
       newest.put_back_later = decoded.record;
@@ -184,20 +198,19 @@ std::optional<Outcome> run_of_intent(const OpenJournal& journal, const UndoInten
   // Records of lists between the run and the intent were written by undos of later runs.
   for (std::uint64_t end = intent_start; end > run_end;) {
     const std::uint64_t start = *entry_ending_at(journal, end);
-    const journal_format::DecodedEntry decoded = entry_at(journal, start, end);
-    if (decoded.reading == EntryReading::sound && decoded.kind == EntryKind::list_put_back) {
-      newest.put_back_later = decoded.record;
+    if (is_list_record(journal, start, end)) {
+      newest.put_back_later = entry_at(journal, start, end).record;
     }
     end = start;
   }
   return std::nullopt;
 }
 
-ListRecord record_of(const JournalEntry& entry) {
+ListRecord record_of(const JournalEntry& entry, const SavedList& list) {
   ListRecord record;
   record.entry = entry.list_entry;
-  record.length = entry.list_bytes.size();
-  record.crc = crc32(entry.list_bytes);
+  record.length = list.length;
+  record.crc = journal_crc(*list.journal, list.offset, list.length);
   record.kind = entry.list_kind;
   record.link_target = entry.list_link_target;
   return record;
@@ -213,8 +226,8 @@ Outcome undo_run_entry(OpenJournal& journal, const NewestRun& newest, std::uint6
   const ListRecord* put_back_later = newest.put_back_later ? &*newest.put_back_later : nullptr;
   const ListRecord* finishing_list =
       finishing != nullptr && finishing->puts_list_back ? &finishing->list : nullptr;
-  if (auto refusal =
-          check_undo(system, entry, put_back_later, finishing_list, finishing != nullptr, plan)) {
+  if (auto refusal = check_undo(system, entry, newest.list, put_back_later, finishing_list,
+                                finishing != nullptr, plan)) {
     return refused(*refusal);
   }
   UndoIntent intent;
@@ -234,7 +247,7 @@ Outcome undo_run_entry(OpenJournal& journal, const NewestRun& newest, std::uint6
         plan.list_put_back || plan.list_claimed.has_value() || plan.list_standing.has_value();
     // A list put back is recorded in place of the records the run superseded.
     intent.entries_start = intent.puts_list_back ? records_start : newest.start;
-    if (intent.puts_list_back) intent.list = record_of(entry);
+    if (intent.puts_list_back) intent.list = record_of(entry, newest.list);
   }
   check_changes(system, entry, plan, intent.journal_goes, journal.entry());
   if (look != nullptr) {
@@ -249,7 +262,7 @@ Outcome undo_run_entry(OpenJournal& journal, const NewestRun& newest, std::uint6
   done.intent_start = intent_at;
   done.put_list_back = intent.puts_list_back;
   done.list = intent.list;
-  put_back_and_confirm(system, entry, plan, done.list, restored);
+  put_back_and_confirm(system, entry, newest.list, plan, done.list, restored);
   append_done(journal, done, restored);
   commit_undo(journal, intent, done, restored);
   return told(undone_text(
@@ -261,8 +274,18 @@ Outcome undo_run_entry(OpenJournal& journal, const NewestRun& newest, std::uint6
 Outcome judge_torn_tail(OpenJournal& journal, const JournalTail& tail,
                         const std::string& shown_journal, Restored& restored, UndoLook* look) {
   const std::string offset = std::to_string(tail.end);
-  const std::string beginning =
-      read_journal_bytes(journal, tail.end, static_cast<std::size_t>(tail.length - tail.end));
+  // As far as the list's bytes, which tell nothing of what the run changed.
+  using journal_format::entry_header_size;
+  const std::string header = read_journal_bytes(journal, tail.end, entry_header_size);
+  const std::optional<journal_format::EntryFrame> frame = journal_format::entry_frame(header);
+  std::string beginning;
+  if (frame) {
+    const std::uint64_t body_length =
+        frame->length - entry_header_size - journal_format::trailer_size;
+    const std::uint64_t there = tail.length - tail.end - entry_header_size;
+    beginning = header + run_head_bytes(journal, frame->version, tail.end + entry_header_size,
+                                        body_length, std::min(there, body_length));
+  }
   const TornEntry torn = judge_torn_entry(journal.system(), beginning);
   switch (torn.verdict) {
     case TornVerdict::run_changed_nothing: {
@@ -332,7 +355,10 @@ Outcome undo_newest(Platform& system, Restored& restored, UndoLook* look) {
       torn ? entry_kind_at(*journal, tail.end) : std::nullopt;
   std::optional<EntryKind> newest_kind;
   journal_format::DecodedEntry newest_entry;
-  if (tail.newest_start < tail.end) {
+  // Only an undo's own entries are read here: a run's is read without its list, further on.
+  const std::optional<EntryKind> framed_kind =
+      tail.newest_start < tail.end ? entry_kind_at(*journal, tail.newest_start) : std::nullopt;
+  if (framed_kind == EntryKind::undo_intent || framed_kind == EntryKind::undo_done) {
     newest_entry = entry_at(*journal, tail.newest_start, tail.end);
     if (newest_entry.reading == EntryReading::sound) newest_kind = newest_entry.kind;
   }

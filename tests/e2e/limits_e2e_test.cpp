@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -186,6 +187,52 @@ TEST(LimitsEndToEnd, MemoryShortIsNamedAsSuchWhereverItShows) {
     EXPECT_NE(run.error_output.find("memory ran short"), std::string::npos) << run.error_output;
   }
   EXPECT_GT(memory_failures, 0) << "no limit left the run short of memory";
+#endif
+}
+
+// The undo reads the run's list from the journal a block at a time: wherever the run of a
+// large list succeeds under a limit of address space, its undo does too, in little memory.
+TEST(LimitsEndToEnd, TheUndoOfALargeListSucceedsWhereItsRunDid) {
+#ifdef BRENTHUSK_SANITIZED
+  GTEST_SKIP() << "the sanitizers need more address space than the limit here leaves";
+#else
+  constexpr std::size_t megabyte = 1 << 20;
+  constexpr int megabytes = 100;
+  std::string lines;
+  for (std::size_t line = 0; line < megabyte / 2; ++line) lines += "\r\n";
+  ScratchDirectory here;
+  {
+    std::ofstream list(here.path() + "/VOXLIST.LST", std::ios::binary);
+    list << one_record;
+    for (int block = 0; block < megabytes; ++block) list << lines;
+  }
+  const auto limited = [&](const std::vector<std::string>& arguments) {
+    RunOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "ulimit -v 65536; exec \"$0\" \"$@\"", tool_path()};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    return run_tool(here.path(), options);
+  };
+
+  const ToolRun run = limited({});
+  ASSERT_EQ(run.exit_status, 0) << run.error_output;
+  ASSERT_EQ(here.names().count("VOXLIST.LST"), 0u);
+  const ToolRun undo = limited({"--undo"});
+
+  EXPECT_EQ(undo.exit_status, 0) << undo.error_output;
+  EXPECT_LT(undo.peak_memory_kib, 16 * 1024);
+  EXPECT_EQ(here.names(), (std::set<std::string>{"VOXLIST.LST"}));
+  // Read back a block at a time, after the runs: the list is far larger than either needed.
+  std::ifstream list(here.path() + "/VOXLIST.LST", std::ios::binary);
+  std::string read(one_record.size(), '\0');
+  list.read(read.data(), static_cast<std::streamsize>(read.size()));
+  EXPECT_EQ(read, one_record);
+  for (int block = 0; block < megabytes; ++block) {
+    read.assign(lines.size(), '\0');
+    list.read(read.data(), static_cast<std::streamsize>(read.size()));
+    ASSERT_EQ(read, lines) << "megabyte " << block;
+  }
+  EXPECT_EQ(list.get(), std::char_traits<char>::eof());
 #endif
 }
 

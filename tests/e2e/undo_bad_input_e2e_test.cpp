@@ -181,6 +181,14 @@ INSTANTIATE_TEST_SUITE_P(
                    refuse_with_nothing_changed(scene);
                  },
                  1, "too short to tell what its run changed"},
+        // A file of the undo's work name that no stopped undo left is a person's.
+        BadInput{"APersonsWorkFile",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   scene.here.write("!UNDO.LST", first_list.substr(0, 9));
+                   refuse_with_nothing_changed(scene);
+                 },
+                 1, "'!UNDO.LST' is not the work file of a stopped undo"},
         BadInput{"OneByteChangedInTheNewestEntry",
                  [](Scene& scene) {
                    one_run(scene);

@@ -139,6 +139,30 @@ TEST(UndoExactEndToEnd, ATwinSpellingThatStoodDuringTheRunIsLeftAlone) {
 // Two runs; the journal cut at every offset. Both runs went on past their entries, so no cut
 // may be taken for a run stopped before it changed anything: every cut is refused, changing
 // nothing, but one inside the file header, which holds no run and goes (3).
+// A hand-over killed after its claim leaves the list under the claim name: the next run,
+// before it reads its own list, removes it as holding the list the newest run applied.
+TEST(UndoExactEndToEnd, TheNextRunRemovesAClaimHoldingTheLastRunsList) {
+  ScratchDirectory here;
+  here.write("VOXLIST.LST", list);
+  struct stat status {};
+  ASSERT_EQ(stat((here.path() + "/VOXLIST.LST").c_str(), &status), 0);
+  const std::string claim = "VOXLIST.LST.brenthusk-" + std::to_string(status.st_ino);
+  ASSERT_EQ(run_tool(here.path()).exit_status, 0);
+  ASSERT_FALSE(here.exists("VOXLIST.LST"));
+  here.write(claim, list);
+  const std::string next = "LAMP.KVX,3,0,301,1\r\n";
+  here.write("VOXLIST.LST", next);
+
+  const ToolRun run = run_tool(here.path());
+
+  EXPECT_EQ(run.exit_status, 0) << run.error_output;
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_FALSE(here.exists(claim));
+  EXPECT_FALSE(here.exists("VOXLIST.LST")) << "the next list is applied";
+  EXPECT_EQ(run_tool(here.path(), undo_options()).exit_status, 0);
+  EXPECT_EQ(here.read("VOXLIST.LST"), next);
+}
+
 TEST(UndoExactEndToEnd, AJournalCutAnywhereIsNeverTakenForAStoppedRun) {
   ScratchDirectory here;
   here.write("SURFACE.DAT", std::string(500, '\x01'));

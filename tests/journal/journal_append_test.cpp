@@ -259,8 +259,9 @@ TEST(UndoJournal, KeepsTheNewestRunsWithinItsBoundAndDropsTheOldestFirst) {
 }
 
 // A shortening removes only its own work file left by a stopped run: a plain file of exactly
-// that name. A person's file of another spelling is no obstacle where names tell case apart,
-// and stays; a link or a FIFO is kept, and the shortening refused naming it.
+// that name that begins as a journal does. A person's file of another spelling is no obstacle
+// where names tell case apart, and stays; a link, a FIFO or a file of that name that begins
+// otherwise is kept, and the shortening refused naming it.
 TEST(UndoJournal, AShorteningRemovesOnlyItsOwnWorkFile) {
   const JournalBounds bounds{16 * 1024, 8 * 1024};
   const struct {
@@ -270,8 +271,19 @@ TEST(UndoJournal, AShorteningRemovesOnlyItsOwnWorkFile) {
     bool shortened;
     bool kept;
   } cases[] = {
-      {"its own", "!UNDO.NEW", [](MemoryPlatform::File&) {}, true, false},
+      {"its own", "!UNDO.NEW",
+       [](MemoryPlatform::File& f) {
+         f.bytes = file_header() + encode_entry(entry_numbered(9, 50)).substr(0, 30);
+       },
+       true, false},
+      {"its own, cut in its header", "!UNDO.NEW",
+       [](MemoryPlatform::File& f) { f.bytes = file_header().substr(0, 9); }, true, false},
+      {"its own, its blocks unwritten", "!UNDO.NEW",
+       [](MemoryPlatform::File& f) { f.bytes = std::string(4096, '\0'); }, true, false},
       {"a person's", "!undo.new", [](MemoryPlatform::File&) {}, true, true},
+      {"a person's of that name", "!UNDO.NEW", [](MemoryPlatform::File&) {}, false, true},
+      {"a person's journal", "!UNDO.NEW",
+       [](MemoryPlatform::File& f) { f.bytes = file_header() + "notes"; }, false, true},
       {"a link", "!UNDO.NEW", [](MemoryPlatform::File& f) { f.symbolic_link = true; }, false, true},
       {"a FIFO", "!UNDO.NEW", [](MemoryPlatform::File& f) { f.special = true; }, false, true},
   };
@@ -284,6 +296,7 @@ TEST(UndoJournal, AShorteningRemovesOnlyItsOwnWorkFile) {
     MemoryPlatform::File& left = system.files()[c.entry];
     left.bytes = "left";
     c.make(left);
+    const std::string left_bytes = left.bytes;
     system.settle();
     const std::string journal_before = bytes_of(system, journal);
     if (c.shortened) {
@@ -295,7 +308,7 @@ TEST(UndoJournal, AShorteningRemovesOnlyItsOwnWorkFile) {
     }
     ASSERT_EQ(system.files().count(c.entry), c.kept ? 1u : 0u);
     if (c.kept) {
-      EXPECT_EQ(system.files()[c.entry].bytes, "left");
+      EXPECT_EQ(system.files()[c.entry].bytes, left_bytes);
     }
   }
 }

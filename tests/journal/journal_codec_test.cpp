@@ -321,6 +321,47 @@ TEST(JournalFormat, ReadsTheBeginningOfARunAsFarAsItGoes) {
   EXPECT_FALSE(decode_run_beginning(2, unhex(small_entry_of_version_2).substr(24, 80)).summary);
 }
 
+// The undo reads a run without its list's bytes: any beginning of the body that reaches them
+// gives the whole entry but those, and where they lie; a shorter one asks for more.
+TEST(JournalFormat, ReadsARunAsFarAsItsListAndPlacesTheListsBytes) {
+  const std::pair<std::uint32_t, std::string> bodies[] = {
+      {1, unhex(small_entry_of_version_1)},
+      {2, unhex(small_entry_of_version_2)},
+      {entry_version, encode_entry(small_entry())},
+      {entry_version, encode_entry(rich_entry())}};
+  for (const auto& [version, whole] : bodies) {
+    const DecodedEntry decoded = decode_entry(whole);
+    ASSERT_EQ(decoded.reading, EntryReading::sound);
+    JournalEntry expected = decoded.entry;
+    expected.list_bytes.clear();
+    const std::string body = whole.substr(entry_header_size, whole.size() - 2 * trailer_size);
+    const std::size_t list_at = body.size() - decoded.entry.list_bytes.size();
+    for (std::size_t length = 0; length <= body.size(); ++length) {
+      RunHead head;
+      const HeadReading reading =
+          decode_run_head(version, body.substr(0, length), body.size(), head);
+      if (length < list_at) {
+        EXPECT_EQ(reading, HeadReading::wants_more) << version << " " << length;
+        continue;
+      }
+      ASSERT_EQ(reading, HeadReading::sound) << version << " " << length;
+      EXPECT_EQ(head.entry, expected);
+      EXPECT_EQ(head.list_offset, list_at);
+      EXPECT_EQ(head.list_length, decoded.entry.list_bytes.size());
+    }
+  }
+  JournalEntry inconsistent = small_entry();
+  inconsistent.files[0].patches[0].old_bytes = "\x01\x02";
+  const std::string body = encode_body(inconsistent);
+  RunHead head;
+  EXPECT_EQ(decode_run_head(entry_version, body, body.size(), head), HeadReading::damaged);
+  // A list's length that is not what the body has left, and a record's body.
+  const std::string sound = encode_body(small_entry());
+  EXPECT_EQ(decode_run_head(entry_version, sound, sound.size() + 1, head), HeadReading::damaged);
+  const std::string record = encode_body(list_record);
+  EXPECT_EQ(decode_run_head(entry_version, record, record.size(), head), HeadReading::damaged);
+}
+
 TEST(JournalFormat, RefusesAnEntryWhoseChecksumHoldsButWhoseRecordsDoNot) {
   JournalEntry entry = small_entry();
   entry.files[0].patches[0].old_bytes = "\x01\x02";  // reaches past the old length of 4

@@ -115,7 +115,11 @@ const Injection injections[] = {
 // included.
 bool keeps_journal(const std::vector<Operation>& operations, std::size_t index) {
   const auto is_look = [](const Operation& operation) { return operation.kind == Kind::inspect; };
-  const auto checks = std::find_if(operations.begin(), operations.end(), is_look);
+  // Before intake, the run reads the journal only for what a stopped run left.
+  const auto intake = std::find_if(operations.begin(), operations.end(), [](const Operation& op) {
+    return op.kind == Kind::open && op.name == "VOXLIST.LST";
+  });
+  const auto checks = std::find_if(intake, operations.end(), is_look);
   const auto journal = std::find_if_not(checks, operations.end(), is_look);
   const auto surface_open = std::find_if(journal, operations.end(), [](const Operation& operation) {
     return operation.kind == Kind::open && operation.name == "SURFACE.DAT";
@@ -129,7 +133,9 @@ std::uint16_t step_of(const std::vector<Operation>& operations, std::size_t inde
   const Operation& operation = operations[index];
   if (keeps_journal(operations, index)) return run_step::surface_bytes;
   // The journal, looked at first of all files and kept before the first patch.
-  if (operation.name == "!UNDO.DAT") return run_step::surface_bytes;
+  if (operation.name == "!UNDO.DAT" || operation.name.starts_with("VOXLIST.LST.brenthusk-")) {
+    return run_step::surface_bytes;
+  }
   if (operation.kind == Kind::lock) return run_step::intake;  // the directory's
   if (operation.kind == Kind::flush) return run_step::list_disposal;
   // Whether the directory takes new entries is asked for the missing file looked at before.

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-
 #include <functional>
 #include <random>
 #include <string>
@@ -20,6 +20,7 @@
 #include "journal/journal_framing.h"
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
+#include "platform/platform_wrapper.h"
 #include "run/run_sequence.h"
 #include "support/injected_refusals.h"
 #include "support/journal_bytes.h"
@@ -862,6 +863,136 @@ const StoppedRemoval stopped_removals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UndoStoppedRemoval, ::testing::ValuesIn(stopped_removals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every read the undo asks of the system, by its size.
+class ReadSizes : public platform::PlatformWrapper {
+ public:
+  using PlatformWrapper::PlatformWrapper;
+  platform::TransferResult read_file(platform::FileHandle file, char* data,
+                                     std::size_t size) override {
+    largest = std::max(largest, size);
+    return PlatformWrapper::read_file(file, data, size);
+  }
+  platform::TransferResult read_file_at(platform::FileHandle file, std::uint64_t offset, char* data,
+                                        std::size_t size) override {
+    largest = std::max(largest, size);
+    return PlatformWrapper::read_file_at(file, offset, data, size);
+  }
+  std::size_t largest = 0;
+};
+
+// A list of several blocks, no two alike: the undo reads it from the journal a block at a
+// time, never whole, for its checksum, against what stands in its place, and for the copy.
+struct LargeListCase {
+  const char* name;
+  std::function<std::string(const std::string&)> standing;  // "<none>" for no list there
+  int status;
+  const char* told;
+};
+
+void PrintTo(const LargeListCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UndoLargeList : public ::testing::TestWithParam<LargeListCase> {};
+
+constexpr std::size_t block = 256 * 1024;
+
+TEST_P(UndoLargeList, ReadsItFromTheJournalInBlocks) {
+  std::string list = "BARREL.KVX,5,0,450,3\r\n";
+  std::mt19937 random(29);
+  while (list.size() < 10 * block + 3) list += static_cast<char>(random());
+  Directory before = upper_case_game;
+  before["VOXLIST.LST"] = list;
+  MemoryPlatform memory;
+  lay_out(memory, before);
+  complete_run(memory, run_of(some_records));
+  const std::string standing = GetParam().standing(list);
+  if (standing != "<none>") memory.files()["VOXLIST.LST"].bytes = standing;
+  memory.settle();
+  const Directory after_run = files_of(memory);
+  ReadSizes system(memory);
+
+  EXPECT_EQ(run_undo(system), GetParam().status) << memory.standard_error();
+  EXPECT_LE(system.largest, block);
+  EXPECT_NE(memory.standard_error().find(GetParam().told), std::string::npos)
+      << memory.standard_error();
+  EXPECT_EQ(testing::difference(files_of(memory), GetParam().status == 0 ? before : after_run), "");
+}
+
+const LargeListCase large_lists[] = {
+    {"Gone", [](const std::string&) { return std::string("<none>"); }, 0, ""},
+    {"SavedListStands", [](const std::string& list) { return list; }, 0, ""},
+    {"LastBlockChanged",
+     [](const std::string& list) {
+       std::string changed = list;
+       changed[10 * block + 1] ^= 1;
+       return changed;
+     },
+     1, "is a list saved since the run"},
+    {"CutAtABlock", [](const std::string& list) { return list.substr(0, 4 * block); }, 1,
+     "holds only the beginning of the list"},
+    {"LongerByAByte", [](const std::string& list) { return list + "x"; }, 1,
+     "is a list saved since the run"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UndoLargeList, ::testing::ValuesIn(large_lists),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The undo's work file is its own only where an undo that puts the list back was stopped and
+// it holds a beginning of that list: then it goes and the undo finishes; any other file of
+// that name is a person's, named, and nothing changes.
+struct WorkFileCase {
+  const char* name;
+  bool undo_stopped;  // by a failure to create the work file, after the intent
+  std::function<std::string(const std::string&)> holds;
+  int status;
+};
+
+void PrintTo(const WorkFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UndoWorkFile : public ::testing::TestWithParam<WorkFileCase> {};
+
+TEST_P(UndoWorkFile, GoesOnlyIfAStoppedUndoLeftIt) {
+  const WorkFileCase& c = GetParam();
+  MemoryPlatform system;
+  lay_out(system, upper_case_game);
+  complete_run(system, run_of(some_records));
+  if (c.undo_stopped) {
+    platform::FaultInjectingPlatform faults(system);
+    faults.add_fault({Kind::create, "!UNDO.LST"});
+    ASSERT_NE(run_undo(faults), 0);
+  }
+  const std::string& list = upper_case_game.at("VOXLIST.LST");
+  system.files()["!UNDO.LST"].bytes = c.holds(list);
+  system.settle();
+  const Directory before_undo = files_of(system);
+
+  EXPECT_EQ(run_undo(system), c.status) << system.standard_error();
+  if (c.status == 0) {
+    EXPECT_EQ(testing::difference(files_of(system), upper_case_game), "");
+  } else {
+    EXPECT_EQ(testing::difference(files_of(system), before_undo), "");
+    EXPECT_NE(system.standard_error().find("'!UNDO.LST' is not the work file of a stopped undo"),
+              std::string::npos)
+        << system.standard_error();
+  }
+}
+
+const WorkFileCase work_files[] = {
+    {"StoppedWithABeginning", true, [](const std::string& l) { return l.substr(0, 7); }, 0},
+    {"StoppedWithNothing", true, [](const std::string&) { return std::string(); }, 0},
+    {"StoppedWithTheWholeList", true, [](const std::string& l) { return l; }, 0},
+    {"StoppedWithAnotherFile", true, [](const std::string&) { return std::string("notes"); }, 1},
+    {"StoppedWithMoreThanTheList", true, [](const std::string& l) { return l + "x"; }, 1},
+    {"NoUndoStopped", false, [](const std::string& l) { return l.substr(0, 7); }, 1},
+    {"NoUndoStoppedAndEmpty", false, [](const std::string&) { return std::string(); }, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UndoWorkFile, ::testing::ValuesIn(work_files),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,129 @@
+#include "undo/undo_hand_over.h"
+
+#include <optional>
+#include <string>
+
+#include "journal/journal_append.h"
+#include "journal/journal_file.h"
+#include "journal/journal_framing.h"
+#include "run/help_line.h"
+#include "services/channel_errors.h"
+#include "services/file_steps.h"
+
+namespace brenthusk {
+
+namespace {
+
+using platform::IoError;
+using platform::Platform;
+
+// The newest entry's run, read as far as its list: where its list's claim file would be.
+struct NewestList {
+  std::string claim;
+  JournalEntry entry;
+};
+
+std::optional<NewestList> newest_run_list(const OpenJournal& journal, const JournalTail& tail) {
+  using journal_format::entry_header_size;
+  if (tail.header != journal_format::FileHeader::ours || tail.newest_start == tail.end) {
+    return std::nullopt;
+  }
+  const auto frame = journal_format::entry_frame(
+      read_journal_bytes(journal, tail.newest_start, entry_header_size));
+  // Entries before version 3 keep no identity of the list, and so no claim name.
+  if (!frame || frame->version != journal_format::entry_version) return std::nullopt;
+  const std::uint64_t body_length =
+      frame->length - entry_header_size - journal_format::trailer_size;
+  const std::string beginning = run_head_bytes(
+      journal, frame->version, tail.newest_start + entry_header_size, body_length, body_length);
+  journal_format::RunHead head;
+  // An entry of another kind reads as no run's.
+  if (journal_format::decode_run_head(frame->version, beginning, body_length, head) !=
+          journal_format::HeadReading::sound ||
+      head.entry.list_read_as.index == 0 || head.entry.list_kind != ListKind::file) {
+    return std::nullopt;
+  }
+  return NewestList{
+      head.entry.list_entry + ".brenthusk-" + std::to_string(head.entry.list_read_as.index),
+      std::move(head.entry)};
+}
+
+// Whether the claim file holds exactly the list the journal's run entry keeps; its state as
+// opened when it does. Only a refusal to read the journal ends the run.
+std::optional<platform::FileState> holds_run_list(Platform& system, const OpenJournal& journal,
+                                                  const JournalTail& tail,
+                                                  const std::string& claim) {
+  RunEntry run;
+  as_journal_step([&] { run = read_run_entry(journal, tail.newest_start, tail.end); });
+  if (run.reading != journal_format::EntryReading::sound) return std::nullopt;
+  const platform::OpenResult opened = system.open_exact(claim, platform::FileAccess::read_only);
+  if (opened.error != IoError::none) return std::nullopt;
+  OpenedFile file(system, claim, opened.handle);
+  const platform::FileState state = system.file_state(opened.handle);
+  if (state.error != IoError::none) return std::nullopt;
+  std::optional<std::uint64_t> differs;
+  as_journal_step([&] {
+    differs = first_difference_from_journal(journal, run.list_offset, run.list_length,
+                                            opened.handle, claim, state.size);
+  });
+  if (differs) return std::nullopt;
+  return state;
+}
+
+void tell(Platform& system, const std::string& claim, const std::string& what) {
+  system.write_standard_error("brenthusk: " + shown_item_text(claim) +
+                              ", which a stopped run left, " + what + "\n");
+}
+
+}  // namespace
+
+void finish_stopped_hand_over(Platform& system) {
+  std::optional<OpenJournal> journal;
+  JournalTail tail;
+  std::optional<NewestList> newest;
+  // Looked at and opened as the journal's checks and its append do: what they refuse, this
+  // refuses alike, and first.
+  as_journal_step([&] {
+    // The journal as the tool spells it, looked at alone: where there is none, a run pays
+    // for this one look and no listing of the directory.
+    const std::string name(journal_name);
+    const platform::EntryStatus found = system.inspect_exact(name);
+    if (found.error != IoError::none) {
+      fail_on_file(system, open_failure(found.error, ChannelMode::positioned_update), name,
+                   FileStep::opening, found.error);
+    }
+    if (found.kind == platform::EntryKind::missing) return;
+    journal = open_journal(system, name);
+    if (!journal) return;
+    tail = read_journal_tail(*journal);
+    newest = newest_run_list(*journal, tail);
+  });
+  if (!newest) return;
+  const platform::EntryStatus claimed = system.inspect_exact(newest->claim);
+  if (claimed.error != IoError::none) {
+    fail_on_file(system, open_failure(claimed.error, ChannelMode::reading), newest->claim,
+                 FileStep::opening, claimed.error);
+  }
+  if (claimed.kind == platform::EntryKind::missing) return;
+  if (claimed.kind == platform::EntryKind::regular) {
+    if (const auto state = holds_run_list(system, *journal, tail, newest->claim)) {
+      const platform::RemoveResult removed = system.remove_file_if_unchanged(newest->claim, *state);
+      if (removed.error == IoError::none || removed.error == IoError::file_missing) return;
+      tell(system, newest->claim,
+           "holds the list its run applied, yet could not be removed; it is left as it is");
+      return;
+    }
+  }
+  const std::string& list = newest->entry.list_entry;
+  if (claimed.kind == platform::EntryKind::regular &&
+      system.rename_exclusively(newest->claim, list) == IoError::none) {
+    tell(system, newest->claim,
+         "is not the list its run applied; it is given back its name " + shown_item_text(list));
+    return;
+  }
+  tell(system, newest->claim,
+       "is not the list its run applied, and " + shown_item_text(list) +
+           " could not be given back to it; it is left as it is");
+}
+
+}  // namespace brenthusk
