@@ -105,11 +105,15 @@ ChildRun run_child(const std::string& directory, const std::vector<std::string>&
   ChildRun run;
   run.wall_ms = std::chrono::duration<double, std::milli>(end - start).count();
   run.peak_kib = usage.ru_maxrss;
+  run.cpu_ms = (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
   if (!launcher.empty()) {
     long long elapsed_ns = 0;
+    long long cpu_ns = 0;
     if (std::FILE* report = std::fopen(report_file.c_str(), "r")) {
-      if (std::fscanf(report, "%ld %lld", &run.peak_kib, &elapsed_ns) == 2) {
+      if (std::fscanf(report, "%ld %lld %lld", &run.peak_kib, &elapsed_ns, &cpu_ns) == 3) {
         run.wall_ms = static_cast<double>(elapsed_ns) / 1e6;
+        run.cpu_ms = static_cast<double>(cpu_ns) / 1e6;
       }
       std::fclose(report);
     }

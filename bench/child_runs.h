@@ -10,6 +10,7 @@ namespace brenthusk::bench {
 
 struct ChildRun {
   double wall_ms = 0;
+  double cpu_ms = 0;     // user and system time of the program and of the children it waited for
   long peak_kib = 0;     // the largest resident size of the program and of any child it waited for
   int exit_status = -1;  // -1 when it did not exit normally
   std::string output;    // standard output and standard error together

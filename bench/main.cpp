@@ -40,7 +40,9 @@ constexpr int intake_name_length = 30000;
 constexpr std::size_t dropped_list_bytes = 100u << 20;
 
 // The targets the figures are read against.
-constexpr double most_floor_ratio = 1.3;
+constexpr double most_floor_ratio = 1.15;
+constexpr double most_cpu_ratio = 1.3;
+constexpr double most_one_record_ratio = 1.3;
 constexpr double most_directory_ratio = 1.2;
 constexpr double most_calls_above_floor = 0.2;
 constexpr long most_peak_kib = 4096;
@@ -70,6 +72,8 @@ struct Scenario {
 // What one program's runs over one scenario cost.
 struct Figures {
   double median_ms = 0;
+  double median_cpu_ms = 0;       // of the timed runs
+  std::vector<double> cpu_times;  // each run's, the untimed one too
   long peak_kib = 0;
   std::optional<SyscallCount> calls;
   bool failed = false;
@@ -142,6 +146,11 @@ class Runner {
     }
     measurement.tool.median_ms = median_of(tool_times);
     measurement.floor.median_ms = median_of(floor_times);
+    // The untimed first run of each stays out of the CPU time too.
+    for (Figures* figures : {&measurement.tool, &measurement.floor}) {
+      figures->cpu_times.erase(figures->cpu_times.begin());
+      figures->median_cpu_ms = median_of(figures->cpu_times);
+    }
     measurement.tool.calls = count_calls(directory, scenario.spelling, list, tool);
     measurement.floor.calls = count_calls(directory, scenario.spelling, list, floor);
     return measurement;
@@ -243,6 +252,7 @@ class Runner {
                   directory.c_str(), run.exit_status, run.output.c_str());
     }
     figures.peak_kib = std::max(figures.peak_kib, run.peak_kib);
+    figures.cpu_times.push_back(run.cpu_ms);
     return run.wall_ms;
   }
 
@@ -336,8 +346,13 @@ void print_floor_ratios(const std::vector<Measurement>& all) {
       const double ratio = m->tool.median_ms / m->floor.median_ms;
       print_target(formatted("tool / floor, %.0f records, ", most_records) +
                        spelling_name(spelling) + " case, " + std::to_string(extra) + " files",
-                   formatted("%.2fx", ratio), formatted("<= %.1fx", most_floor_ratio),
+                   formatted("%.2fx", ratio), formatted("<= %.2fx", most_floor_ratio),
                    ratio <= most_floor_ratio);
+      const double cpu_ratio = m->tool.median_cpu_ms / m->floor.median_cpu_ms;
+      print_target(formatted("  CPU time, tool %.2f ms / floor ", m->tool.median_cpu_ms) +
+                       formatted("%.2f ms", m->floor.median_cpu_ms),
+                   formatted("%.2fx", cpu_ratio), formatted("<= %.1fx", most_cpu_ratio),
+                   cpu_ratio <= most_cpu_ratio);
     }
   }
 }
@@ -421,8 +436,8 @@ void print_fixed_cost(const std::vector<Measurement>& all) {
     print_target(std::string("one-record run, ") + spelling_name(spelling) +
                      formatted(" case: tool %.2f ms, floor ", m->tool.median_ms) +
                      formatted("%.2f ms", m->floor.median_ms),
-                 formatted("%.2fx", ratio), formatted("<= %.1fx", most_floor_ratio),
-                 ratio <= most_floor_ratio);
+                 formatted("%.2fx", ratio), formatted("<= %.1fx", most_one_record_ratio),
+                 ratio <= most_one_record_ratio);
   }
 }
 

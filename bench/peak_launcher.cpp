@@ -4,7 +4,9 @@
 // directly: this small launcher stands between them.
 //
 // Usage: brenthusk-bench-launch REPORT-FILE PROGRAM [ARGUMENT...]
-// REPORT-FILE receives "<peak KiB> <wall nanoseconds>"; the exit status is the program's.
+// REPORT-FILE receives "<peak KiB> <wall nanoseconds> <CPU nanoseconds>", the CPU time the
+// program and the children it waited for spent, in user and system mode; the exit status is
+// the program's.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -42,7 +44,10 @@ int main(int argc, char** argv) {
   }
   const long long elapsed = nanoseconds_now() - started;
   if (std::FILE* report = std::fopen(argv[1], "w")) {
-    std::fprintf(report, "%ld %lld\n", usage.ru_maxrss, elapsed);
+    const long long cpu =
+        (static_cast<long long>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000000LL +
+        (static_cast<long long>(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) * 1000LL;
+    std::fprintf(report, "%ld %lld %lld\n", usage.ru_maxrss, elapsed, cpu);
     std::fclose(report);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
