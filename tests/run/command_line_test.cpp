@@ -9,7 +9,7 @@
 #include "platform/memory/memory_platform.h"
 #include "platform/platform_wrapper.h"
 #include "run/entry.h"
-#include "run/help_line.h"
+#include "services/shown_text.h"
 #include "support/memory_files.h"
 
 namespace brenthusk {
