@@ -1,8 +1,8 @@
-#include "run/entry.h"
+#include "cli/entry.h"
 
 #include <optional>
 
-#include "run/command_line.h"
+#include "cli/command_line.h"
 #include "run/history_lines.h"
 #include "run/run_sequence.h"
 #include "run/run_settings.h"
