@@ -11,13 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "cli/entry.h"
 #include "journal/journal_append.h"
 #include "journal/journal_file.h"
 #include "journal/journal_framing.h"
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
-#include "run/entry.h"
 #include "services/run_failure.h"
 #include "undo/undo_run.h"
 

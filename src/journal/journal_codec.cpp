@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "assign/summary_report.h"
+#include "journal/journal_names.h"
 #include "platform/name_match.h"
 
 namespace brenthusk::journal_format {
@@ -320,7 +320,7 @@ ListRecord read_list_record(BodyReader& reader, std::uint32_t version) {
 }
 
 bool is_list_name(std::string_view name) {
-  return platform::same_name_ignoring_case(name, "VOXLIST.LST");
+  return platform::same_name_ignoring_case(name, journal_names::list);
 }
 
 // A body that is what this tool writes, read whole; the kind's field of `decoded` filled.
@@ -365,12 +365,13 @@ bool read_body_of_kind(BodyReader& reader, std::uint32_t version, DecodedBody& d
 
 // The run writes only files of these names, in any case.
 bool is_data_file_name(std::string_view name) {
-  if (platform::same_name_ignoring_case(name, "SURFACE.DAT") ||
-      platform::same_name_ignoring_case(name, "VOXEL.DAT")) {
+  if (platform::same_name_ignoring_case(name, journal_names::surfaces) ||
+      platform::same_name_ignoring_case(name, journal_names::voxels)) {
     return true;
   }
-  if (name.size() != 12 || !platform::same_name_ignoring_case(name.substr(0, 5), "TILES") ||
-      !platform::same_name_ignoring_case(name.substr(8), ".ART")) {
+  if (name.size() != 12 ||
+      !platform::same_name_ignoring_case(name.substr(0, 5), journal_names::art_before_number) ||
+      !platform::same_name_ignoring_case(name.substr(8), journal_names::art_after_number)) {
     return false;
   }
   return std::all_of(name.begin() + 5, name.begin() + 8,
@@ -546,8 +547,8 @@ bool is_consistent(const JournalEntry& entry) {
     }
   }
   if (!entry.report_existed && !entry.old_report.empty()) return false;
-  return platform::same_name_ignoring_case(entry.report_entry, summary_name) &&
-         platform::same_name_ignoring_case(entry.list_entry, "VOXLIST.LST");
+  return platform::same_name_ignoring_case(entry.report_entry, journal_names::report) &&
+         platform::same_name_ignoring_case(entry.list_entry, journal_names::list);
 }
 
 }  // namespace brenthusk::journal_format

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "run/help_line.h"
+#include "services/help_line.h"
 
 namespace brenthusk {
 

@@ -2,8 +2,9 @@
 
 #include <new>
 
-#include "run/help_line.h"
 #include "services/failures.h"
+#include "services/help_line.h"
+#include "services/shown_text.h"
 
 namespace brenthusk {
 

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "platform/file_state.h"
-#include "run/run_settings.h"
 #include "services/failures.h"
 #include "services/run_failure.h"
+#include "services/run_settings.h"
 
 namespace brenthusk {
 

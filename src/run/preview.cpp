@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "assign/summary_report.h"
-#include "run/help_line.h"
 #include "run/record_lines.h"
+#include "services/shown_text.h"
 
 namespace brenthusk {
 

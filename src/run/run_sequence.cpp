@@ -15,10 +15,10 @@
 #include "run/plan_checks.h"
 #include "run/preview.h"
 #include "run/run_journal.h"
-#include "run/run_settings.h"
 #include "run/standard_output.h"
 #include "run/success_line.h"
 #include "services/failures.h"
+#include "services/run_settings.h"
 #include "undo/undo_hand_over.h"
 
 namespace brenthusk {

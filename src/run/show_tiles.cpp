@@ -11,10 +11,10 @@
 
 #include "assign/art_patch.h"
 #include "assign/tile_layout.h"
-#include "run/help_line.h"
 #include "run/tile_words.h"
 #include "services/channel_errors.h"
 #include "services/file_steps.h"
+#include "services/help_line.h"
 
 namespace brenthusk {
 

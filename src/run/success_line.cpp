@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "run/help_line.h"
+#include "services/shown_text.h"
 
 namespace brenthusk {
 

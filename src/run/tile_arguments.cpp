@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "run/help_line.h"
+#include "services/shown_text.h"
 
 namespace brenthusk {
 

@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "platform/name_match.h"
-#include "run/help_line.h"
 #include "services/channel_errors.h"
 #include "services/channels.h"
 #include "services/checksum.h"
 #include "services/file_checks.h"
 #include "services/file_steps.h"
+#include "services/shown_text.h"
 
 namespace brenthusk {
 

@@ -6,9 +6,9 @@
 #include "journal/journal_append.h"
 #include "journal/journal_file.h"
 #include "journal/journal_framing.h"
-#include "run/help_line.h"
 #include "services/channel_errors.h"
 #include "services/file_steps.h"
+#include "services/shown_text.h"
 
 namespace brenthusk {
 

@@ -1,8 +1,8 @@
 #include "undo/undo_preview.h"
 
-#include "run/help_line.h"
 #include "services/channels.h"
 #include "services/file_steps.h"
+#include "services/shown_text.h"
 #include "undo/undo_run.h"
 
 namespace brenthusk {

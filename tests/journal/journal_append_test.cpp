@@ -20,7 +20,7 @@
 #include "journal/journal_framing.h"
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
-#include "run/help_line.h"
+#include "services/help_line.h"
 #include "support/injected_refusals.h"
 #include "support/journal_bytes.h"
 #include "support/platform_directories.h"

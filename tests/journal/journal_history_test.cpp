@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/entry.h"
 #include "journal/journal_append.h"
 #include "journal/journal_framing.h"
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/platform_wrapper.h"
-#include "run/entry.h"
-#include "run/help_line.h"
+#include "services/shown_text.h"
 #include "support/fixture_files.h"
 #include "support/memory_files.h"
 

@@ -16,7 +16,7 @@
 #include "platform/memory/memory_platform.h"
 #include "platform/name_match.h"
 #include "run/failure_ending.h"
-#include "run/help_line.h"
+#include "services/shown_text.h"
 #include "support/memory_files.h"
 
 namespace brenthusk {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/entry.h"
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
-#include "run/entry.h"
 #include "run/run_sequence.h"
 #include "support/memory_files.h"
 #include "support/tile_lines.h"

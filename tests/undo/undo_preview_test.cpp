@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "cli/entry.h"
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
-#include "run/entry.h"
 #include "support/memory_files.h"
 
 namespace brenthusk {

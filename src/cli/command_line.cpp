@@ -1,4 +1,4 @@
-#include "run/command_line.h"
+#include "cli/command_line.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "run/help_line.h"
+#include "services/shown_text.h"
 
 #ifndef BRENTHUSK_VERSION
 #error "BRENTHUSK_VERSION must name the version, as the build gives it"

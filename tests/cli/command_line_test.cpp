@@ -1,4 +1,4 @@
-#include "run/command_line.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "cli/entry.h"
 #include "platform/memory/memory_platform.h"
 #include "platform/platform_wrapper.h"
-#include "run/entry.h"
-#include "run/help_line.h"
+#include "services/shown_text.h"
 #include "support/memory_files.h"
 
 namespace brenthusk {

@@ -1,4 +1,5 @@
-#include "run/help_line.h"
+#include "services/help_line.h"
+#include "services/shown_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
-#include "run/entry.h"
+#include "cli/entry.h"
 
 #include <optional>
 
-#include "run/command_line.h"
-#include "run/help_line.h"
+#include "cli/command_line.h"
 #include "run/history_lines.h"
 #include "run/run_sequence.h"
-#include "run/run_settings.h"
 #include "run/show_tiles.h"
 #include "run/standard_output.h"
 #include "services/failures.h"
+#include "services/help_line.h"
 #include "services/run_failure.h"
+#include "services/run_settings.h"
 #include "undo/undo_preview.h"
 #include "undo/undo_run.h"
 

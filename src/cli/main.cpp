@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run/entry.h"
+#include "cli/entry.h"
 
 #ifdef _WIN32
 #include "platform/windows/windows_platform.h"

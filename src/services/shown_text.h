@@ -1,17 +1,12 @@
-// The line on standard error behind each failure report: what failed, where, and what to do,
-// in plain words. Standard output keeps the report alone.
+// Texts from outside the tool as a message shows them: escaped so that none of it acts on the
+// terminal, quoted so that a name in advice can be typed as shown.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "services/run_failure.h"
-
 namespace brenthusk {
-
-// "brenthusk: " and the help, ending with a line end.
-std::string help_line(const RunFailure& failure);
 
 // A text from outside the tool as a person can read it on a terminal: control and non-ASCII
 // bytes escaped as \xHH, so that none of it acts on the terminal.
