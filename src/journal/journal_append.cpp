@@ -361,7 +361,7 @@ RunsDropped append_journal_entry(Platform& system, const JournalEntry& entry,
                                  const JournalBounds& bounds) {
   return as_journal([&] {
     require_consistent(entry);
-    return append_entry(system, EntryBytes(journal_format::encode_entry(entry)), bounds);
+    return append_entry(system, EntryBytes(journal_format::encode_run_record(entry)), bounds);
   });
 }
 
@@ -377,7 +377,7 @@ RunsDropped append_journal_entry(Platform& system, const JournalEntry& entry, co
       OpenedFile file(system, list.entry, platform::FileAccess::read_only, ChannelMode::reading);
       require_as_read(system, file.handle(), list);
       length = length_or_fail(system, file.handle(), list.entry);
-      start = journal_format::encode_entry_start(entry, length);
+      start = journal_format::encode_run_record_start(entry, length);
       if (length <= largest_list_held) {
         held = read_whole_or_fail(system, file.handle(), list.entry, length);
       }

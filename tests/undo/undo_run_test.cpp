@@ -488,7 +488,7 @@ TEST(UndoRun, RemovesTheBeginningOfAnEntryThatAStoppedRunLeft) {
   Directory after_first = files_of(system);
   after_first["VOXLIST.LST"] = "the second list\r\n";
   const std::string second =
-      journal_format::encode_entry(entry_for(after_first, run_of({{5, 5, 5, false}})));
+      journal_format::encode_run_record(entry_for(after_first, run_of({{5, 5, 5, false}})));
   system.set_error_terminal(true);
   std::size_t first_discarded = second.size();
   for (std::size_t length = 1; length < second.size(); ++length) {
@@ -534,7 +534,7 @@ TEST(UndoRun, RefusesTheBeginningOfAnEntryWhoseRunChangedAFile) {
   MemoryPlatform system;
   lay_out(system, upper_case_game);
   const RunSketch run = run_of(some_records);
-  const std::string whole = journal_format::encode_entry(entry_for(upper_case_game, run));
+  const std::string whole = journal_format::encode_run_record(entry_for(upper_case_game, run));
   complete_run(system, run);
   Directory cut = files_of(system);
   cut["VOXLIST.LST"] = upper_case_game.at("VOXLIST.LST");  // a list there, as before the run
@@ -557,7 +557,7 @@ TEST(UndoRun, SaysTheUnfinishedEntryIsGoneWhenOnlyTheFlushAfterItFails) {
   Directory after_first = files_of(prepared);
   after_first["VOXLIST.LST"] = "the second list\r\n";
   const std::string second =
-      journal_format::encode_entry(entry_for(after_first, run_of({{5, 5, 5, false}})));
+      journal_format::encode_run_record(entry_for(after_first, run_of({{5, 5, 5, false}})));
   Directory torn_entry = after_first;
   torn_entry[journal] += second.substr(0, second.size() - 10);
   Directory torn_header = upper_case_game;
