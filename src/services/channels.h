@@ -127,8 +127,6 @@ std::string bytes_of(const FixedText& text);
 std::string bytes_of(std::int16_t value);
 
 void write_at(ChannelTable& channels, int number, std::int32_t position, std::string_view text);
-void write_at(ChannelTable& channels, int number, std::int32_t position, const FixedText& text);
-void write_at(ChannelTable& channels, int number, std::int32_t position, std::int16_t value);
 
 // Appends to a writing_anew channel through its block buffer.
 void write_text(ChannelTable& channels, int number, std::string_view bytes);
