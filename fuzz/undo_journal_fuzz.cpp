@@ -121,9 +121,9 @@ void append_keeps_the_journal_readable(const std::string& journal) {
   const JournalTail tail = read_journal_tail(*opened);
   check(tail.header == journal_format::FileHeader::ours && tail.rest == JournalRest::none);
   check(tail.end == tail.length);
-  const auto decoded = journal_format::decode_entry(read_journal_bytes(
+  const auto decoded = journal_format::decode_record(read_journal_bytes(
       *opened, tail.newest_start, static_cast<std::size_t>(tail.end - tail.newest_start)));
-  check(decoded.reading == journal_format::EntryReading::sound && decoded.entry == entry);
+  check(decoded.reading == journal_format::RecordReading::sound && decoded.entry == entry);
 }
 
 }  // namespace

@@ -25,10 +25,5 @@ int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation
 // field decides the failure; `item_in_hand` is the index of the item being converted.
 void fill_assignment(VoxelAssignment& slot, const std::array<std::string, items_per_record>& items,
                      std::size_t& item_in_hand);
-inline void fill_assignment(VoxelAssignment& slot,
-                            const std::array<std::string, items_per_record>& items) {
-  std::size_t item_in_hand = 0;
-  fill_assignment(slot, items, item_in_hand);
-}
 
 }  // namespace brenthusk

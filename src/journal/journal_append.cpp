@@ -361,7 +361,7 @@ RunsDropped append_journal_entry(Platform& system, const JournalEntry& entry,
                                  const JournalBounds& bounds) {
   return as_journal([&] {
     require_consistent(entry);
-    return append_entry(system, EntryBytes(journal_format::encode_entry(entry)), bounds);
+    return append_entry(system, EntryBytes(journal_format::encode_run_record(entry)), bounds);
   });
 }
 
@@ -371,26 +371,25 @@ RunsDropped append_journal_entry(Platform& system, const JournalEntry& entry, co
     require_consistent(entry);
     if (!entry.list_bytes.empty()) fail_run(Failure::internal_error);
     std::uint64_t length = 0;
-    std::string start;
     std::string held;
     {
       OpenedFile file(system, list.entry, platform::FileAccess::read_only, ChannelMode::reading);
       require_as_read(system, file.handle(), list);
       length = length_or_fail(system, file.handle(), list.entry);
-      start = journal_format::encode_entry_start(entry, length);
       if (length <= largest_list_held) {
         held = read_whole_or_fail(system, file.handle(), list.entry, length);
       }
       file.close();
     }
     if (length > largest_list_held) {
-      return append_entry(system, EntryBytes(std::move(start), list, length), bounds);
+      return append_entry(
+          system, EntryBytes(journal_format::encode_run_record_start(entry, length), list, length),
+          bounds);
     }
-    const std::uint64_t whole_length = start.size() + length + journal_format::trailer_size;
-    const std::uint32_t crc = crc32(held, crc32(start));
-    start += held;
-    start += journal_format::encode_trailer(whole_length, crc);
-    return append_entry(system, EntryBytes(std::move(start)), bounds);
+    // A list held whole goes into the entry, which is then appended in one piece.
+    JournalEntry whole = entry;
+    whole.list_bytes = std::move(held);
+    return append_journal_entry(system, whole, bounds);
   });
 }
 

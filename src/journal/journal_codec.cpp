@@ -187,7 +187,7 @@ std::string run_summary(const JournalEntry& entry) {
 }
 
 void put_run_body(std::string& body, const JournalEntry& entry) {
-  body += static_cast<char>(EntryKind::run);
+  body += static_cast<char>(RecordKind::run);
   const std::string summary = run_summary(entry);
   put_u64(body, summary.size());
   body += summary;
@@ -326,17 +326,17 @@ bool is_list_name(std::string_view name) {
 // A body that is what this tool writes, read whole; the kind's field of `decoded` filled.
 bool read_body_of_kind(BodyReader& reader, std::uint32_t version, DecodedBody& decoded) {
   switch (decoded.kind) {
-    case EntryKind::run: {
+    case RecordKind::run: {
       std::optional<JournalEntry> entry =
           version < 3 ? decode_early_run(reader, version, nullptr) : decode_run(reader, nullptr);
       if (!entry || !is_consistent(*entry)) return false;
       decoded.entry = std::move(*entry);
       return true;
     }
-    case EntryKind::list_put_back:
+    case RecordKind::list_put_back:
       decoded.record = read_list_record(reader, version);
       return reader.whole() && is_list_name(decoded.record.entry);
-    case EntryKind::undo_intent: {
+    case RecordKind::undo_intent: {
       UndoIntent& intent = decoded.intent;
       intent.run_start = reader.u64();
       intent.run_length = reader.u64();
@@ -348,14 +348,14 @@ bool read_body_of_kind(BodyReader& reader, std::uint32_t version, DecodedBody& d
       return reader.whole() && intent.entries_start <= intent.run_start &&
              (!intent.puts_list_back || is_list_name(intent.list.entry));
     }
-    case EntryKind::undo_done: {
+    case RecordKind::undo_done: {
       UndoDone& done = decoded.done;
       done.intent_start = reader.u64();
       done.put_list_back = reader.flag();
       if (done.put_list_back) done.list = read_list_record(reader, version);
       return reader.whole() && (!done.put_list_back || is_list_name(done.list.entry));
     }
-    case EntryKind::runs_dropped:
+    case RecordKind::runs_dropped:
       decoded.dropped.count = reader.u64();
       decoded.dropped.newest_run_time = reader.i64();
       return reader.whole();
@@ -451,13 +451,13 @@ std::string encode_body_start(const JournalEntry& entry, std::uint64_t list_leng
 }
 
 std::string encode_body(const ListRecord& record) {
-  std::string body(1, static_cast<char>(EntryKind::list_put_back));
+  std::string body(1, static_cast<char>(RecordKind::list_put_back));
   put_list_record(body, record);
   return body;
 }
 
 std::string encode_body(const UndoIntent& intent) {
-  std::string body(1, static_cast<char>(EntryKind::undo_intent));
+  std::string body(1, static_cast<char>(RecordKind::undo_intent));
   put_u64(body, intent.run_start);
   put_u64(body, intent.run_length);
   put_u32(body, intent.run_crc);
@@ -469,7 +469,7 @@ std::string encode_body(const UndoIntent& intent) {
 }
 
 std::string encode_body(const UndoDone& done) {
-  std::string body(1, static_cast<char>(EntryKind::undo_done));
+  std::string body(1, static_cast<char>(RecordKind::undo_done));
   put_u64(body, done.intent_start);
   put_flag(body, done.put_list_back);
   if (done.put_list_back) put_list_record(body, done.list);
@@ -477,25 +477,25 @@ std::string encode_body(const UndoDone& done) {
 }
 
 std::string encode_body(const RunsDropped& dropped) {
-  std::string body(1, static_cast<char>(EntryKind::runs_dropped));
+  std::string body(1, static_cast<char>(RecordKind::runs_dropped));
   put_u64(body, dropped.count);
   put_i64(body, dropped.newest_run_time);
   return body;
 }
 
-std::optional<EntryKind> body_kind(std::uint32_t version, std::string_view first_body_byte) {
+std::optional<RecordKind> body_kind(std::uint32_t version, std::string_view first_body_byte) {
   // Version 1 knew runs alone, and wrote no kind.
-  if (version == 1) return EntryKind::run;
+  if (version == 1) return RecordKind::run;
   if (version > entry_version || first_body_byte.size() != 1) return std::nullopt;
   const auto kind = static_cast<unsigned char>(first_body_byte[0]);
-  const auto highest =
-      static_cast<unsigned char>(version == 2 ? EntryKind::list_put_back : EntryKind::runs_dropped);
-  if (kind < static_cast<unsigned char>(EntryKind::run) || kind > highest) return std::nullopt;
-  return static_cast<EntryKind>(kind);
+  const auto highest = static_cast<unsigned char>(version == 2 ? RecordKind::list_put_back
+                                                               : RecordKind::runs_dropped);
+  if (kind < static_cast<unsigned char>(RecordKind::run) || kind > highest) return std::nullopt;
+  return static_cast<RecordKind>(kind);
 }
 
 std::optional<DecodedBody> decode_body(std::uint32_t version, std::string_view body) {
-  const std::optional<EntryKind> kind = body_kind(version, body.substr(0, 1));
+  const std::optional<RecordKind> kind = body_kind(version, body.substr(0, 1));
   if (!kind) return std::nullopt;
   DecodedBody decoded;
   decoded.kind = *kind;
@@ -508,7 +508,7 @@ std::optional<DecodedBody> decode_body(std::uint32_t version, std::string_view b
 HeadReading decode_run_head(std::uint32_t version, std::string_view body_beginning,
                             std::uint64_t body_length, RunHead& head) {
   head = RunHead{};
-  if (body_kind(version, body_beginning.substr(0, 1)) != EntryKind::run) {
+  if (body_kind(version, body_beginning.substr(0, 1)) != RecordKind::run) {
     return body_beginning.empty() && body_length > 0 ? HeadReading::wants_more
                                                      : HeadReading::damaged;
   }
@@ -528,7 +528,7 @@ RunBeginning decode_run_beginning(std::uint32_t version, std::string_view body_b
   RunBeginning beginning;
   // Entries before version 3 keep no summary: their beginning shows nothing.
   if (version != entry_version ||
-      body_kind(version, body_beginning.substr(0, 1)) != EntryKind::run) {
+      body_kind(version, body_beginning.substr(0, 1)) != RecordKind::run) {
     return beginning;
   }
   BodyReader reader(body_beginning.substr(1));

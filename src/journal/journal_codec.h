@@ -1,6 +1,7 @@
-// An entry's body to bytes and back. Every number is little-endian and every text a count of
-// bytes followed by the bytes, so that a journal written on one system is read the same on
-// any other. The body begins with its kind (entry version 1 has none: its body is a run's).
+// A journal record's body to bytes and back. Every number is little-endian and every text a
+// count of bytes followed by the bytes, so that a journal written on one system is read the
+// same on any other. The body begins with its kind (record version 1 has none: its body is a
+// run's).
 //
 // A run's body of version 3: a summary first (its length, the run's time, its record count,
 // the list's name, each file's name and whether it existed, the report's name and whether it
@@ -18,10 +19,10 @@
 
 namespace brenthusk::journal_format {
 
-// The entry version this tool writes; it reads 1 and 2 too.
+// The record version this tool writes; it reads 1 and 2 too.
 inline constexpr std::uint32_t entry_version = 3;
 
-enum class EntryKind : std::uint8_t {
+enum class RecordKind : std::uint8_t {
   run = 1,
   list_put_back = 2,
   undo_intent = 3,
@@ -37,19 +38,19 @@ std::string encode_body(const RunsDropped& dropped);
 // A run's body without its list's bytes, which follow it: its last 8 bytes give their count.
 std::string encode_body_start(const JournalEntry& entry, std::uint64_t list_length);
 
-// The kind an entry of this version says it is, from the first byte of its body; none for a
+// The kind a record of this version says it is, from the first byte of its body; none for a
 // kind or version this tool does not know.
-std::optional<EntryKind> body_kind(std::uint32_t version, std::string_view first_body_byte);
+std::optional<RecordKind> body_kind(std::uint32_t version, std::string_view first_body_byte);
 
 struct DecodedBody {
-  EntryKind kind = EntryKind::run;
+  RecordKind kind = RecordKind::run;
   JournalEntry entry;  // the one filled is the kind's
   ListRecord record;
   UndoIntent intent;
   UndoDone done;
   RunsDropped dropped;
 };
-// A whole body of an entry of this version; none when it is no body this tool writes (a
+// A whole body of a record of this version; none when it is no body this tool writes (a
 // run's that no run could have recorded, a record of another file than the list ...).
 std::optional<DecodedBody> decode_body(std::uint32_t version, std::string_view body);
 

@@ -67,7 +67,7 @@ JournalRest rest_behind(const OpenJournal& journal, std::uint64_t end, std::uint
     const bool zeros = header.find_first_not_of('\0') == std::string::npos;
     return beginning || zeros ? JournalRest::torn : JournalRest::damaged;
   }
-  if (const auto frame = journal_format::entry_frame(header)) {
+  if (const auto frame = journal_format::record_frame(header)) {
     return end + frame->length > length ? JournalRest::torn : JournalRest::damaged;
   }
   // Blocks the system had not written yet when a run was stopped read as zero bytes.
@@ -151,24 +151,24 @@ JournalTail read_journal_tail(const OpenJournal& journal) {
 
 std::optional<std::uint64_t> entry_ending_at(const OpenJournal& journal, std::uint64_t end) {
   if (end < lowest_entry_end) return std::nullopt;
-  const auto length = journal_format::trailer_entry_length(
+  const auto length = journal_format::trailer_record_length(
       read_journal_bytes(journal, end - trailer_size, trailer_size));
   if (!length || *length > end - file_header_size) return std::nullopt;
   const std::uint64_t start = end - *length;
   const auto frame =
-      journal_format::entry_frame(read_journal_bytes(journal, start, entry_header_size));
+      journal_format::record_frame(read_journal_bytes(journal, start, entry_header_size));
   if (!frame || frame->length != *length) return std::nullopt;
   return start;
 }
 
-std::optional<journal_format::EntryKind> entry_kind_at(const OpenJournal& journal,
-                                                       std::uint64_t start) {
+std::optional<journal_format::RecordKind> record_kind_at(const OpenJournal& journal,
+                                                         std::uint64_t start) {
   const std::string bytes = read_journal_bytes(journal, start, entry_header_size + 1);
   if (bytes.size() < entry_header_size) return std::nullopt;
   const auto frame =
-      journal_format::entry_frame(std::string_view(bytes).substr(0, entry_header_size));
+      journal_format::record_frame(std::string_view(bytes).substr(0, entry_header_size));
   if (!frame) return std::nullopt;
-  return journal_format::entry_kind(*frame, std::string_view(bytes).substr(entry_header_size));
+  return journal_format::record_kind(*frame, std::string_view(bytes).substr(entry_header_size));
 }
 
 std::string read_journal_bytes(const OpenJournal& journal, std::uint64_t offset, std::size_t size) {
@@ -236,13 +236,13 @@ RunEntry read_run_entry(const OpenJournal& journal, std::uint64_t start, std::ui
   RunEntry run;
   const std::uint64_t length = end - start;
   const auto frame =
-      journal_format::entry_frame(read_journal_bytes(journal, start, entry_header_size));
+      journal_format::record_frame(read_journal_bytes(journal, start, entry_header_size));
   const std::string trailer = read_journal_bytes(journal, end - trailer_size, trailer_size);
-  const auto trailer_length = journal_format::trailer_entry_length(trailer);
+  const auto trailer_length = journal_format::trailer_record_length(trailer);
   if (!frame || frame->length != length || trailer_length != length) return run;
   run.version = frame->version;
   if (frame->version > journal_format::entry_version) {
-    run.reading = journal_format::EntryReading::newer_version;
+    run.reading = journal_format::RecordReading::newer_version;
     return run;
   }
   if (journal_crc(journal, start, length - trailer_size) != journal_format::trailer_crc(trailer)) {
@@ -257,7 +257,7 @@ RunEntry read_run_entry(const OpenJournal& journal, std::uint64_t start, std::ui
       journal_format::HeadReading::sound) {
     return run;
   }
-  run.reading = journal_format::EntryReading::sound;
+  run.reading = journal_format::RecordReading::sound;
   run.entry = std::move(head.entry);
   run.list_offset = body_start + head.list_offset;
   run.list_length = head.list_length;

@@ -74,8 +74,8 @@ std::optional<std::uint64_t> entry_ending_at(const OpenJournal& journal, std::ui
 
 // The kind of the sound-framed entry that begins at `start`, from its header and the first
 // byte of its body; none when no entry of a kind this tool knows begins there.
-std::optional<journal_format::EntryKind> entry_kind_at(const OpenJournal& journal,
-                                                       std::uint64_t start);
+std::optional<journal_format::RecordKind> record_kind_at(const OpenJournal& journal,
+                                                         std::uint64_t start);
 
 // The bytes [offset, offset + size) of the journal, fewer at its end.
 std::string read_journal_bytes(const OpenJournal& journal, std::uint64_t offset, std::size_t size);
@@ -100,7 +100,7 @@ std::optional<std::uint64_t> first_difference_from_journal(
 // A run's entry without its list's bytes, which stay in the journal, to be read from there a
 // block at a time: what lets an undo take back a run of a list far larger than its memory.
 struct RunEntry {
-  journal_format::EntryReading reading = journal_format::EntryReading::damaged;
+  journal_format::RecordReading reading = journal_format::RecordReading::damaged;
   std::uint32_t version = 0;
   JournalEntry entry;             // its list_bytes empty
   std::uint64_t list_offset = 0;  // in the journal

@@ -77,12 +77,12 @@ bool is_journal_beginning(std::string_view first_bytes) {
   if (head.size() < file_header_size) return file_header_kind(head) == FileHeader::unfinished;
   if (file_header_kind(head) != FileHeader::ours && !zeros(head)) return false;
   const std::string_view entry = first_bytes.substr(file_header_size, entry_header_size);
-  if (entry.size() == entry_header_size) return entry_frame(entry).has_value() || zeros(entry);
+  if (entry.size() == entry_header_size) return record_frame(entry).has_value() || zeros(entry);
   const std::string_view magic = entry_magic.substr(0, std::min(entry_magic.size(), entry.size()));
   return entry.substr(0, magic.size()) == magic || zeros(entry);
 }
 
-std::string framed_entry(std::string_view body) {
+std::string framed_record(std::string_view body) {
   const std::uint64_t length = entry_header_size + body.size() + trailer_size;
   std::string whole;
   whole.reserve(static_cast<std::size_t>(length));
@@ -92,11 +92,11 @@ std::string framed_entry(std::string_view body) {
   return whole;
 }
 
-std::string encode_entry(const JournalEntry& entry) {
-  return framed_entry(encode_body(entry));
+std::string encode_run_record(const JournalEntry& entry) {
+  return framed_record(encode_body(entry));
 }
 
-std::string encode_entry_start(const JournalEntry& entry, std::uint64_t list_length) {
+std::string encode_run_record_start(const JournalEntry& entry, std::uint64_t list_length) {
   const std::string body = encode_body_start(entry, list_length);
   return entry_header(entry_header_size + body.size() + list_length + trailer_size) + body;
 }
@@ -111,32 +111,32 @@ std::string encode_trailer(std::uint64_t length, std::uint32_t crc) {
 }
 
 std::string encode_list_record(const ListRecord& record) {
-  return framed_entry(encode_body(record));
+  return framed_record(encode_body(record));
 }
 
 std::string encode_intent(const UndoIntent& intent) {
-  return framed_entry(encode_body(intent));
+  return framed_record(encode_body(intent));
 }
 
 std::string encode_done(const UndoDone& done) {
-  return framed_entry(encode_body(done));
+  return framed_record(encode_body(done));
 }
 
-std::optional<EntryKind> entry_kind(const EntryFrame& frame, std::string_view first_body_byte) {
+std::optional<RecordKind> record_kind(const RecordFrame& frame, std::string_view first_body_byte) {
   return body_kind(frame.version, first_body_byte);
 }
 
-std::optional<EntryFrame> entry_frame(std::string_view header) {
+std::optional<RecordFrame> record_frame(std::string_view header) {
   if (header.size() != entry_header_size || header.substr(0, entry_magic.size()) != entry_magic ||
       crc32(header.substr(0, 20)) != u32_at(header, 20)) {
     return std::nullopt;
   }
-  const EntryFrame frame{u32_at(header, 8), u64_at(header, 12)};
+  const RecordFrame frame{u32_at(header, 8), u64_at(header, 12)};
   if (frame.version == 0 || frame.length < entry_header_size + trailer_size) return std::nullopt;
   return frame;
 }
 
-std::optional<std::uint64_t> trailer_entry_length(std::string_view trailer) {
+std::optional<std::uint64_t> trailer_record_length(std::string_view trailer) {
   if (trailer.size() != trailer_size || trailer.substr(16) != trailer_magic ||
       crc32(trailer.substr(0, 12)) != u32_at(trailer, 12)) {
     return std::nullopt;
@@ -150,26 +150,26 @@ std::uint32_t trailer_crc(std::string_view trailer) {
   return u32_at(trailer, 8);
 }
 
-DecodedEntry decode_entry(std::string_view whole) {
-  DecodedEntry decoded;
+DecodedRecord decode_record(std::string_view whole) {
+  DecodedRecord decoded;
   if (whole.size() < entry_header_size + trailer_size) return decoded;
-  const std::optional<EntryFrame> frame = entry_frame(whole.substr(0, entry_header_size));
+  const std::optional<RecordFrame> frame = record_frame(whole.substr(0, entry_header_size));
   const std::string_view trailer = whole.substr(whole.size() - trailer_size);
-  const std::optional<std::uint64_t> length = trailer_entry_length(trailer);
+  const std::optional<std::uint64_t> length = trailer_record_length(trailer);
   if (!frame || !length || frame->length != whole.size() || *length != whole.size() ||
       crc32(whole.substr(0, whole.size() - trailer_size)) != trailer_crc(trailer)) {
     return decoded;
   }
   decoded.version = frame->version;
   if (frame->version > entry_version) {
-    decoded.reading = EntryReading::newer_version;
+    decoded.reading = RecordReading::newer_version;
     return decoded;
   }
   std::optional<DecodedBody> body =
       decode_body(frame->version,
                   whole.substr(entry_header_size, whole.size() - entry_header_size - trailer_size));
   if (!body) return decoded;
-  decoded.reading = EntryReading::sound;
+  decoded.reading = RecordReading::sound;
   decoded.kind = body->kind;
   decoded.entry = std::move(body->entry);
   decoded.record = std::move(body->record);

@@ -13,8 +13,8 @@ namespace brenthusk {
 namespace {
 
 using journal_format::entry_header_size;
-using journal_format::EntryKind;
 using journal_format::file_header_size;
+using journal_format::RecordKind;
 using platform::IoError;
 
 // Read at an entry's start: its header and, for most runs, its whole summary with it.
@@ -34,8 +34,8 @@ std::uint64_t little_endian(std::string_view bytes) {
 struct EntryLook {
   bool readable = false;  // a sound frame, of a version and kind this tool knows
   bool newer = false;     // a sound frame of a newer version
-  journal_format::EntryFrame frame;
-  EntryKind kind = EntryKind::run;
+  journal_format::RecordFrame frame;
+  RecordKind kind = RecordKind::run;
   std::string head;  // the entry's first bytes, up to head_read
 };
 
@@ -43,16 +43,16 @@ EntryLook look_at_entry(const OpenJournal& journal, std::uint64_t start, std::ui
   EntryLook look;
   const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(head_read, end - start));
   look.head = read_journal_bytes(journal, start, size);
-  const std::optional<journal_format::EntryFrame> frame =
-      journal_format::entry_frame(std::string_view(look.head).substr(0, entry_header_size));
+  const std::optional<journal_format::RecordFrame> frame =
+      journal_format::record_frame(std::string_view(look.head).substr(0, entry_header_size));
   if (!frame || frame->length != end - start) return look;
   look.frame = *frame;
   if (frame->version > journal_format::entry_version) {
     look.newer = true;
     return look;
   }
-  const std::optional<EntryKind> kind =
-      journal_format::entry_kind(*frame, std::string_view(look.head).substr(entry_header_size, 1));
+  const std::optional<RecordKind> kind =
+      journal_format::record_kind(*frame, std::string_view(look.head).substr(entry_header_size, 1));
   if (!kind) return look;
   look.kind = *kind;
   look.readable = true;
@@ -60,9 +60,9 @@ EntryLook look_at_entry(const OpenJournal& journal, std::uint64_t start, std::ui
 }
 
 // A whole entry read and decoded: for the small records, and runs of 1.1.0.
-journal_format::DecodedEntry whole_entry(const OpenJournal& journal, std::uint64_t start,
-                                         std::uint64_t end) {
-  return journal_format::decode_entry(
+journal_format::DecodedRecord whole_entry(const OpenJournal& journal, std::uint64_t start,
+                                          std::uint64_t end) {
+  return journal_format::decode_record(
       read_journal_bytes(journal, start, static_cast<std::size_t>(end - start)));
 }
 
@@ -101,8 +101,8 @@ std::optional<RunSummary> run_at(const OpenJournal& journal, const EntryLook& lo
                                  std::uint64_t start, std::uint64_t end) {
   if (look.frame.version >= 3) return summary_at(journal, look, start, end);
   // Entries of 1.1.0 keep their files among their patches: read whole.
-  const journal_format::DecodedEntry decoded = whole_entry(journal, start, end);
-  if (decoded.reading != journal_format::EntryReading::sound) return std::nullopt;
+  const journal_format::DecodedRecord decoded = whole_entry(journal, start, end);
+  if (decoded.reading != journal_format::RecordReading::sound) return std::nullopt;
   return summary_of(decoded.entry, false);
 }
 
@@ -166,7 +166,7 @@ void walk_back(const OpenJournal& journal, std::uint64_t end, JournalHistory& hi
       history.break_at = *start;
       return;
     }
-    if (look.kind == EntryKind::run) {
+    if (look.kind == RecordKind::run) {
       std::optional<RunSummary> run = run_at(journal, look, *start, end);
       if (!run) {
         history.break_kind = HistoryBreak::damaged;
@@ -174,9 +174,9 @@ void walk_back(const OpenJournal& journal, std::uint64_t end, JournalHistory& hi
         return;
       }
       history.runs.push_back(std::move(*run));
-    } else if (look.kind == EntryKind::runs_dropped) {
-      const journal_format::DecodedEntry decoded = whole_entry(journal, *start, end);
-      if (decoded.reading == journal_format::EntryReading::sound) {
+    } else if (look.kind == RecordKind::runs_dropped) {
+      const journal_format::DecodedRecord decoded = whole_entry(journal, *start, end);
+      if (decoded.reading == journal_format::RecordReading::sound) {
         add_dropped(history.dropped, decoded.dropped.count, decoded.dropped.newest_run_time);
       }
     }
@@ -192,21 +192,21 @@ std::uint64_t below_stopped_undo(const OpenJournal& journal, std::uint64_t newes
                                  std::uint64_t end, JournalHistory& history) {
   const EntryLook newest = look_at_entry(journal, newest_start, end);
   if (!newest.readable ||
-      (newest.kind != EntryKind::undo_intent && newest.kind != EntryKind::undo_done)) {
+      (newest.kind != RecordKind::undo_intent && newest.kind != RecordKind::undo_done)) {
     return end;
   }
-  const journal_format::DecodedEntry decoded = whole_entry(journal, newest_start, end);
-  if (decoded.reading != journal_format::EntryReading::sound) return end;
-  if (decoded.kind == EntryKind::undo_intent) {
+  const journal_format::DecodedRecord decoded = whole_entry(journal, newest_start, end);
+  if (decoded.reading != journal_format::RecordReading::sound) return end;
+  if (decoded.kind == RecordKind::undo_intent) {
     history.undo_stopped = true;
     history.stopped_run_listed = true;
     return newest_start;
   }
   const std::uint64_t intent_start = decoded.done.intent_start;
   if (intent_start < file_header_size || intent_start >= newest_start) return end;
-  const journal_format::DecodedEntry intent = whole_entry(journal, intent_start, newest_start);
-  if (intent.reading != journal_format::EntryReading::sound ||
-      intent.kind != EntryKind::undo_intent || intent.intent.entries_start < file_header_size ||
+  const journal_format::DecodedRecord intent = whole_entry(journal, intent_start, newest_start);
+  if (intent.reading != journal_format::RecordReading::sound ||
+      intent.kind != RecordKind::undo_intent || intent.intent.entries_start < file_header_size ||
       intent.intent.entries_start > intent_start) {
     return end;
   }
@@ -223,12 +223,12 @@ Dropping runs_up_to(const OpenJournal& journal, std::uint64_t end) {
     const std::optional<std::uint64_t> start = entry_ending_at(journal, end);
     if (!start) break;
     const EntryLook look = look_at_entry(journal, *start, end);
-    if (look.readable && look.kind == EntryKind::run) {
+    if (look.readable && look.kind == RecordKind::run) {
       add_dropped(dropping.runs, 1, run_time_at(look));
     }
-    if (look.readable && look.kind == EntryKind::runs_dropped) {
-      const journal_format::DecodedEntry decoded = whole_entry(journal, *start, end);
-      if (decoded.reading == journal_format::EntryReading::sound) {
+    if (look.readable && look.kind == RecordKind::runs_dropped) {
+      const journal_format::DecodedRecord decoded = whole_entry(journal, *start, end);
+      if (decoded.reading == journal_format::RecordReading::sound) {
         add_dropped(dropping.runs, decoded.dropped.count, decoded.dropped.newest_run_time);
         dropping.carried += decoded.dropped.count;
       }
@@ -240,7 +240,7 @@ Dropping runs_up_to(const OpenJournal& journal, std::uint64_t end) {
 
 std::string dropped_record(const RunsDropped& dropped) {
   if (dropped.count == 0) return "";
-  return journal_format::framed_entry(journal_format::encode_body(dropped));
+  return journal_format::framed_record(journal_format::encode_body(dropped));
 }
 
 std::string run_time_text(platform::Host& system, std::int64_t run_time) {

@@ -1,4 +1,5 @@
-// The tool's entry and its spine: the phases of a run in their fixed order, and both endings.
+// The run's spine: the phases of a run in their fixed order, and both endings; and the
+// preview, which goes through them up to the first write.
 #pragma once
 
 #include "platform/platform.h"

@@ -324,14 +324,6 @@ std::string bytes_of(std::int16_t value) {
   return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
 }
 
-void write_at(ChannelTable& channels, int number, std::int32_t position, const FixedText& text) {
-  write_positioned(channels, number, position, bytes_of(text));
-}
-
-void write_at(ChannelTable& channels, int number, std::int32_t position, std::int16_t value) {
-  write_positioned(channels, number, position, bytes_of(value));
-}
-
 void write_text(ChannelTable& channels, int number, std::string_view bytes) {
   FileChannel& channel = open_channel_of(channels, number);
   if (channel.mode != ChannelMode::writing_anew) fail_run(Failure::bad_file_mode);

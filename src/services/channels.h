@@ -1,6 +1,7 @@
-// File channels: every file the run touches is reached through a numbered channel, opened
-// for reading, for writing anew or for positioned update. Each operation that fails hands
-// its number to fail_run.
+// File channels: the assignment's files (the list, the property and art files, the report) are
+// reached through numbered channels, opened for reading, for writing anew or for positioned
+// update; the journal, the undo and the commands that only show use file_steps.h instead. Each
+// operation that fails hands its number to fail_run.
 //
 // This layer keeps more than a run uses, and that is meant: it is the whole interface of the
 // tool's file handling, so that every call has a defined outcome for any argument. The table
@@ -10,8 +11,7 @@
 // open, 63 for a position below 1, 64 for a name against the name rules. So do the conversions'
 // 11 for a remainder by 0 and the disposal's limit of 124 characters on a command. Two of them
 // guard against what would be undefined (a number past the table, the machine's remainder by
-// 0); all of them are cheap. The README lists them as never raised; no comment elsewhere says
-// so again.
+// 0); all of them are cheap. The README lists them as never raised.
 #pragma once
 
 #include <array>
@@ -127,8 +127,6 @@ std::string bytes_of(const FixedText& text);
 std::string bytes_of(std::int16_t value);
 
 void write_at(ChannelTable& channels, int number, std::int32_t position, std::string_view text);
-void write_at(ChannelTable& channels, int number, std::int32_t position, const FixedText& text);
-void write_at(ChannelTable& channels, int number, std::int32_t position, std::int16_t value);
 
 // Appends to a writing_anew channel through its block buffer.
 void write_text(ChannelTable& channels, int number, std::string_view bytes);

@@ -1,5 +1,7 @@
-// The one way a run fails: a numbered failure that ends the run at once. Nothing returns a
-// failure to its caller or rolls back what was written before it.
+// How a run fails: a numbered failure, raised by fail_run and thrown to the command that was
+// running, which reports it and ends with its number. What was written before it stays
+// written. A few callers catch it on the way to add what they know (see RunFailure), and a
+// summary row's failure is held in the plan until the checks reach its record.
 #pragma once
 
 #include <cstdint>
@@ -100,9 +102,11 @@ struct ListItemScene {
 // No scene (std::monostate), or one of the three.
 using FailureContext = std::variant<std::monostate, ListItemScene, FileScene, InterpreterScene>;
 
-// Thrown by fail_run. The entry catches it and runs the failure ending; closing every channel
-// also catches it per channel, so that one failing close does not keep the others open, and
-// intake catches it to add the list's position before passing it on.
+// Thrown by fail_run. The run's sequence catches it and runs the failure ending; the undo and
+// the commands that only show catch it to tell it and give its number. Closing every channel
+// also catches it per channel, so that one failing close does not keep the others open; intake,
+// the journal's append and the tile listing's reads catch it to add what they know before
+// passing it on.
 struct RunFailure {
   Failure failure = Failure::illegal_function_call;
   FailureContext context;

@@ -28,7 +28,7 @@ std::optional<NewestList> newest_run_list(const OpenJournal& journal, const Jour
   if (tail.header != journal_format::FileHeader::ours || tail.newest_start == tail.end) {
     return std::nullopt;
   }
-  const auto frame = journal_format::entry_frame(
+  const auto frame = journal_format::record_frame(
       read_journal_bytes(journal, tail.newest_start, entry_header_size));
   // Entries before version 3 keep no identity of the list, and so no claim name.
   if (!frame || frame->version != journal_format::entry_version) return std::nullopt;
@@ -55,7 +55,7 @@ std::optional<platform::FileState> holds_run_list(Platform& system, const OpenJo
                                                   const std::string& claim) {
   RunEntry run;
   as_journal_step([&] { run = read_run_entry(journal, tail.newest_start, tail.end); });
-  if (run.reading != journal_format::EntryReading::sound) return std::nullopt;
+  if (run.reading != journal_format::RecordReading::sound) return std::nullopt;
   const platform::OpenResult opened = system.open_exact(claim, platform::FileAccess::read_only);
   if (opened.error != IoError::none) return std::nullopt;
   OpenedFile file(system, claim, opened.handle);

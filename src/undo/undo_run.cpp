@@ -24,9 +24,9 @@ namespace brenthusk {
 
 namespace {
 
-using journal_format::EntryKind;
-using journal_format::EntryReading;
 using journal_format::FileHeader;
+using journal_format::RecordKind;
+using journal_format::RecordReading;
 using platform::IoError;
 using platform::Platform;
 
@@ -97,18 +97,18 @@ std::string undone_text(std::string text, const Restored& restored) {
 constexpr std::uint64_t largest_record = 64 * 1024;
 
 // A record or an undo's entry, read whole; never a run's, whose list may be far too large.
-journal_format::DecodedEntry entry_at(const OpenJournal& journal, std::uint64_t start,
-                                      std::uint64_t end) {
+journal_format::DecodedRecord entry_at(const OpenJournal& journal, std::uint64_t start,
+                                       std::uint64_t end) {
   if (end - start > largest_record) return {};
-  return journal_format::decode_entry(
+  return journal_format::decode_record(
       read_journal_bytes(journal, start, static_cast<std::size_t>(end - start)));
 }
 
 // Whether a sound record of a list put back lies at [start, end).
 bool is_list_record(const OpenJournal& journal, std::uint64_t start, std::uint64_t end) {
-  if (entry_kind_at(journal, start) != EntryKind::list_put_back) return false;
-  const journal_format::DecodedEntry decoded = entry_at(journal, start, end);
-  return decoded.reading == EntryReading::sound && decoded.kind == EntryKind::list_put_back;
+  if (record_kind_at(journal, start) != RecordKind::list_put_back) return false;
+  const journal_format::DecodedRecord decoded = entry_at(journal, start, end);
+  return decoded.reading == RecordReading::sound && decoded.kind == RecordKind::list_put_back;
 }
 
 // Where the records of lists put back that stand right before `start` begin: the run entry
@@ -147,15 +147,15 @@ std::optional<Outcome> find_newest_run(const OpenJournal& journal, std::uint64_t
                                        const std::string& shown_journal, NewestRun& newest) {
   while (end > journal_format::file_header_size) {
     const std::uint64_t start = *entry_ending_at(journal, end);
-    const std::optional<EntryKind> kind = entry_kind_at(journal, start);
+    const std::optional<RecordKind> kind = record_kind_at(journal, start);
     // A run, or an entry of a kind this tool does not know, is read without its list's bytes.
-    if (kind == EntryKind::run || !kind) {
+    if (kind == RecordKind::run || !kind) {
       RunEntry run = read_run_entry(journal, start, end);
-      if (run.reading == EntryReading::newer_version) {
+      if (run.reading == RecordReading::newer_version) {
         return refused("it was recorded by a newer brenthusk (journal entry version " +
                        std::to_string(run.version) + "); undo it with that one");
       }
-      if (run.reading == EntryReading::damaged) {
+      if (run.reading == RecordReading::damaged) {
         return refused(damaged_text(shown_journal, "at offset " + std::to_string(start)));
       }
       newest.start = start;
@@ -164,15 +164,15 @@ std::optional<Outcome> find_newest_run(const OpenJournal& journal, std::uint64_t
       newest.list = SavedList{&journal, run.list_offset, run.list_length};
       return std::nullopt;
     }
-    const journal_format::DecodedEntry decoded = entry_at(journal, start, end);
-    if (decoded.reading != EntryReading::sound) {
+    const journal_format::DecodedRecord decoded = entry_at(journal, start, end);
+    if (decoded.reading != RecordReading::sound) {
       return refused(damaged_text(shown_journal, "at offset " + std::to_string(start)));
     }
-    if (decoded.kind == EntryKind::list_put_back && !newest.put_back_later) {
+    if (decoded.kind == RecordKind::list_put_back && !newest.put_back_later) {
       newest.put_back_later = decoded.record;
     }
     // The first entry of a shortened journal: the bottom of what can be undone.
-    if (decoded.kind == EntryKind::runs_dropped) {
+    if (decoded.kind == RecordKind::runs_dropped) {
       return nothing_undone(no_run_left_text(journal.system(), decoded.dropped));
     }
     end = start;
@@ -278,7 +278,7 @@ Outcome judge_torn_tail(OpenJournal& journal, const JournalTail& tail,
   // As far as the list's bytes, which tell nothing of what the run changed.
   using journal_format::entry_header_size;
   const std::string header = read_journal_bytes(journal, tail.end, entry_header_size);
-  const std::optional<journal_format::EntryFrame> frame = journal_format::entry_frame(header);
+  const std::optional<journal_format::RecordFrame> frame = journal_format::record_frame(header);
   std::string beginning;
   if (frame) {
     const std::uint64_t body_length =
@@ -352,23 +352,23 @@ Outcome undo_newest(Platform& system, Restored& restored, UndoLook* look) {
     return refused(damaged_text(shown_journal, "at offset " + std::to_string(tail.end)));
   }
   const bool torn = tail.rest == JournalRest::torn;
-  const std::optional<EntryKind> torn_kind =
-      torn ? entry_kind_at(*journal, tail.end) : std::nullopt;
-  std::optional<EntryKind> newest_kind;
-  journal_format::DecodedEntry newest_entry;
+  const std::optional<RecordKind> torn_kind =
+      torn ? record_kind_at(*journal, tail.end) : std::nullopt;
+  std::optional<RecordKind> newest_kind;
+  journal_format::DecodedRecord newest_entry;
   // Only an undo's own entries are read here: a run's is read without its list, further on.
-  const std::optional<EntryKind> framed_kind =
-      tail.newest_start < tail.end ? entry_kind_at(*journal, tail.newest_start) : std::nullopt;
-  if (framed_kind == EntryKind::undo_intent || framed_kind == EntryKind::undo_done) {
+  const std::optional<RecordKind> framed_kind =
+      tail.newest_start < tail.end ? record_kind_at(*journal, tail.newest_start) : std::nullopt;
+  if (framed_kind == RecordKind::undo_intent || framed_kind == RecordKind::undo_done) {
     newest_entry = entry_at(*journal, tail.newest_start, tail.end);
-    if (newest_entry.reading == EntryReading::sound) newest_kind = newest_entry.kind;
+    if (newest_entry.reading == RecordReading::sound) newest_kind = newest_entry.kind;
   }
   // An undo stopped after it recorded its end: only its commit is left.
-  if (newest_kind == EntryKind::undo_done && !torn) {
+  if (newest_kind == RecordKind::undo_done && !torn) {
     const UndoDone& done = newest_entry.done;
-    const journal_format::DecodedEntry intent =
+    const journal_format::DecodedRecord intent =
         entry_at(*journal, done.intent_start, tail.newest_start);
-    if (intent.reading != EntryReading::sound || intent.kind != EntryKind::undo_intent) {
+    if (intent.reading != RecordReading::sound || intent.kind != RecordKind::undo_intent) {
       return refused(damaged_text(shown_journal, "at offset " + std::to_string(done.intent_start)));
     }
     if (look != nullptr) {
@@ -387,7 +387,7 @@ Outcome undo_newest(Platform& system, Restored& restored, UndoLook* look) {
     return refused(damaged_text(shown_journal, "before offset " + std::to_string(*damaged)));
   }
   // An undo stopped after it recorded its intent (its end perhaps begun): it is finished.
-  if (newest_kind == EntryKind::undo_intent) {
+  if (newest_kind == RecordKind::undo_intent) {
     NewestRun newest;
     if (auto outcome = run_of_intent(*journal, newest_entry.intent, tail.newest_start,
                                      shown_journal, newest)) {
@@ -397,7 +397,7 @@ Outcome undo_newest(Platform& system, Restored& restored, UndoLook* look) {
                           look);
   }
   // A torn intent: that undo never began changing anything, and this one takes its place.
-  if (torn && torn_kind != EntryKind::undo_intent) {
+  if (torn && torn_kind != RecordKind::undo_intent) {
     return judge_torn_tail(*journal, tail, shown_journal, restored, look);
   }
   NewestRun newest;

@@ -36,7 +36,7 @@ bool holds_old_bytes(platform::Platform& system, const JournalFile& file, bool w
 TornEntry judge_torn_entry(platform::Platform& system, std::string_view beginning) {
   using journal_format::entry_header_size;
   if (beginning.size() <= entry_header_size) return {};
-  const auto frame = journal_format::entry_frame(beginning.substr(0, entry_header_size));
+  const auto frame = journal_format::record_frame(beginning.substr(0, entry_header_size));
   if (!frame) return {};
   const journal_format::RunBeginning run =
       journal_format::decode_run_beginning(frame->version, beginning.substr(entry_header_size));

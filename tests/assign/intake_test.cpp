@@ -84,7 +84,8 @@ TEST(Intake, DerivesPositionsFromTheTile) {
   for (const TileCase& c : cases) {
     SCOPED_TRACE(c.tile);
     VoxelAssignment slot;
-    fill_assignment(slot, Items{"M.KVX", "1", "0", c.tile, "1"});
+    std::size_t item_in_hand = 0;
+    fill_assignment(slot, Items{"M.KVX", "1", "0", c.tile, "1"}, item_in_hand);
     EXPECT_EQ(slot.voxel_pos, c.voxel_pos);
     EXPECT_EQ(slot.surface_pos, c.surface_pos);
     EXPECT_EQ(slot.art_number, c.art_number);

@@ -1,4 +1,4 @@
-// Every refusal that a file's entry or the interpreter shows ends the real run before its
+// Every refusal that a file, its entry or the interpreter shows ends the real run before its
 // first write: its number and location as the step itself would report them, the report's
 // exact bytes, a help line that names the cause, and the directory unchanged to the byte.
 #include <gtest/gtest.h>
@@ -42,6 +42,7 @@ struct CheckCase {
   const char* location;
   const char* help;           // a part of the help line
   bool unprivileged = false;  // file modes must bind the tool
+  const char* unsaid = "";    // what the help line must not say, or ""
 };
 
 void PrintTo(const CheckCase& example, std::ostream* out) {
@@ -100,6 +101,9 @@ TEST_P(ChecksE2e, RefuseBeforeAnyWrite) {
   EXPECT_EQ(run.output, failure_report_bytes(example.message, example.location));
   EXPECT_TRUE(run.error_output.starts_with("brenthusk: ")) << run.error_output;
   EXPECT_NE(run.error_output.find(example.help), std::string::npos) << run.error_output;
+  if (*example.unsaid != '\0') {
+    EXPECT_EQ(run.error_output.find(example.unsaid), std::string::npos) << run.error_output;
+  }
   EXPECT_EQ(entries_of(here), before);
   EXPECT_EQ(entries_of(beside), beside_before);
 }
@@ -164,13 +168,31 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   75, "Path/File access error", "0005:0001",
                   "opening VOXEL.DAT: it may not be written", true},
+        // TILES000.ART, which the run would create for record 1, is not created either.
         CheckCase{"ArtFileTwoReadOnly",
                   [](Layout& at) {
+                    fs::remove(at.here.path() + "/TILES000.ART");
                     at.here.write("TILES001.ART", "art that must stay");
                     ASSERT_EQ(chmod((at.here.path() + "/TILES001.ART").c_str(), 0444), 0);
                   },
                   75, "Path/File access error", "0073:0002",
                   "opening TILES001.ART: it may not be written", true},
+        CheckCase{"ReportReadOnly",
+                  [](Layout& at) {
+                    at.here.write("!summary.txt", "an earlier run's report\r\n");
+                    ASSERT_EQ(chmod((at.here.path() + "/!summary.txt").c_str(), 0444), 0);
+                  },
+                  75, "Path/File access error", "0006:0000",
+                  "opening '!summary.txt': it may not be written", true},
+        // The list is only read: the help asks for reading, which making it writable would not
+        // give.
+        CheckCase{
+            "ListUnreadable",
+            [](Layout& at) { ASSERT_EQ(chmod((at.here.path() + "/VOXLIST.LST").c_str(), 0), 0); },
+            75, "Path/File access error", "0003:0000",
+            "opening VOXLIST.LST: Permission denied; access was refused; make sure the file is an "
+            "ordinary file that you may read",
+            true, "written"},
         CheckCase{
             "NoEntryForAMissingArtFile",
             [](Layout& at) {

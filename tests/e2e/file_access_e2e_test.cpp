@@ -1,7 +1,8 @@
-// What the tool may reach on the real file system: files it may not write stop the run with
-// their failure, and nothing outside the current directory is touched, whatever the list says.
-// Read-only modes bind only a user without privileges, so a root test run drops them for the
-// tool with setpriv.
+// What the tool may reach on the real file system: a directory it may not enter stops it
+// with its failure, and nothing outside the current directory is touched, whatever the list
+// says. Files it may not write or read are among the refusals of checks_e2e_test.cpp. Read-only
+// modes bind only a user without privileges, so a root test run drops them for the tool with
+// setpriv.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,69 +22,8 @@
 namespace brenthusk::e2e {
 namespace {
 
-void make_read_only(const ScratchDirectory& directory, const std::string& name) {
-  ASSERT_EQ(chmod((directory.path() + "/" + name).c_str(), 0444), 0) << name;
-}
-
 const std::string three_records =
     "BARREL.KVX,5,0,1,3\r\nBARREL.KVX,5,0,300,3\r\nBARREL.KVX,5,0,600,3\r\n";
-
-// Both are known from the files' entries before the first write, so nothing is written.
-TEST(FileAccessEndToEnd, ReadOnlyArtFileStopsTheRunBeforeAnythingIsWritten) {
-  ScratchDirectory directory;
-  directory.write("VOXLIST.LST", three_records);
-  const std::string protected_art = "art that must stay";
-  directory.write("TILES001.ART", protected_art);
-  make_read_only(directory, "TILES001.ART");
-  const UnprivilegedRun unprivileged = unprivileged_run(directory);
-  if (!unprivileged.skip_reason.empty()) GTEST_SKIP() << unprivileged.skip_reason;
-
-  const ToolRun run = run_tool(directory.path(), unprivileged.options);
-
-  EXPECT_EQ(run.output, failure_report_bytes("Path/File access error", "0073:0002"));
-  EXPECT_EQ(run.exit_status, 75);
-  const std::map<std::string, std::string> expected = {{"TILES001.ART", protected_art},
-                                                       {"VOXLIST.LST", three_records}};
-  EXPECT_EQ(directory.contents(), expected);
-}
-
-TEST(FileAccessEndToEnd, ReadOnlyReportStopsTheRunBeforeAnythingIsWritten) {
-  ScratchDirectory directory;
-  directory.write("VOXLIST.LST", three_records);
-  const std::string old_report = "an earlier run's report\r\n";
-  directory.write("!summary.txt", old_report);
-  make_read_only(directory, "!summary.txt");
-  const UnprivilegedRun unprivileged = unprivileged_run(directory);
-  if (!unprivileged.skip_reason.empty()) GTEST_SKIP() << unprivileged.skip_reason;
-
-  const ToolRun run = run_tool(directory.path(), unprivileged.options);
-
-  EXPECT_EQ(run.output, failure_report_bytes("Path/File access error", "0006:0000"));
-  EXPECT_EQ(run.exit_status, 75);
-  const std::map<std::string, std::string> expected = {{"!summary.txt", old_report},
-                                                       {"VOXLIST.LST", three_records}};
-  EXPECT_EQ(directory.contents(), expected);
-}
-
-// The list is only read: the help line asks for reading, which making it writable would not
-// give.
-TEST(FileAccessEndToEnd, UnreadableListWritesNothingAndAsksForReadAccess) {
-  ScratchDirectory directory;
-  directory.write("VOXLIST.LST", three_records);
-  ASSERT_EQ(chmod((directory.path() + "/VOXLIST.LST").c_str(), 0), 0);
-  const UnprivilegedRun unprivileged = unprivileged_run(directory);
-  if (!unprivileged.skip_reason.empty()) GTEST_SKIP() << unprivileged.skip_reason;
-
-  const ToolRun run = run_tool(directory.path(), unprivileged.options);
-
-  EXPECT_EQ(run.output, failure_report_bytes("Path/File access error", "0003:0000"));
-  EXPECT_EQ(run.exit_status, 75);
-  EXPECT_NE(run.error_output.find("opening VOXLIST.LST"), std::string::npos) << run.error_output;
-  EXPECT_NE(run.error_output.find("that you may read"), std::string::npos) << run.error_output;
-  EXPECT_EQ(run.error_output.find("written"), std::string::npos) << run.error_output;
-  EXPECT_EQ(directory.contents(),
-            (std::map<std::string, std::string>{{"VOXLIST.LST", three_records}}));
-}
 
 // A directory that may be read but not entered: the help names the permission missing, for
 // the run, the undo and the preview alike, and nothing is written.

@@ -31,7 +31,7 @@ namespace {
 
 using Fault = platform::FaultInjectingPlatform::Fault;
 using Kind = Fault::Kind;
-using journal_format::encode_entry;
+using journal_format::encode_run_record;
 using journal_format::file_header;
 using platform::IoError;
 using platform::MemoryPlatform;
@@ -63,10 +63,10 @@ std::vector<JournalEntry> entries_in(platform::Platform& system) {
   for (std::uint64_t end = tail.end; end > journal_format::file_header_size;) {
     const std::optional<std::uint64_t> start = entry_ending_at(*opened, end);
     if (!start) break;
-    const auto decoded = journal_format::decode_entry(
+    const auto decoded = journal_format::decode_record(
         read_journal_bytes(*opened, *start, static_cast<std::size_t>(end - *start)));
-    if (decoded.reading != journal_format::EntryReading::sound) break;
-    if (decoded.kind == journal_format::EntryKind::run)
+    if (decoded.reading != journal_format::RecordReading::sound) break;
+    if (decoded.kind == journal_format::RecordKind::run)
       entries.insert(entries.begin(), decoded.entry);
     end = *start;
   }
@@ -95,7 +95,7 @@ TEST(UndoJournal, MakesTheJournalInUpperCaseAndBringsItAndTheDirectoryToTheDisk)
   MemoryPlatform system;
   platform::FaultInjectingPlatform faults(system);
   append_journal_entry(faults, entry_numbered(1));
-  EXPECT_EQ(bytes_of(system, journal), file_header() + encode_entry(entry_numbered(1)));
+  EXPECT_EQ(bytes_of(system, journal), file_header() + encode_run_record(entry_numbered(1)));
   EXPECT_EQ(count_of(faults, Kind::flush, journal), 1);
   EXPECT_EQ(count_of(faults, Kind::flush, "."), 1);
   EXPECT_EQ(system.open_handles(), 0);
@@ -106,8 +106,9 @@ TEST(UndoJournal, AddsToItWithOneWriteAndOneFlushBehindThreeSmallReads) {
   append_journal_entry(system, entry_numbered(1, 100000));
   platform::FaultInjectingPlatform faults(system);
   append_journal_entry(faults, entry_numbered(2));
-  EXPECT_EQ(bytes_of(system, journal), file_header() + encode_entry(entry_numbered(1, 100000)) +
-                                           encode_entry(entry_numbered(2)));
+  EXPECT_EQ(bytes_of(system, journal), file_header() +
+                                           encode_run_record(entry_numbered(1, 100000)) +
+                                           encode_run_record(entry_numbered(2)));
   EXPECT_EQ(count_of(faults, Kind::read, ""), 3);
   EXPECT_EQ(count_of(faults, Kind::write, ""), 1);
   EXPECT_EQ(count_of(faults, Kind::flush, ""), 1) << "the directory is not flushed again";
@@ -116,16 +117,16 @@ TEST(UndoJournal, AddsToItWithOneWriteAndOneFlushBehindThreeSmallReads) {
 
 TEST(UndoJournal, IsFoundInAnyCase) {
   MemoryPlatform system;
-  bytes_of(system, "!undo.dat") = file_header() + encode_entry(entry_numbered(1));
+  bytes_of(system, "!undo.dat") = file_header() + encode_run_record(entry_numbered(1));
   append_journal_entry(system, entry_numbered(2));
   EXPECT_EQ(system.files().count(journal), 0u);
-  EXPECT_EQ(bytes_of(system, "!undo.dat"),
-            file_header() + encode_entry(entry_numbered(1)) + encode_entry(entry_numbered(2)));
+  EXPECT_EQ(bytes_of(system, "!undo.dat"), file_header() + encode_run_record(entry_numbered(1)) +
+                                               encode_run_record(entry_numbered(2)));
 }
 
 TEST(UndoJournal, CutsOffWhatARunStoppedAtAnyByteLeftAndAddsBehindTheWholeEntries) {
-  const std::string first = encode_entry(entry_numbered(1));
-  const std::string second = encode_entry(entry_numbered(2));
+  const std::string first = encode_run_record(entry_numbered(1));
+  const std::string second = encode_run_record(entry_numbered(2));
   const std::string whole = file_header() + first + second;
   const std::size_t first_end = file_header().size() + first.size();
   for (std::size_t length = 0; length <= whole.size(); ++length) {
@@ -151,13 +152,13 @@ TEST(UndoJournal, CutsOffWhatARunStoppedAtAnyByteLeftAndAddsBehindTheWholeEntrie
     std::string expected = file_header();
     if (length >= first_end) expected += first;
     if (length == whole.size()) expected += second;
-    EXPECT_EQ(bytes_of(system, journal), expected + encode_entry(entry_numbered(3)));
+    EXPECT_EQ(bytes_of(system, journal), expected + encode_run_record(entry_numbered(3)));
   }
 }
 
 TEST(UndoJournal, AddsBehindADamagedByteAndKeepsItOrRefusesADamagedHeader) {
   const std::string whole =
-      file_header() + encode_entry(entry_numbered(1)) + encode_entry(entry_numbered(2));
+      file_header() + encode_run_record(entry_numbered(1)) + encode_run_record(entry_numbered(2));
   for (std::size_t at = 0; at < whole.size(); ++at) {
     SCOPED_TRACE(at);
     MemoryPlatform system;
@@ -172,7 +173,7 @@ TEST(UndoJournal, AddsBehindADamagedByteAndKeepsItOrRefusesADamagedHeader) {
       continue;
     }
     ASSERT_FALSE(failure);
-    EXPECT_EQ(bytes_of(system, journal), damaged + encode_entry(entry_numbered(3)));
+    EXPECT_EQ(bytes_of(system, journal), damaged + encode_run_record(entry_numbered(3)));
     const std::vector<JournalEntry> entries = entries_in(system);
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back(), entry_numbered(3));
@@ -180,11 +181,12 @@ TEST(UndoJournal, AddsBehindADamagedByteAndKeepsItOrRefusesADamagedHeader) {
 }
 
 TEST(UndoJournal, AddsBehindAnEntryOfANewerVersion) {
-  const std::string newer = testing::entry_of_version(encode_entry(entry_numbered(1)), 2);
+  const std::string newer = testing::entry_of_version(encode_run_record(entry_numbered(1)), 2);
   MemoryPlatform system;
   bytes_of(system, journal) = file_header() + newer;
   append_journal_entry(system, entry_numbered(2));
-  EXPECT_EQ(bytes_of(system, journal), file_header() + newer + encode_entry(entry_numbered(2)));
+  EXPECT_EQ(bytes_of(system, journal),
+            file_header() + newer + encode_run_record(entry_numbered(2)));
 }
 
 struct RefusedJournal {
@@ -273,7 +275,7 @@ TEST(UndoJournal, AShorteningRemovesOnlyItsOwnWorkFile) {
   } cases[] = {
       {"its own", "!UNDO.NEW",
        [](MemoryPlatform::File& f) {
-         f.bytes = file_header() + encode_entry(entry_numbered(9, 50)).substr(0, 30);
+         f.bytes = file_header() + encode_run_record(entry_numbered(9, 50)).substr(0, 30);
        },
        true, false},
       {"its own, cut in its header", "!UNDO.NEW",
@@ -317,11 +319,11 @@ TEST(UndoJournal, HoldsSixteenMegabytesAndIsThenShortenedToEight) {
   MemoryPlatform system;
   std::string whole = file_header();
   for (int number = 1; number <= 15; ++number)
-    whole += encode_entry(entry_numbered(number, 1u << 20));
+    whole += encode_run_record(entry_numbered(number, 1u << 20));
   bytes_of(system, journal) = whole;
   append_journal_entry(system, entry_numbered(16, 1u << 19));
   EXPECT_EQ(bytes_of(system, journal).size(),
-            whole.size() + encode_entry(entry_numbered(16, 1u << 19)).size());
+            whole.size() + encode_run_record(entry_numbered(16, 1u << 19)).size());
   append_journal_entry(system, entry_numbered(17, 1u << 20));
   EXPECT_LE(bytes_of(system, journal).size(), JournalBounds{}.shortened_size);
   const std::vector<JournalEntry> kept = entries_in(system);
@@ -347,7 +349,7 @@ void PrintTo(const AppendScene& c, std::ostream* out) {
 std::string whole_journal(int entries, std::size_t list_size) {
   std::string bytes = file_header();
   for (int number = 1; number <= entries; ++number) {
-    bytes += encode_entry(entry_numbered(number, list_size));
+    bytes += encode_run_record(entry_numbered(number, list_size));
   }
   return bytes;
 }
@@ -401,7 +403,7 @@ TEST_P(UndoJournalFaults, EveryFailureLeavesTheJournalAsItWas) {
     // after the rename fails; otherwise its bytes are as before, a torn end perhaps cut off.
     if (kind == Kind::flush && reference[index].name == ".") continue;
     std::string whole_entries = file_header();
-    for (const JournalEntry& kept : entries_before) whole_entries += encode_entry(kept);
+    for (const JournalEntry& kept : entries_before) whole_entries += encode_run_record(kept);
     const std::string& after = bytes_of(system, journal);
     EXPECT_TRUE(after == *before || after == whole_entries);
   }
@@ -424,7 +426,7 @@ TEST(UndoJournal, ReadsTheListFromItsFileAndCopiesALargeOneInBlocks) {
     bytes_of(system, "VOXLIST.LST") = list;
     platform::FaultInjectingPlatform faults(system);
     append_journal_entry(faults, without_list, ListFile{"VOXLIST.LST", {}});
-    EXPECT_EQ(bytes_of(system, journal), file_header() + encode_entry(entry));
+    EXPECT_EQ(bytes_of(system, journal), file_header() + encode_run_record(entry));
     EXPECT_EQ(count_of(faults, Kind::write, journal), list_size < 1000 ? 1 : 5);
     EXPECT_EQ(system.open_handles(), 0);
 
@@ -476,8 +478,8 @@ TEST(UndoJournalOnTheSystem, WritesTheSameBytesAsInMemory) {
   append_journal_entry(directory.platform(), entry_numbered(1));
   append_journal_entry(directory.platform(), entry_numbered(2));
   EXPECT_EQ(directory.contents(),
-            (testing::Files{{journal, file_header() + encode_entry(entry_numbered(1)) +
-                                          encode_entry(entry_numbered(2))}}));
+            (testing::Files{{journal, file_header() + encode_run_record(entry_numbered(1)) +
+                                          encode_run_record(entry_numbered(2))}}));
 }
 
 // Shortening renames the new journal over the open-then-closed old one, which Windows allows

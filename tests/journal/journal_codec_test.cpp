@@ -108,7 +108,7 @@ std::string unhex(const std::string& text) {
 
 TEST(JournalFormat, LaysOutTheFileHeaderAndAnEntryByteForByte) {
   EXPECT_EQ(hex(file_header()), "4252454E544855534B20554E444F0D0A010000005A71FC49");
-  EXPECT_EQ(hex(encode_entry(small_entry())),
+  EXPECT_EQ(hex(encode_run_record(small_entry())),
             "554E444F2D52554E030000005601000000000000313CFC9C0150000000000000"
             "0015CD853DFE9C9717010000000B00000000000000564F584C4953542E4C5354"
             "01000000000000000B00000000000000535552464143452E444154010C000000"
@@ -168,47 +168,47 @@ TEST(JournalFormat, LaysOutTheRecordsOfAnUndoByteForByte) {
 TEST(JournalFormat, ReadsEntriesOfEarlierVersions) {
   for (const auto& [version, bytes] :
        {std::pair{1u, small_entry_of_version_1}, std::pair{2u, small_entry_of_version_2}}) {
-    const DecodedEntry decoded = decode_entry(unhex(bytes));
-    ASSERT_EQ(decoded.reading, EntryReading::sound) << version;
+    const DecodedRecord decoded = decode_record(unhex(bytes));
+    ASSERT_EQ(decoded.reading, RecordReading::sound) << version;
     EXPECT_EQ(decoded.version, version);
-    EXPECT_EQ(decoded.kind, EntryKind::run);
+    EXPECT_EQ(decoded.kind, RecordKind::run);
     EXPECT_EQ(decoded.entry, small_entry_of_version(version));
   }
   const std::string v1 = unhex(small_entry_of_version_1);
-  EXPECT_EQ(entry_kind(*entry_frame(v1.substr(0, entry_header_size)), ""), EntryKind::run);
-  const DecodedEntry record = decode_entry(unhex(list_record_of_version_2));
-  ASSERT_EQ(record.reading, EntryReading::sound);
-  EXPECT_EQ(record.kind, EntryKind::list_put_back);
+  EXPECT_EQ(record_kind(*record_frame(v1.substr(0, entry_header_size)), ""), RecordKind::run);
+  const DecodedRecord record = decode_record(unhex(list_record_of_version_2));
+  ASSERT_EQ(record.reading, RecordReading::sound);
+  EXPECT_EQ(record.kind, RecordKind::list_put_back);
   EXPECT_EQ(record.record, (ListRecord{"voxlist.lst", 22, 0xCBF43926, ListKind::file, "", {}}));
 }
 
 // Every kind, with every field set, comes back as it went.
 TEST(JournalFormat, ReadsBackWhatItWrote) {
   for (const JournalEntry& entry : {small_entry(), rich_entry()}) {
-    const DecodedEntry decoded = decode_entry(encode_entry(entry));
-    ASSERT_EQ(decoded.reading, EntryReading::sound);
+    const DecodedRecord decoded = decode_record(encode_run_record(entry));
+    ASSERT_EQ(decoded.reading, RecordReading::sound);
     EXPECT_EQ(decoded.version, entry_version);
-    EXPECT_EQ(decoded.kind, EntryKind::run);
+    EXPECT_EQ(decoded.kind, RecordKind::run);
     EXPECT_EQ(decoded.entry, entry);
   }
-  const DecodedEntry record = decode_entry(encode_list_record(list_record));
-  ASSERT_EQ(record.reading, EntryReading::sound);
-  EXPECT_EQ(record.kind, EntryKind::list_put_back);
+  const DecodedRecord record = decode_record(encode_list_record(list_record));
+  ASSERT_EQ(record.reading, RecordReading::sound);
+  EXPECT_EQ(record.kind, RecordKind::list_put_back);
   EXPECT_EQ(record.record, list_record);
   const UndoIntent intent{100, 200, 7, 60, false, true, list_record};
-  const DecodedEntry read_intent = decode_entry(encode_intent(intent));
-  ASSERT_EQ(read_intent.reading, EntryReading::sound);
-  EXPECT_EQ(read_intent.kind, EntryKind::undo_intent);
+  const DecodedRecord read_intent = decode_record(encode_intent(intent));
+  ASSERT_EQ(read_intent.reading, RecordReading::sound);
+  EXPECT_EQ(read_intent.kind, RecordKind::undo_intent);
   EXPECT_EQ(read_intent.intent, intent);
   const UndoDone done{300, true, list_record};
-  const DecodedEntry read_done = decode_entry(encode_done(done));
-  ASSERT_EQ(read_done.reading, EntryReading::sound);
-  EXPECT_EQ(read_done.kind, EntryKind::undo_done);
+  const DecodedRecord read_done = decode_record(encode_done(done));
+  ASSERT_EQ(read_done.reading, RecordReading::sound);
+  EXPECT_EQ(read_done.kind, RecordKind::undo_done);
   EXPECT_EQ(read_done.done, done);
   const RunsDropped dropped{4, -2};
-  const DecodedEntry read_dropped = decode_entry(framed_entry(encode_body(dropped)));
-  ASSERT_EQ(read_dropped.reading, EntryReading::sound);
-  EXPECT_EQ(read_dropped.kind, EntryKind::runs_dropped);
+  const DecodedRecord read_dropped = decode_record(framed_record(encode_body(dropped)));
+  ASSERT_EQ(read_dropped.reading, RecordReading::sound);
+  EXPECT_EQ(read_dropped.kind, RecordKind::runs_dropped);
   EXPECT_EQ(read_dropped.dropped, dropped);
 }
 
@@ -216,25 +216,26 @@ TEST(JournalFormat, LaysOutAnEntryInThreePiecesAsInOne) {
   JournalEntry entry = rich_entry();
   const std::string list = entry.list_bytes;
   entry.list_bytes.clear();
-  const std::string start = encode_entry_start(entry, list.size());
+  const std::string start = encode_run_record_start(entry, list.size());
   const std::uint64_t length = start.size() + list.size() + trailer_size;
   entry.list_bytes = list;
-  EXPECT_EQ(start + list + encode_trailer(length, crc32(list, crc32(start))), encode_entry(entry));
+  EXPECT_EQ(start + list + encode_trailer(length, crc32(list, crc32(start))),
+            encode_run_record(entry));
 }
 
 TEST(JournalFormat, ReadsBackAnEntryOfSeveralMegabytes) {
   JournalEntry entry = rich_entry();
   entry.list_bytes.assign(5u << 20, 'L');
   entry.old_report.assign(3u << 20, '\0');
-  const std::string bytes = encode_entry(entry);
-  EXPECT_EQ(entry_frame(bytes.substr(0, entry_header_size))->length, bytes.size());
-  const DecodedEntry decoded = decode_entry(bytes);
-  ASSERT_EQ(decoded.reading, EntryReading::sound);
+  const std::string bytes = encode_run_record(entry);
+  EXPECT_EQ(record_frame(bytes.substr(0, entry_header_size))->length, bytes.size());
+  const DecodedRecord decoded = decode_record(bytes);
+  ASSERT_EQ(decoded.reading, RecordReading::sound);
   EXPECT_EQ(decoded.entry, entry);
 }
 
 std::vector<std::string> every_kind() {
-  return {encode_entry(rich_entry()), encode_list_record(list_record),
+  return {encode_run_record(rich_entry()), encode_list_record(list_record),
           encode_intent({100, 200, 7, 60, false, true, list_record}),
           encode_done({300, true, list_record})};
 }
@@ -242,7 +243,7 @@ std::vector<std::string> every_kind() {
 TEST(JournalFormat, RefusesAnEntryCutShortAnywhere) {
   for (const std::string& bytes : every_kind()) {
     for (std::size_t length = 0; length < bytes.size(); ++length) {
-      EXPECT_EQ(decode_entry(bytes.substr(0, length)).reading, EntryReading::damaged) << length;
+      EXPECT_EQ(decode_record(bytes.substr(0, length)).reading, RecordReading::damaged) << length;
     }
   }
 }
@@ -253,7 +254,7 @@ TEST(JournalFormat, RefusesAnEntryWithAnyByteChanged) {
       for (const unsigned char flip : {0x01, 0x80}) {
         std::string changed = bytes;
         changed[at] = static_cast<char>(changed[at] ^ flip);
-        EXPECT_EQ(decode_entry(changed).reading, EntryReading::damaged) << at;
+        EXPECT_EQ(decode_record(changed).reading, RecordReading::damaged) << at;
       }
     }
   }
@@ -265,22 +266,22 @@ TEST(JournalFormat, RefusesAnUnknownKindAndARecordOfAnotherFile) {
   std::string unknown_kind = encode_list_record(list_record);
   unknown_kind[entry_header_size] = 6;
   unknown_kind = testing::entry_of_version(unknown_kind, entry_version);
-  EXPECT_EQ(decode_entry(unknown_kind).reading, EntryReading::damaged);
-  EXPECT_EQ(entry_kind(*entry_frame(unknown_kind.substr(0, entry_header_size)), "\x06"),
+  EXPECT_EQ(decode_record(unknown_kind).reading, RecordReading::damaged);
+  EXPECT_EQ(record_kind(*record_frame(unknown_kind.substr(0, entry_header_size)), "\x06"),
             std::nullopt);
   EXPECT_EQ(body_kind(2, "\x03"), std::nullopt);
-  EXPECT_EQ(decode_entry(testing::entry_of_version(encode_done({300, false, {}}), 2)).reading,
-            EntryReading::damaged);
-  EXPECT_EQ(decode_entry(encode_list_record({"GAME.EXE", 1, 2, ListKind::file, "", {}})).reading,
-            EntryReading::damaged);
+  EXPECT_EQ(decode_record(testing::entry_of_version(encode_done({300, false, {}}), 2)).reading,
+            RecordReading::damaged);
+  EXPECT_EQ(decode_record(encode_list_record({"GAME.EXE", 1, 2, ListKind::file, "", {}})).reading,
+            RecordReading::damaged);
 }
 
 TEST(JournalFormat, TellsAnEntryOfANewerVersionFromADamagedOne) {
-  const std::string bytes = encode_entry(small_entry());
-  const DecodedEntry newer = decode_entry(testing::entry_of_version(bytes, 4));
-  EXPECT_EQ(newer.reading, EntryReading::newer_version);
+  const std::string bytes = encode_run_record(small_entry());
+  const DecodedRecord newer = decode_record(testing::entry_of_version(bytes, 4));
+  EXPECT_EQ(newer.reading, RecordReading::newer_version);
   EXPECT_EQ(newer.version, 4u);
-  EXPECT_EQ(entry_frame(testing::entry_of_version(bytes, 0).substr(0, entry_header_size)),
+  EXPECT_EQ(record_frame(testing::entry_of_version(bytes, 0).substr(0, entry_header_size)),
             std::nullopt);
 }
 
@@ -327,11 +328,11 @@ TEST(JournalFormat, ReadsARunAsFarAsItsListAndPlacesTheListsBytes) {
   const std::pair<std::uint32_t, std::string> bodies[] = {
       {1, unhex(small_entry_of_version_1)},
       {2, unhex(small_entry_of_version_2)},
-      {entry_version, encode_entry(small_entry())},
-      {entry_version, encode_entry(rich_entry())}};
+      {entry_version, encode_run_record(small_entry())},
+      {entry_version, encode_run_record(rich_entry())}};
   for (const auto& [version, whole] : bodies) {
-    const DecodedEntry decoded = decode_entry(whole);
-    ASSERT_EQ(decoded.reading, EntryReading::sound);
+    const DecodedRecord decoded = decode_record(whole);
+    ASSERT_EQ(decoded.reading, RecordReading::sound);
     JournalEntry expected = decoded.entry;
     expected.list_bytes.clear();
     const std::string body = whole.substr(entry_header_size, whole.size() - 2 * trailer_size);
@@ -365,7 +366,7 @@ TEST(JournalFormat, ReadsARunAsFarAsItsListAndPlacesTheListsBytes) {
 TEST(JournalFormat, RefusesAnEntryWhoseChecksumHoldsButWhoseRecordsDoNot) {
   JournalEntry entry = small_entry();
   entry.files[0].patches[0].old_bytes = "\x01\x02";  // reaches past the old length of 4
-  EXPECT_EQ(decode_entry(encode_entry(entry)).reading, EntryReading::damaged);
+  EXPECT_EQ(decode_record(encode_run_record(entry)).reading, RecordReading::damaged);
 }
 
 struct ConsistencyCase {

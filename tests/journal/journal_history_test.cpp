@@ -204,7 +204,7 @@ TEST(JournalHistory, TellsAnUnfinishedEntryDamageAndAStoppedUndo) {
   std::string whole = journal_format::file_header();
   std::vector<std::uint64_t> ends;
   for (int number = 1; number <= 3; ++number) {
-    whole += journal_format::encode_entry(entry_numbered(number, 10));
+    whole += journal_format::encode_run_record(entry_numbered(number, 10));
     ends.push_back(whole.size());
   }
   {
@@ -269,7 +269,7 @@ TEST(JournalHistory, ReadsTheBeginningOfEachEntryAlone) {
   MemoryPlatform system;
   std::string whole = journal_format::file_header();
   for (int number = 1; number <= 12; ++number) {
-    whole += journal_format::encode_entry(entry_numbered(number, 1u << 20));
+    whole += journal_format::encode_run_record(entry_numbered(number, 1u << 20));
   }
   system.files()[journal].bytes = whole;
   CountingReads counting(system);

@@ -19,9 +19,9 @@ using namespace std::string_literals;
 
 JournalEntry kept_entry(platform::MemoryPlatform& system) {
   const std::string journal = system.files().at("!UNDO.DAT").bytes;
-  const journal_format::DecodedEntry decoded = journal_format::decode_entry(
+  const journal_format::DecodedRecord decoded = journal_format::decode_record(
       std::string_view(journal).substr(journal_format::file_header().size()));
-  EXPECT_EQ(decoded.reading, journal_format::EntryReading::sound);
+  EXPECT_EQ(decoded.reading, journal_format::RecordReading::sound);
   return decoded.entry;
 }
 

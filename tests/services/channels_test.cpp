@@ -51,22 +51,27 @@ TEST_F(Channels, PositionedWriteIntoANewFileGivesAFileOfTheValuesSize) {
       {"text", [](ChannelTable& c) { write_at(c, 1, 1, std::string_view("\x03")); }, "\x03"},
       {"fixed text",
        [](ChannelTable& c) {
-         write_at(c, 1, 1, FixedText{"`", 1});
+         write_at(c, 1, 1, brenthusk::bytes_of(FixedText{"`", 1}));
        },
        "`"},
       {"fixed text padded",
        [](ChannelTable& c) {
-         write_at(c, 1, 1, FixedText{"ab", 4});
+         write_at(c, 1, 1, brenthusk::bytes_of(FixedText{"ab", 4}));
        },
        "ab  "},
       {"fixed text cut",
        [](ChannelTable& c) {
-         write_at(c, 1, 1, FixedText{"abc", 2});
+         write_at(c, 1, 1, brenthusk::bytes_of(FixedText{"abc", 2}));
        },
        "ab"},
-      {"integer -1", [](ChannelTable& c) { write_at(c, 1, 1, std::int16_t{-1}); }, "\xff\xff"},
-      {"integer 258", [](ChannelTable& c) { write_at(c, 1, 1, std::int16_t{258}); }, "\x02\x01"},
-      {"integer -32768", [](ChannelTable& c) { write_at(c, 1, 1, std::int16_t{-32768}); },
+      {"integer -1",
+       [](ChannelTable& c) { write_at(c, 1, 1, brenthusk::bytes_of(std::int16_t{-1})); },
+       "\xff\xff"},
+      {"integer 258",
+       [](ChannelTable& c) { write_at(c, 1, 1, brenthusk::bytes_of(std::int16_t{258})); },
+       "\x02\x01"},
+      {"integer -32768",
+       [](ChannelTable& c) { write_at(c, 1, 1, brenthusk::bytes_of(std::int16_t{-32768})); },
        std::string("\x00\x80", 2)},
   };
   for (const Case& c : cases) {
@@ -85,7 +90,7 @@ TEST_F(Channels, PositionedWriteIntoANewFileGivesAFileOfTheValuesSize) {
 TEST_F(Channels, PositionedWriteLandsAtOffsetPositionMinusOneAndGrowsTheFile) {
   bytes_of("VOXEL.DAT") = "abcd";
   open_channel(channels, "VOXEL.DAT", 1, ChannelMode::positioned_update);
-  write_at(channels, 1, 2, std::int16_t{0x5958});
+  write_at(channels, 1, 2, brenthusk::bytes_of(std::int16_t{0x5958}));
   EXPECT_EQ(bytes_of("VOXEL.DAT"), "aXYd");  // in the file at once, before any close
   write_at(channels, 1, 4 + 100 + 1, std::string_view("Z"));
   EXPECT_EQ(bytes_of("VOXEL.DAT"), "aXYd" + std::string(100, '\0') + "Z");
@@ -97,10 +102,11 @@ TEST_F(Channels, PositionZeroOrBelowFailsFirstAndChangesNothing) {
   open_channel(channels, "NEW.DAT", 2, ChannelMode::positioned_update);
   for (const std::int32_t position : {0, -1, -2147483647 - 1}) {
     SCOPED_TRACE(position);
-    EXPECT_EQ(failure_of([&] { write_at(channels, 1, position, std::int16_t{7}); }),
-              Failure::bad_record_number);
+    EXPECT_EQ(
+        failure_of([&] { write_at(channels, 1, position, brenthusk::bytes_of(std::int16_t{7})); }),
+        Failure::bad_record_number);
     EXPECT_EQ(failure_of([&] {
-                write_at(channels, 2, position, FixedText{"x", 1});
+                write_at(channels, 2, position, brenthusk::bytes_of(FixedText{"x", 1}));
               }),
               Failure::bad_record_number);
     EXPECT_EQ(failure_of([&] { write_at(channels, 2, position, std::string_view()); }),
@@ -131,7 +137,7 @@ TEST_F(Channels, ReadOnlyFileOpensForUpdateAndItsFirstWriteFails) {
   system.files()["TILES001.ART"].read_only = true;
   open_channel(channels, "TILES001.art", 1, ChannelMode::positioned_update);
   EXPECT_EQ(failure_of([&] {
-              write_at(channels, 1, 1, FixedText{"`", 1});
+              write_at(channels, 1, 1, brenthusk::bytes_of(FixedText{"`", 1}));
             }),
             Failure::path_file_access_error);
   EXPECT_NE(channels.find(1), nullptr);  // a refused write is no reason to drop the channel
@@ -274,8 +280,9 @@ TEST_F(Channels, ShortPositionedWriteDropsTheChannel) {
   bytes_of("VOXEL.DAT") = "vv";
   faults.add_fault({Fault::Kind::write, "VOXEL.DAT", 1, IoError::disk_full, 1});
   open_channel(channels, "VOXEL.DAT", 1, ChannelMode::positioned_update);
-  EXPECT_EQ(failure_of([&] { write_at(channels, 1, 3, std::int16_t{0x4241}); }),
-            Failure::disk_full);
+  EXPECT_EQ(
+      failure_of([&] { write_at(channels, 1, 3, brenthusk::bytes_of(std::int16_t{0x4241})); }),
+      Failure::disk_full);
   EXPECT_EQ(channels.find(1), nullptr);
   EXPECT_EQ(system.open_handles(), 0);
   EXPECT_EQ(bytes_of("VOXEL.DAT"), "vvA");
@@ -462,7 +469,7 @@ TEST_F(Channels, BadNumbersModesAndNames) {
        [](ChannelTable& c) { open_channel(c, "list.lst", 4, ChannelMode::writing_anew); },
        Failure::file_already_open},
       {"positioned write to an unopened number",
-       [](ChannelTable& c) { write_at(c, 4, 1, std::int16_t{1}); },
+       [](ChannelTable& c) { write_at(c, 4, 1, brenthusk::bytes_of(std::int16_t{1})); },
        Failure::bad_file_name_or_number},
       {"text to an unopened number", [](ChannelTable& c) { write_text(c, 4, "x"); },
        Failure::bad_file_name_or_number},
@@ -472,7 +479,7 @@ TEST_F(Channels, BadNumbersModesAndNames) {
        Failure::bad_file_name_or_number},
       {"positioned write to a file written anew",
        [](ChannelTable& c) {
-         write_at(c, 2, 1, FixedText{"x", 1});
+         write_at(c, 2, 1, brenthusk::bytes_of(FixedText{"x", 1}));
        },
        Failure::bad_file_mode},
       {"positioned write to a file being read",

@@ -488,7 +488,7 @@ TEST(UndoRun, RemovesTheBeginningOfAnEntryThatAStoppedRunLeft) {
   Directory after_first = files_of(system);
   after_first["VOXLIST.LST"] = "the second list\r\n";
   const std::string second =
-      journal_format::encode_entry(entry_for(after_first, run_of({{5, 5, 5, false}})));
+      journal_format::encode_run_record(entry_for(after_first, run_of({{5, 5, 5, false}})));
   system.set_error_terminal(true);
   std::size_t first_discarded = second.size();
   for (std::size_t length = 1; length < second.size(); ++length) {
@@ -534,7 +534,7 @@ TEST(UndoRun, RefusesTheBeginningOfAnEntryWhoseRunChangedAFile) {
   MemoryPlatform system;
   lay_out(system, upper_case_game);
   const RunSketch run = run_of(some_records);
-  const std::string whole = journal_format::encode_entry(entry_for(upper_case_game, run));
+  const std::string whole = journal_format::encode_run_record(entry_for(upper_case_game, run));
   complete_run(system, run);
   Directory cut = files_of(system);
   cut["VOXLIST.LST"] = upper_case_game.at("VOXLIST.LST");  // a list there, as before the run
@@ -557,7 +557,7 @@ TEST(UndoRun, SaysTheUnfinishedEntryIsGoneWhenOnlyTheFlushAfterItFails) {
   Directory after_first = files_of(prepared);
   after_first["VOXLIST.LST"] = "the second list\r\n";
   const std::string second =
-      journal_format::encode_entry(entry_for(after_first, run_of({{5, 5, 5, false}})));
+      journal_format::encode_run_record(entry_for(after_first, run_of({{5, 5, 5, false}})));
   Directory torn_entry = after_first;
   torn_entry[journal] += second.substr(0, second.size() - 10);
   Directory torn_header = upper_case_game;
@@ -614,38 +614,66 @@ TEST(UndoRun, NeverActsOnAJournalWithAByteChangedButItsNewestEntryWhole) {
   }
 }
 
-TEST(UndoRun, RefusesADamagedEntryAndOneOfANewerVersion) {
+// A journal whose newest entry is damaged, of a newer entry version or of another layout: the
+// undo refuses and changes nothing, the journal included.
+struct UnreadableJournal {
+  const char* name;
+  // The journal made from the one a run left: its file header and its one entry.
+  std::function<std::string(const std::string& header, const std::string& entry)> made;
+  const char* told;
+  bool whole;  // `told` is all of standard error, not only a part of it
+};
+
+void PrintTo(const UnreadableJournal& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UndoUnreadableJournal : public ::testing::TestWithParam<UnreadableJournal> {};
+
+TEST_P(UndoUnreadableJournal, RefusesChangingNothing) {
   MemoryPlatform system;
   lay_out(system, upper_case_game);
   complete_run(system, run_of(some_records));
-  const Directory after = files_of(system);
+  Directory changed = files_of(system);
   const std::size_t entry_start = journal_format::file_header_size;
-  const std::string entry = after.at(journal).substr(entry_start);
+  changed[journal] = GetParam().made(changed[journal].substr(0, entry_start),
+                                     changed[journal].substr(entry_start));
+  lay_out(system, changed);
 
-  Directory damaged = after;
-  damaged[journal][entry_start + 100] ^= 0x10;
-  lay_out(system, damaged);
   EXPECT_EQ(run_undo(system), 1);
-  EXPECT_EQ(testing::difference(files_of(system), damaged), "");
-  EXPECT_EQ(system.standard_error(),
-            "brenthusk: cannot undo the last run: the undo journal '!UNDO.DAT' is damaged at "
-            "offset 24; to go on, move it away (the runs it holds can then not be undone); "
-            "nothing was changed\n");
-
-  Directory newer = after;
-  newer[journal] = journal_format::file_header() + testing::entry_of_version(entry, 4);
-  lay_out(system, newer);
-  EXPECT_EQ(run_undo(system), 1);
-  EXPECT_EQ(testing::difference(files_of(system), newer), "");
-  EXPECT_NE(system.standard_error().find("recorded by a newer brenthusk (journal entry version 4)"),
-            std::string::npos);
-
-  Directory foreign = after;
-  foreign[journal] = testing::header_of_layout(2) + entry;
-  lay_out(system, foreign);
-  EXPECT_EQ(run_undo(system), 1);
-  EXPECT_EQ(testing::difference(files_of(system), foreign), "");
+  EXPECT_EQ(testing::difference(files_of(system), changed), "");
+  if (GetParam().whole) {
+    EXPECT_EQ(system.standard_error(), GetParam().told);
+  } else {
+    EXPECT_NE(system.standard_error().find(GetParam().told), std::string::npos)
+        << system.standard_error();
+  }
 }
+
+const UnreadableJournal unreadable_journals[] = {
+    {"Damaged",
+     [](const std::string& header, std::string entry) {
+       entry[100] ^= 0x10;
+       return header + entry;
+     },
+     "brenthusk: cannot undo the last run: the undo journal '!UNDO.DAT' is damaged at offset "
+     "24; to go on, move it away (the runs it holds can then not be undone); nothing was "
+     "changed\n",
+     true},
+    {"NewerEntryVersion",
+     [](const std::string& header, const std::string& entry) {
+       return header + testing::entry_of_version(entry, 4);
+     },
+     "recorded by a newer brenthusk (journal entry version 4)", false},
+    {"OtherLayout",
+     [](const std::string&, const std::string& entry) {
+       return testing::header_of_layout(2) + entry;
+     },
+     "'!UNDO.DAT' was written by a newer brenthusk", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UndoUnreadableJournal, ::testing::ValuesIn(unreadable_journals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UndoRun, SaysOnATerminalWhatItPutBack) {
   MemoryPlatform system;

@@ -57,21 +57,21 @@ std::string difference(const Snapshot& actual, const Snapshot& expected) {
 }
 
 // Whether the journal's newest entry is of this kind.
-bool ends_in(const std::string& bytes, journal_format::EntryKind kind) {
+bool ends_in(const std::string& bytes, journal_format::RecordKind kind) {
   using journal_format::trailer_size;
   if (bytes.size() < journal_format::file_header_size + 2 * trailer_size) return false;
   const auto length =
-      journal_format::trailer_entry_length(bytes.substr(bytes.size() - trailer_size));
+      journal_format::trailer_record_length(bytes.substr(bytes.size() - trailer_size));
   if (!length || *length > bytes.size()) return false;
-  const journal_format::DecodedEntry newest =
-      journal_format::decode_entry(std::string_view(bytes).substr(bytes.size() - *length));
-  return newest.reading == journal_format::EntryReading::sound && newest.kind == kind;
+  const journal_format::DecodedRecord newest =
+      journal_format::decode_record(std::string_view(bytes).substr(bytes.size() - *length));
+  return newest.reading == journal_format::RecordReading::sound && newest.kind == kind;
 }
 
 // Whether the journal ends in an undo's intent or end: an undo still to finish.
 bool ends_in_an_undo(const std::string& bytes) {
-  return ends_in(bytes, journal_format::EntryKind::undo_intent) ||
-         ends_in(bytes, journal_format::EntryKind::undo_done);
+  return ends_in(bytes, journal_format::RecordKind::undo_intent) ||
+         ends_in(bytes, journal_format::RecordKind::undo_done);
 }
 
 // Thrown from in front of an operation: the process is gone.
@@ -139,12 +139,12 @@ int runs_in(const std::string& bytes) {
   int runs = 0;
   for (std::size_t end = bytes.size(); end > journal_format::file_header_size;) {
     const auto length =
-        journal_format::trailer_entry_length(bytes.substr(end - trailer_size, trailer_size));
+        journal_format::trailer_record_length(bytes.substr(end - trailer_size, trailer_size));
     if (!length || *length > end) break;
     const auto entry =
-        journal_format::decode_entry(std::string_view(bytes).substr(end - *length, *length));
-    if (entry.reading == journal_format::EntryReading::sound &&
-        entry.kind == journal_format::EntryKind::run) {
+        journal_format::decode_record(std::string_view(bytes).substr(end - *length, *length));
+    if (entry.reading == journal_format::RecordReading::sound &&
+        entry.kind == journal_format::RecordKind::run) {
       ++runs;
     }
     end -= *length;
@@ -273,7 +273,7 @@ TEST(UndoStopSweep, ARunStoppedAnywhereIsTakenBackAndThenTheOneBefore) {
         system.power_cut();
         // Put back or left standing, the second list is recorded as the tool's.
         ASSERT_TRUE(ends_in(testing::file_bytes(system, journal),
-                            journal_format::EntryKind::list_put_back));
+                            journal_format::RecordKind::list_put_back));
       }
       ASSERT_EQ(difference(snapshot(system, false), prepared.after_first), "")
           << system.standard_error();
