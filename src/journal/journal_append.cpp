@@ -365,7 +365,7 @@ RunsDropped append_journal_entry(Platform& system, const JournalEntry& entry,
   });
 }
 
-RunsDropped append_journal_entry(Platform& system, const JournalEntry& entry, const ListFile& list,
+RunsDropped append_journal_entry(Platform& system, JournalEntry entry, const ListFile& list,
                                  const JournalBounds& bounds) {
   return as_journal([&] {
     require_consistent(entry);
@@ -387,9 +387,8 @@ RunsDropped append_journal_entry(Platform& system, const JournalEntry& entry, co
           bounds);
     }
     // A list held whole goes into the entry, which is then appended in one piece.
-    JournalEntry whole = entry;
-    whole.list_bytes = std::move(held);
-    return append_journal_entry(system, whole, bounds);
+    entry.list_bytes = std::move(held);
+    return append_journal_entry(system, entry, bounds);
   });
 }
 

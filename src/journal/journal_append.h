@@ -77,8 +77,9 @@ struct ListFile {
 // The same, for an entry whose list_bytes are empty: the list's bytes are read from its file.
 // A list of up to 256 KiB is read whole into the entry, which the append above then writes in
 // one piece; a larger one is copied into the journal a block at a time, so that a run holds no
-// list in memory whole.
-RunsDropped append_journal_entry(platform::Platform& system, const JournalEntry& entry,
+// list in memory whole. The entry is taken by value, so that a caller done with it hands it
+// over and the list goes into it without a copy of the rest.
+RunsDropped append_journal_entry(platform::Platform& system, JournalEntry entry,
                                  const ListFile& list, const JournalBounds& bounds = {});
 
 }  // namespace brenthusk

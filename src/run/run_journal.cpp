@@ -169,7 +169,7 @@ void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts
     entry.list_modified_time = held->state.modified_time;
   }
   record_list_link(channels.system(), entry);
-  const RunsDropped dropped = append_journal_entry(channels.system(), entry, kept);
+  const RunsDropped dropped = append_journal_entry(channels.system(), std::move(entry), kept);
   // Told always, not only on a terminal: a script's log keeps it.
   if (dropped.count > 0) {
     channels.system().write_standard_error(dropped_by_run_line(channels.system(), dropped));
