@@ -90,7 +90,7 @@ RunOptions undo_options() {
   return options;
 }
 
-TwoRuns two_runs(const ScratchDirectory& here) {
+TwoRuns first_run(const ScratchDirectory& here) {
   TwoRuns runs;
   lay_out_game(here);
   runs.before = snapshot(here);
@@ -99,6 +99,11 @@ TwoRuns two_runs(const ScratchDirectory& here) {
   here.write("VOXLIST.LST", second_list);
   set_old_time(here, "VOXLIST.LST", 9);
   runs.between = snapshot(here);
+  return runs;
+}
+
+TwoRuns two_runs(const ScratchDirectory& here) {
+  TwoRuns runs = first_run(here);
   const ToolRun second = run_tool(here.path());
   EXPECT_EQ(second.exit_status, 0) << second.error_output;
   runs.after = snapshot(here);

@@ -51,6 +51,8 @@ struct TwoRuns {
   Snapshot between;
   Snapshot after;
 };
+// The first run alone, `after` left empty.
+TwoRuns first_run(const ScratchDirectory& here);
 TwoRuns two_runs(const ScratchDirectory& here);
 
 }  // namespace brenthusk::e2e

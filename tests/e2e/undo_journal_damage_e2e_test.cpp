@@ -24,13 +24,8 @@ struct TwoRunJournal {
 TwoRunJournal two_run_journal() {
   TwoRunJournal made;
   ScratchDirectory here;
-  lay_out_game(here);
-  const ToolRun first = run_tool(here.path());
-  EXPECT_EQ(first.exit_status, 0) << first.error_output;
+  made.runs = first_run(here);
   made.first_end = here.read(journal).size();
-  here.write("VOXLIST.LST", second_list);
-  set_old_time(here, "VOXLIST.LST", 9);
-  made.runs.between = snapshot(here);
   const ToolRun second = run_tool(here.path());
   EXPECT_EQ(second.exit_status, 0) << second.error_output;
   made.runs.after = snapshot(here);

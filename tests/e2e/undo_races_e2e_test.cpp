@@ -66,19 +66,6 @@ class KillTimes {
   long latest_;
 };
 
-// The directory after the first run: the second list saved, with an old time.
-TwoRuns first_run(const ScratchDirectory& here) {
-  TwoRuns runs;
-  lay_out_game(here);
-  runs.before = snapshot(here);
-  const ToolRun first = run_tool(here.path());
-  EXPECT_EQ(first.exit_status, 0) << first.error_output;
-  here.write("VOXLIST.LST", second_list);
-  set_old_time(here, "VOXLIST.LST", 9);
-  runs.between = snapshot(here);
-  return runs;
-}
-
 // --undo again: the first run is undone. Where the second changed nothing, its list is one a
 // person saved since the first: refused, naming it, until it is moved away.
 void undo_the_first(const ScratchDirectory& here, const TwoRuns& runs, bool second_undone) {
