@@ -53,8 +53,8 @@ void lay_out(platform::MemoryPlatform& system, const std::string& journal) {
   system.files()["!UNDO.DAT"].bytes = journal;
 }
 
-JournalEntry appended_entry() {
-  JournalEntry entry;
+RunRecord appended_entry() {
+  RunRecord entry;
   entry.files.push_back({"SURFACE.DAT", true, 600, 600, {{450, "\x01", "\x03"}}, {}});
   entry.report_entry = "!SUMMARY.TXT";
   entry.report_existed = true;
@@ -107,9 +107,9 @@ void append_keeps_the_journal_readable(const std::string& journal) {
   platform::MemoryPlatform system;
   lay_out(system, journal);
   const std::string before = journal;
-  const JournalEntry entry = appended_entry();
+  const RunRecord entry = appended_entry();
   try {
-    append_journal_entry(system, entry, JournalBounds{4096, 2048});
+    append_journal_record(system, entry, JournalBounds{4096, 2048});
   } catch (const RunFailure& failure) {
     check(failure.failure == Failure::path_file_access_error);
     check(system.files().at("!UNDO.DAT").bytes == before);

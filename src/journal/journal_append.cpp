@@ -78,10 +78,10 @@ constexpr std::uint64_t largest_list_held = 256 * 1024;
 
 // The entry's bytes as they are written: whole, or its beginning and its trailer with the
 // list's bytes copied from the list's file between them.
-class EntryBytes {
+class RecordBytes {
  public:
-  explicit EntryBytes(std::string whole) : start_(std::move(whole)) {}
-  EntryBytes(std::string start, ListFile list, std::uint64_t list_length)
+  explicit RecordBytes(std::string whole) : start_(std::move(whole)) {}
+  RecordBytes(std::string start, ListFile list, std::uint64_t list_length)
       : start_(std::move(start)), list_(std::move(list)), list_length_(list_length) {}
 
   std::uint64_t size() const {
@@ -159,7 +159,7 @@ std::uint64_t append_position(const JournalTail& tail) {
 std::uint64_t kept_start(const OpenJournal& journal, std::uint64_t end, std::uint64_t room) {
   std::uint64_t start = end;
   while (start > journal_format::file_header_size) {
-    const std::optional<std::uint64_t> earlier = entry_ending_at(journal, start);
+    const std::optional<std::uint64_t> earlier = record_ending_at(journal, start);
     if (!earlier || end - *earlier > room) break;
     start = *earlier;
   }
@@ -176,7 +176,7 @@ bool begins_as_journal(Platform& system, const std::string& name) {
   OpenedFile file(system, name, opened.handle);
   const std::string first =
       read_or_fail(system, opened.handle, name, 0,
-                   journal_format::file_header_size + journal_format::entry_header_size);
+                   journal_format::file_header_size + journal_format::record_header_size);
   file.close();
   return journal_format::is_journal_beginning(first);
 }
@@ -185,9 +185,9 @@ bool begins_as_journal(Platform& system, const std::string& name) {
 // behind the rest, then put in the journal's place. The journal itself is untouched until the
 // rename, which either happens whole or not at all.
 RunsDropped append_shortening(Platform& system, OpenJournal& journal, const JournalTail& tail,
-                              const EntryBytes& entry_bytes, std::uint64_t shortened_size) {
+                              const RecordBytes& record_bytes, std::uint64_t shortened_size) {
   const std::uint64_t fixed =
-      journal_format::file_header_size + dropped_record_size + entry_bytes.size();
+      journal_format::file_header_size + dropped_record_size + record_bytes.size();
   const std::uint64_t room = shortened_size > fixed ? shortened_size - fixed : 0;
   const std::uint64_t first_kept = kept_start(journal, tail.end, room);
   // The runs dropped, with those dropped before, are recorded first in the shortened journal.
@@ -249,7 +249,7 @@ RunsDropped append_shortening(Platform& system, OpenJournal& journal, const Jour
     written += size;
     from += size;
   }
-  entry_bytes.write_at(system, work->handle(), work->entry(), written, "");
+  record_bytes.write_at(system, work->handle(), work->entry(), written, "");
   flush_or_fail(system, work->entry());
   // Windows renames only closed files.
   const std::string work_entry = work->entry();
@@ -270,7 +270,7 @@ RunsDropped append_shortening(Platform& system, OpenJournal& journal, const Jour
   return {dropping.runs.count - dropping.carried, dropping.runs.newest_run_time};
 }
 
-RunsDropped append_entry(Platform& system, const EntryBytes& entry_bytes,
+RunsDropped append_record(Platform& system, const RecordBytes& record_bytes,
                          const JournalBounds& bounds) {
   const std::string name(journal_name);
 
@@ -302,13 +302,13 @@ RunsDropped append_entry(Platform& system, const EntryBytes& entry_bytes,
   refuse_unknown_journal(tail.header, journal->entry());
   const std::uint64_t at = append_position(tail);
   const std::string lead = at == 0 ? journal_format::file_header() : std::string();
-  if (at > 0 && at + entry_bytes.size() > bounds.limit) {
-    return append_shortening(system, *journal, tail, entry_bytes, bounds.shortened_size);
+  if (at > 0 && at + record_bytes.size() > bounds.limit) {
+    return append_shortening(system, *journal, tail, record_bytes, bounds.shortened_size);
   }
   put_back_length = at;
   changing = true;
   if (tail.length > at) resize_or_fail(system, journal->handle(), journal->entry(), at);
-  entry_bytes.write_at(system, journal->handle(), journal->entry(), at, lead);
+  record_bytes.write_at(system, journal->handle(), journal->entry(), at, lead);
   flush_or_fail(system, journal->entry());
   if (created) flush_directory_or_fail(system);
   journal->close();
@@ -332,7 +332,7 @@ auto as_journal(Append append) {
 }
 
 // The entry comes from the run's own plan: one that is not consistent is a fault of the tool.
-void require_consistent(const JournalEntry& entry) {
+void require_consistent(const RunRecord& entry) {
   if (!journal_format::is_consistent(entry)) fail_run(Failure::internal_error);
 }
 
@@ -357,15 +357,15 @@ void check_journal(Platform& system, FileChecks& checks) {
   });
 }
 
-RunsDropped append_journal_entry(Platform& system, const JournalEntry& entry,
+RunsDropped append_journal_record(Platform& system, const RunRecord& entry,
                                  const JournalBounds& bounds) {
   return as_journal([&] {
     require_consistent(entry);
-    return append_entry(system, EntryBytes(journal_format::encode_run_record(entry)), bounds);
+    return append_record(system, RecordBytes(journal_format::encode_run_record(entry)), bounds);
   });
 }
 
-RunsDropped append_journal_entry(Platform& system, JournalEntry entry, const ListFile& list,
+RunsDropped append_journal_record(Platform& system, RunRecord entry, const ListFile& list,
                                  const JournalBounds& bounds) {
   return as_journal([&] {
     require_consistent(entry);
@@ -382,13 +382,13 @@ RunsDropped append_journal_entry(Platform& system, JournalEntry entry, const Lis
       file.close();
     }
     if (length > largest_list_held) {
-      return append_entry(
-          system, EntryBytes(journal_format::encode_run_record_start(entry, length), list, length),
+      return append_record(
+          system, RecordBytes(journal_format::encode_run_record_start(entry, length), list, length),
           bounds);
     }
     // A list held whole goes into the entry, which is then appended in one piece.
     entry.list_bytes = std::move(held);
-    return append_journal_entry(system, entry, bounds);
+    return append_journal_record(system, entry, bounds);
   });
 }
 

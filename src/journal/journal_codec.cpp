@@ -171,7 +171,7 @@ ListIdentity read_identity(BodyReader& reader) {
   return identity;
 }
 
-std::string run_summary(const JournalEntry& entry) {
+std::string run_summary(const RunRecord& entry) {
   std::string summary;
   put_i64(summary, entry.run_time);
   put_u32(summary, entry.record_count);
@@ -186,7 +186,7 @@ std::string run_summary(const JournalEntry& entry) {
   return summary;
 }
 
-void put_run_body(std::string& body, const JournalEntry& entry) {
+void put_run_body(std::string& body, const RunRecord& entry) {
   body += static_cast<char>(RecordKind::run);
   const std::string summary = run_summary(entry);
   put_u64(body, summary.size());
@@ -210,7 +210,7 @@ void put_run_body(std::string& body, const JournalEntry& entry) {
   put_text(body, entry.list_bytes);
 }
 
-bool read_summary(BodyReader& reader, JournalEntry& entry) {
+bool read_summary(BodyReader& reader, RunRecord& entry) {
   BodyReader summary = reader.part(reader.u64());
   entry.run_time = summary.i64();
   entry.record_count = summary.u32();
@@ -234,7 +234,7 @@ bool read_summary(BodyReader& reader, JournalEntry& entry) {
 
 // A run of version 3 as far as it is there: the summary, then the files whose details are
 // whole. Gives how many files were read whole.
-std::size_t read_run_details(BodyReader& reader, JournalEntry& entry) {
+std::size_t read_run_details(BodyReader& reader, RunRecord& entry) {
   std::size_t files_read = 0;
   for (JournalFile& file : entry.files) {
     file.old_length = reader.u64();
@@ -258,7 +258,7 @@ std::size_t read_run_details(BodyReader& reader, JournalEntry& entry) {
 
 // The list's bytes, which end a run's body: read into the entry, or, for a head, only where
 // they lie.
-bool read_list_bytes(BodyReader& reader, JournalEntry& entry, RunHead* head) {
+bool read_list_bytes(BodyReader& reader, RunRecord& entry, RunHead* head) {
   if (head == nullptr) {
     entry.list_bytes = reader.text();
     return reader.whole();
@@ -266,8 +266,8 @@ bool read_list_bytes(BodyReader& reader, JournalEntry& entry, RunHead* head) {
   return reader.last_text_place(head->list_offset, head->list_length);
 }
 
-std::optional<JournalEntry> decode_run(BodyReader& reader, RunHead* head) {
-  JournalEntry entry;
+std::optional<RunRecord> decode_run(BodyReader& reader, RunHead* head) {
+  RunRecord entry;
   if (!read_summary(reader, entry)) return std::nullopt;
   read_run_details(reader, entry);
   if (!read_list_bytes(reader, entry, head)) return std::nullopt;
@@ -276,9 +276,9 @@ std::optional<JournalEntry> decode_run(BodyReader& reader, RunHead* head) {
 
 // Versions 1 and 2: each file whole in its turn, then the report and the list. No modes,
 // times or new report.
-std::optional<JournalEntry> decode_early_run(BodyReader& reader, std::uint32_t version,
+std::optional<RunRecord> decode_early_run(BodyReader& reader, std::uint32_t version,
                                              RunHead* head) {
-  JournalEntry entry;
+  RunRecord entry;
   entry.version = version;
   const std::uint64_t file_count = reader.u64();
   for (std::uint64_t file_index = 0; file_index < file_count && !reader.broken(); ++file_index) {
@@ -327,7 +327,7 @@ bool is_list_name(std::string_view name) {
 bool read_body_of_kind(BodyReader& reader, std::uint32_t version, DecodedBody& decoded) {
   switch (decoded.kind) {
     case RecordKind::run: {
-      std::optional<JournalEntry> entry =
+      std::optional<RunRecord> entry =
           version < 3 ? decode_early_run(reader, version, nullptr) : decode_run(reader, nullptr);
       if (!entry || !is_consistent(*entry)) return false;
       decoded.entry = std::move(*entry);
@@ -424,7 +424,7 @@ bool is_consistent_file(const JournalFile& file) {
 
 }  // namespace
 
-std::string encode_body(const JournalEntry& entry) {
+std::string encode_body(const RunRecord& entry) {
   // The large parts, so that the body is made in one piece.
   std::size_t hint =
       entry.old_report.size() + entry.new_report.size() + entry.list_bytes.size() + 256;
@@ -441,7 +441,7 @@ std::string encode_body(const JournalEntry& entry) {
   return body;
 }
 
-std::string encode_body_start(const JournalEntry& entry, std::uint64_t list_length) {
+std::string encode_body_start(const RunRecord& entry, std::uint64_t list_length) {
   std::string body;
   put_run_body(body, entry);
   // The body ends with the list's text, whose bytes are left out: its length is the list's.
@@ -486,7 +486,7 @@ std::string encode_body(const RunsDropped& dropped) {
 std::optional<RecordKind> body_kind(std::uint32_t version, std::string_view first_body_byte) {
   // Version 1 knew runs alone, and wrote no kind.
   if (version == 1) return RecordKind::run;
-  if (version > entry_version || first_body_byte.size() != 1) return std::nullopt;
+  if (version > record_version || first_body_byte.size() != 1) return std::nullopt;
   const auto kind = static_cast<unsigned char>(first_body_byte[0]);
   const auto highest = static_cast<unsigned char>(version == 2 ? RecordKind::list_put_back
                                                                : RecordKind::runs_dropped);
@@ -514,7 +514,7 @@ HeadReading decode_run_head(std::uint32_t version, std::string_view body_beginni
   }
   const std::size_t kind_bytes = version == 1 ? 0 : 1;
   BodyReader reader(body_beginning.substr(kind_bytes), body_length - body_beginning.size());
-  std::optional<JournalEntry> entry =
+  std::optional<RunRecord> entry =
       version < 3 ? decode_early_run(reader, version, &head) : decode_run(reader, &head);
   if (!entry) return reader.wants_more() ? HeadReading::wants_more : HeadReading::damaged;
   if (!is_consistent(*entry)) return HeadReading::damaged;
@@ -527,7 +527,7 @@ HeadReading decode_run_head(std::uint32_t version, std::string_view body_beginni
 RunBeginning decode_run_beginning(std::uint32_t version, std::string_view body_beginning) {
   RunBeginning beginning;
   // Entries before version 3 keep no summary: their beginning shows nothing.
-  if (version != entry_version ||
+  if (version != record_version ||
       body_kind(version, body_beginning.substr(0, 1)) != RecordKind::run) {
     return beginning;
   }
@@ -537,7 +537,7 @@ RunBeginning decode_run_beginning(std::uint32_t version, std::string_view body_b
   return beginning;
 }
 
-bool is_consistent(const JournalEntry& entry) {
+bool is_consistent(const RunRecord& entry) {
   for (std::size_t index = 0; index < entry.files.size(); ++index) {
     if (!is_consistent_file(entry.files[index])) return false;
     for (std::size_t earlier = 0; earlier < index; ++earlier) {

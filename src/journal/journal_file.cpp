@@ -14,7 +14,7 @@ namespace brenthusk {
 
 namespace {
 
-using journal_format::entry_header_size;
+using journal_format::record_header_size;
 using journal_format::file_header_size;
 using journal_format::trailer_size;
 using platform::IoError;
@@ -23,9 +23,9 @@ using platform::IoError;
 constexpr std::size_t scan_window = 64 * 1024;
 
 // The smallest end an entry can have: behind the file header, a header and a trailer.
-constexpr std::uint64_t lowest_entry_end = file_header_size + entry_header_size + trailer_size;
+constexpr std::uint64_t lowest_record_end = file_header_size + record_header_size + trailer_size;
 
-struct WholeEntry {
+struct WholeRecord {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
 };
@@ -33,19 +33,19 @@ struct WholeEntry {
 // The newest whole entry, searched for backwards from `length` through the trailer marks: a
 // run stopped while appending leaves the beginning of an entry behind the last whole one, and
 // a damaged entry hides only itself.
-std::optional<WholeEntry> newest_whole_entry(const OpenJournal& journal, std::uint64_t length) {
-  if (const auto start = entry_ending_at(journal, length)) return WholeEntry{*start, length};
+std::optional<WholeRecord> newest_whole_record(const OpenJournal& journal, std::uint64_t length) {
+  if (const auto start = record_ending_at(journal, length)) return WholeRecord{*start, length};
   const std::string_view mark = journal_format::trailer_magic;
   std::uint64_t high = length;  // every end still to look at lies at or below this
-  while (high >= lowest_entry_end) {
+  while (high >= lowest_record_end) {
     const std::uint64_t low = high - std::min<std::uint64_t>(high - file_header_size, scan_window);
     const std::string window =
         read_journal_bytes(journal, low, static_cast<std::size_t>(high - low));
     for (std::uint64_t end = low + window.size(); end >= low + trailer_size; --end) {
-      if (end < lowest_entry_end) break;
+      if (end < lowest_record_end) break;
       const std::size_t mark_at = static_cast<std::size_t>(end - low) - mark.size();
       if (std::string_view(window).substr(mark_at, mark.size()) != mark) continue;
-      if (const auto start = entry_ending_at(journal, end)) return WholeEntry{*start, end};
+      if (const auto start = record_ending_at(journal, end)) return WholeRecord{*start, end};
     }
     if (low == file_header_size) break;
     // An end whose trailer begins below this window is looked at in the next one.
@@ -57,10 +57,10 @@ std::optional<WholeEntry> newest_whole_entry(const OpenJournal& journal, std::ui
 // What the bytes behind the newest whole entry are.
 JournalRest rest_behind(const OpenJournal& journal, std::uint64_t end, std::uint64_t length) {
   if (end == length) return JournalRest::none;
-  const std::string header = read_journal_bytes(journal, end, entry_header_size);
+  const std::string header = read_journal_bytes(journal, end, record_header_size);
   // Shorter than a header: the beginning of one, or bytes appended.
-  if (length - end < entry_header_size) {
-    const std::string_view magic = journal_format::entry_magic;
+  if (length - end < record_header_size) {
+    const std::string_view magic = journal_format::record_magic;
     const bool beginning =
         magic.substr(0, std::min(magic.size(), header.size())) ==
         std::string_view(header).substr(0, std::min(magic.size(), header.size()));
@@ -141,7 +141,7 @@ JournalTail read_journal_tail(const OpenJournal& journal) {
       std::min<std::uint64_t>(tail.length, journal_format::file_header_size));
   tail.header = journal_format::file_header_kind(read_journal_bytes(journal, 0, head));
   if (tail.header != journal_format::FileHeader::ours) return tail;
-  if (const auto newest = newest_whole_entry(journal, tail.length)) {
+  if (const auto newest = newest_whole_record(journal, tail.length)) {
     tail.end = newest->end;
     tail.newest_start = newest->start;
   }
@@ -149,26 +149,26 @@ JournalTail read_journal_tail(const OpenJournal& journal) {
   return tail;
 }
 
-std::optional<std::uint64_t> entry_ending_at(const OpenJournal& journal, std::uint64_t end) {
-  if (end < lowest_entry_end) return std::nullopt;
+std::optional<std::uint64_t> record_ending_at(const OpenJournal& journal, std::uint64_t end) {
+  if (end < lowest_record_end) return std::nullopt;
   const auto length = journal_format::trailer_record_length(
       read_journal_bytes(journal, end - trailer_size, trailer_size));
   if (!length || *length > end - file_header_size) return std::nullopt;
   const std::uint64_t start = end - *length;
   const auto frame =
-      journal_format::record_frame(read_journal_bytes(journal, start, entry_header_size));
+      journal_format::record_frame(read_journal_bytes(journal, start, record_header_size));
   if (!frame || frame->length != *length) return std::nullopt;
   return start;
 }
 
 std::optional<journal_format::RecordKind> record_kind_at(const OpenJournal& journal,
                                                          std::uint64_t start) {
-  const std::string bytes = read_journal_bytes(journal, start, entry_header_size + 1);
-  if (bytes.size() < entry_header_size) return std::nullopt;
+  const std::string bytes = read_journal_bytes(journal, start, record_header_size + 1);
+  if (bytes.size() < record_header_size) return std::nullopt;
   const auto frame =
-      journal_format::record_frame(std::string_view(bytes).substr(0, entry_header_size));
+      journal_format::record_frame(std::string_view(bytes).substr(0, record_header_size));
   if (!frame) return std::nullopt;
-  return journal_format::record_kind(*frame, std::string_view(bytes).substr(entry_header_size));
+  return journal_format::record_kind(*frame, std::string_view(bytes).substr(record_header_size));
 }
 
 std::string read_journal_bytes(const OpenJournal& journal, std::uint64_t offset, std::size_t size) {
@@ -232,24 +232,24 @@ std::string run_head_bytes(const OpenJournal& journal, std::uint32_t version,
   }
 }
 
-RunEntry read_run_entry(const OpenJournal& journal, std::uint64_t start, std::uint64_t end) {
-  RunEntry run;
+ReadRun read_run_record(const OpenJournal& journal, std::uint64_t start, std::uint64_t end) {
+  ReadRun run;
   const std::uint64_t length = end - start;
   const auto frame =
-      journal_format::record_frame(read_journal_bytes(journal, start, entry_header_size));
+      journal_format::record_frame(read_journal_bytes(journal, start, record_header_size));
   const std::string trailer = read_journal_bytes(journal, end - trailer_size, trailer_size);
   const auto trailer_length = journal_format::trailer_record_length(trailer);
   if (!frame || frame->length != length || trailer_length != length) return run;
   run.version = frame->version;
-  if (frame->version > journal_format::entry_version) {
+  if (frame->version > journal_format::record_version) {
     run.reading = journal_format::RecordReading::newer_version;
     return run;
   }
   if (journal_crc(journal, start, length - trailer_size) != journal_format::trailer_crc(trailer)) {
     return run;
   }
-  const std::uint64_t body_start = start + entry_header_size;
-  const std::uint64_t body_length = length - entry_header_size - trailer_size;
+  const std::uint64_t body_start = start + record_header_size;
+  const std::uint64_t body_length = length - record_header_size - trailer_size;
   const std::string beginning =
       run_head_bytes(journal, frame->version, body_start, body_length, body_length);
   journal_format::RunHead head;

@@ -70,7 +70,7 @@ JournalTail read_journal_tail(const OpenJournal& journal);
 
 // The start of the whole entry that ends at `end`, judged by its trailer and its header; none
 // when no sound entry ends there.
-std::optional<std::uint64_t> entry_ending_at(const OpenJournal& journal, std::uint64_t end);
+std::optional<std::uint64_t> record_ending_at(const OpenJournal& journal, std::uint64_t end);
 
 // The kind of the sound-framed entry that begins at `start`, from its header and the first
 // byte of its body; none when no entry of a kind this tool knows begins there.
@@ -99,16 +99,16 @@ std::optional<std::uint64_t> first_difference_from_journal(
 
 // A run's entry without its list's bytes, which stay in the journal, to be read from there a
 // block at a time: what lets an undo take back a run of a list far larger than its memory.
-struct RunEntry {
+struct ReadRun {
   journal_format::RecordReading reading = journal_format::RecordReading::damaged;
   std::uint32_t version = 0;
-  JournalEntry entry;             // its list_bytes empty
+  RunRecord entry;             // its list_bytes empty
   std::uint64_t list_offset = 0;  // in the journal
   std::uint64_t list_length = 0;
 };
 // Reads the sound-framed run entry [start, end): checked against its checksum a block at a
 // time, then its body read as far as the list's bytes.
-RunEntry read_run_entry(const OpenJournal& journal, std::uint64_t start, std::uint64_t end);
+ReadRun read_run_record(const OpenJournal& journal, std::uint64_t start, std::uint64_t end);
 
 // The beginning of the body at `body_start`, of `body_length` bytes of which `available` are
 // in the journal: as much as reaches the list's bytes of a run, or all there is.

@@ -33,9 +33,9 @@ std::uint64_t u64_at(std::string_view bytes, std::size_t at) {
 }
 
 // An entry's header of this whole length.
-std::string entry_header(std::uint64_t length) {
-  std::string header(entry_magic);
-  put_u32(header, entry_version);
+std::string record_header(std::uint64_t length) {
+  std::string header(record_magic);
+  put_u32(header, record_version);
   put_u64(header, length);
   put_u32(header, crc32(header));
   return header;
@@ -76,29 +76,29 @@ bool is_journal_beginning(std::string_view first_bytes) {
   const std::string_view head = first_bytes.substr(0, file_header_size);
   if (head.size() < file_header_size) return file_header_kind(head) == FileHeader::unfinished;
   if (file_header_kind(head) != FileHeader::ours && !zeros(head)) return false;
-  const std::string_view entry = first_bytes.substr(file_header_size, entry_header_size);
-  if (entry.size() == entry_header_size) return record_frame(entry).has_value() || zeros(entry);
-  const std::string_view magic = entry_magic.substr(0, std::min(entry_magic.size(), entry.size()));
+  const std::string_view entry = first_bytes.substr(file_header_size, record_header_size);
+  if (entry.size() == record_header_size) return record_frame(entry).has_value() || zeros(entry);
+  const std::string_view magic = record_magic.substr(0, std::min(record_magic.size(), entry.size()));
   return entry.substr(0, magic.size()) == magic || zeros(entry);
 }
 
 std::string framed_record(std::string_view body) {
-  const std::uint64_t length = entry_header_size + body.size() + trailer_size;
+  const std::uint64_t length = record_header_size + body.size() + trailer_size;
   std::string whole;
   whole.reserve(static_cast<std::size_t>(length));
-  whole += entry_header(length);
+  whole += record_header(length);
   whole += body;
   whole += encode_trailer(length, crc32(whole));
   return whole;
 }
 
-std::string encode_run_record(const JournalEntry& entry) {
+std::string encode_run_record(const RunRecord& entry) {
   return framed_record(encode_body(entry));
 }
 
-std::string encode_run_record_start(const JournalEntry& entry, std::uint64_t list_length) {
+std::string encode_run_record_start(const RunRecord& entry, std::uint64_t list_length) {
   const std::string body = encode_body_start(entry, list_length);
-  return entry_header(entry_header_size + body.size() + list_length + trailer_size) + body;
+  return record_header(record_header_size + body.size() + list_length + trailer_size) + body;
 }
 
 std::string encode_trailer(std::uint64_t length, std::uint32_t crc) {
@@ -127,12 +127,12 @@ std::optional<RecordKind> record_kind(const RecordFrame& frame, std::string_view
 }
 
 std::optional<RecordFrame> record_frame(std::string_view header) {
-  if (header.size() != entry_header_size || header.substr(0, entry_magic.size()) != entry_magic ||
+  if (header.size() != record_header_size || header.substr(0, record_magic.size()) != record_magic ||
       crc32(header.substr(0, 20)) != u32_at(header, 20)) {
     return std::nullopt;
   }
   const RecordFrame frame{u32_at(header, 8), u64_at(header, 12)};
-  if (frame.version == 0 || frame.length < entry_header_size + trailer_size) return std::nullopt;
+  if (frame.version == 0 || frame.length < record_header_size + trailer_size) return std::nullopt;
   return frame;
 }
 
@@ -142,7 +142,7 @@ std::optional<std::uint64_t> trailer_record_length(std::string_view trailer) {
     return std::nullopt;
   }
   const std::uint64_t length = u64_at(trailer, 0);
-  if (length < entry_header_size + trailer_size) return std::nullopt;
+  if (length < record_header_size + trailer_size) return std::nullopt;
   return length;
 }
 
@@ -152,8 +152,8 @@ std::uint32_t trailer_crc(std::string_view trailer) {
 
 DecodedRecord decode_record(std::string_view whole) {
   DecodedRecord decoded;
-  if (whole.size() < entry_header_size + trailer_size) return decoded;
-  const std::optional<RecordFrame> frame = record_frame(whole.substr(0, entry_header_size));
+  if (whole.size() < record_header_size + trailer_size) return decoded;
+  const std::optional<RecordFrame> frame = record_frame(whole.substr(0, record_header_size));
   const std::string_view trailer = whole.substr(whole.size() - trailer_size);
   const std::optional<std::uint64_t> length = trailer_record_length(trailer);
   if (!frame || !length || frame->length != whole.size() || *length != whole.size() ||
@@ -161,13 +161,13 @@ DecodedRecord decode_record(std::string_view whole) {
     return decoded;
   }
   decoded.version = frame->version;
-  if (frame->version > entry_version) {
+  if (frame->version > record_version) {
     decoded.reading = RecordReading::newer_version;
     return decoded;
   }
   std::optional<DecodedBody> body =
       decode_body(frame->version,
-                  whole.substr(entry_header_size, whole.size() - entry_header_size - trailer_size));
+                  whole.substr(record_header_size, whole.size() - record_header_size - trailer_size));
   if (!body) return decoded;
   decoded.reading = RecordReading::sound;
   decoded.kind = body->kind;

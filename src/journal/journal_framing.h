@@ -28,11 +28,11 @@
 namespace brenthusk::journal_format {
 
 inline constexpr std::string_view file_magic = "BRENTHUSK UNDO\r\n";
-inline constexpr std::string_view entry_magic = "UNDO-RUN";
+inline constexpr std::string_view record_magic = "UNDO-RUN";
 inline constexpr std::string_view trailer_magic = "UNDO-END";
 inline constexpr std::uint32_t layout_version = 1;
 inline constexpr std::size_t file_header_size = 24;
-inline constexpr std::size_t entry_header_size = 24;
+inline constexpr std::size_t record_header_size = 24;
 inline constexpr std::size_t trailer_size = 24;
 
 // The file header of this layout.
@@ -47,7 +47,7 @@ enum class FileHeader : std::uint8_t {
 // What the file's first bytes (its whole header, or all of it when shorter) show it to be.
 FileHeader file_header_kind(std::string_view first_bytes);
 
-// Whether a file's first bytes (its first file_header_size + entry_header_size, or all of it
+// Whether a file's first bytes (its first file_header_size + record_header_size, or all of it
 // when shorter) can begin a journal being written: a beginning of the file header, then of an
 // entry's header, either perhaps still zero bytes where the system had not written its blocks.
 bool is_journal_beginning(std::string_view first_bytes);
@@ -55,7 +55,7 @@ bool is_journal_beginning(std::string_view first_bytes);
 // A record's body framed by its header and trailer, in one piece to write.
 std::string framed_record(std::string_view body);
 // A run's record: header, body and trailer, in one piece to write.
-std::string encode_run_record(const JournalEntry& entry);
+std::string encode_run_record(const RunRecord& entry);
 // The records of what an undo does and did, framed.
 std::string encode_list_record(const ListRecord& record);
 std::string encode_intent(const UndoIntent& intent);
@@ -67,7 +67,7 @@ std::string encode_done(const UndoDone& done);
 // whose list has `list_length` bytes; the list's bytes follow; then encode_trailer, from the
 // record's whole length and the CRC-32 of everything before the trailer. Together they are
 // encode_run_record's.
-std::string encode_run_record_start(const JournalEntry& entry, std::uint64_t list_length);
+std::string encode_run_record_start(const RunRecord& entry, std::uint64_t list_length);
 std::string encode_trailer(std::uint64_t length, std::uint32_t crc);
 
 struct RecordFrame {
@@ -88,7 +88,7 @@ struct DecodedRecord {
   RecordReading reading = RecordReading::damaged;
   std::uint32_t version = 0;
   RecordKind kind = RecordKind::run;  // when sound
-  JournalEntry entry;                 // the one filled is the kind's
+  RunRecord entry;                 // the one filled is the kind's
   ListRecord record;
   UndoIntent intent;
   UndoDone done;

@@ -12,7 +12,7 @@ namespace brenthusk {
 
 namespace {
 
-using journal_format::entry_header_size;
+using journal_format::record_header_size;
 using journal_format::file_header_size;
 using journal_format::RecordKind;
 using platform::IoError;
@@ -31,7 +31,7 @@ std::uint64_t little_endian(std::string_view bytes) {
 }
 
 // One entry, as far as its frame and its first bytes tell.
-struct EntryLook {
+struct RecordLook {
   bool readable = false;  // a sound frame, of a version and kind this tool knows
   bool newer = false;     // a sound frame of a newer version
   journal_format::RecordFrame frame;
@@ -39,20 +39,20 @@ struct EntryLook {
   std::string head;  // the entry's first bytes, up to head_read
 };
 
-EntryLook look_at_entry(const OpenJournal& journal, std::uint64_t start, std::uint64_t end) {
-  EntryLook look;
+RecordLook look_at_record(const OpenJournal& journal, std::uint64_t start, std::uint64_t end) {
+  RecordLook look;
   const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(head_read, end - start));
   look.head = read_journal_bytes(journal, start, size);
   const std::optional<journal_format::RecordFrame> frame =
-      journal_format::record_frame(std::string_view(look.head).substr(0, entry_header_size));
+      journal_format::record_frame(std::string_view(look.head).substr(0, record_header_size));
   if (!frame || frame->length != end - start) return look;
   look.frame = *frame;
-  if (frame->version > journal_format::entry_version) {
+  if (frame->version > journal_format::record_version) {
     look.newer = true;
     return look;
   }
   const std::optional<RecordKind> kind =
-      journal_format::record_kind(*frame, std::string_view(look.head).substr(entry_header_size, 1));
+      journal_format::record_kind(*frame, std::string_view(look.head).substr(record_header_size, 1));
   if (!kind) return look;
   look.kind = *kind;
   look.readable = true;
@@ -60,13 +60,13 @@ EntryLook look_at_entry(const OpenJournal& journal, std::uint64_t start, std::ui
 }
 
 // A whole entry read and decoded: for the small records, and runs of 1.1.0.
-journal_format::DecodedRecord whole_entry(const OpenJournal& journal, std::uint64_t start,
+journal_format::DecodedRecord whole_record(const OpenJournal& journal, std::uint64_t start,
                                           std::uint64_t end) {
   return journal_format::decode_record(
       read_journal_bytes(journal, start, static_cast<std::size_t>(end - start)));
 }
 
-RunSummary summary_of(const JournalEntry& entry, bool timed) {
+RunSummary summary_of(const RunRecord& entry, bool timed) {
   RunSummary summary;
   summary.timed = timed;
   summary.run_time = entry.run_time;
@@ -80,36 +80,36 @@ RunSummary summary_of(const JournalEntry& entry, bool timed) {
 }
 
 // The run's summary, read alone from an entry of version 3; none when it is not sound.
-std::optional<RunSummary> summary_at(const OpenJournal& journal, const EntryLook& look,
+std::optional<RunSummary> summary_at(const OpenJournal& journal, const RecordLook& look,
                                      std::uint64_t start, std::uint64_t end) {
-  const std::uint64_t body_length = end - start - entry_header_size - journal_format::trailer_size;
+  const std::uint64_t body_length = end - start - record_header_size - journal_format::trailer_size;
   if (body_length < summary_lead) return std::nullopt;
   const std::uint64_t summary_length =
-      little_endian(std::string_view(look.head).substr(entry_header_size + 1, 8));
+      little_endian(std::string_view(look.head).substr(record_header_size + 1, 8));
   if (summary_length > body_length - summary_lead) return std::nullopt;
   const auto wanted = static_cast<std::size_t>(summary_lead + summary_length);
-  const std::string body = entry_header_size + wanted <= look.head.size()
-                               ? look.head.substr(entry_header_size, wanted)
-                               : read_journal_bytes(journal, start + entry_header_size, wanted);
+  const std::string body = record_header_size + wanted <= look.head.size()
+                               ? look.head.substr(record_header_size, wanted)
+                               : read_journal_bytes(journal, start + record_header_size, wanted);
   const journal_format::RunBeginning beginning =
       journal_format::decode_run_beginning(look.frame.version, body);
   if (!beginning.summary) return std::nullopt;
   return summary_of(beginning.entry, true);
 }
 
-std::optional<RunSummary> run_at(const OpenJournal& journal, const EntryLook& look,
+std::optional<RunSummary> run_at(const OpenJournal& journal, const RecordLook& look,
                                  std::uint64_t start, std::uint64_t end) {
   if (look.frame.version >= 3) return summary_at(journal, look, start, end);
   // Entries of 1.1.0 keep their files among their patches: read whole.
-  const journal_format::DecodedRecord decoded = whole_entry(journal, start, end);
+  const journal_format::DecodedRecord decoded = whole_record(journal, start, end);
   if (decoded.reading != journal_format::RecordReading::sound) return std::nullopt;
   return summary_of(decoded.entry, false);
 }
 
 // The run's time alone, from the front of its summary; none for an entry of 1.1.0.
-std::optional<std::int64_t> run_time_at(const EntryLook& look) {
+std::optional<std::int64_t> run_time_at(const RecordLook& look) {
   if (look.frame.version < 3) return std::nullopt;
-  const std::size_t at = entry_header_size + summary_lead;
+  const std::size_t at = record_header_size + summary_lead;
   if (look.head.size() < at + 8) return std::nullopt;
   return static_cast<std::int64_t>(little_endian(std::string_view(look.head).substr(at, 8)));
 }
@@ -154,13 +154,13 @@ void refuse_unknown(platform::Platform& system, journal_format::FileHeader heade
 // it does are passed over, and a stop where the walk cannot go on is noted.
 void walk_back(const OpenJournal& journal, std::uint64_t end, JournalHistory& history) {
   while (end > file_header_size) {
-    const std::optional<std::uint64_t> start = entry_ending_at(journal, end);
+    const std::optional<std::uint64_t> start = record_ending_at(journal, end);
     if (!start) {
       history.break_kind = HistoryBreak::damaged;
       history.break_at = end;
       return;
     }
-    const EntryLook look = look_at_entry(journal, *start, end);
+    const RecordLook look = look_at_record(journal, *start, end);
     if (!look.readable) {
       history.break_kind = look.newer ? HistoryBreak::newer : HistoryBreak::damaged;
       history.break_at = *start;
@@ -175,7 +175,7 @@ void walk_back(const OpenJournal& journal, std::uint64_t end, JournalHistory& hi
       }
       history.runs.push_back(std::move(*run));
     } else if (look.kind == RecordKind::runs_dropped) {
-      const journal_format::DecodedRecord decoded = whole_entry(journal, *start, end);
+      const journal_format::DecodedRecord decoded = whole_record(journal, *start, end);
       if (decoded.reading == journal_format::RecordReading::sound) {
         add_dropped(history.dropped, decoded.dropped.count, decoded.dropped.newest_run_time);
       }
@@ -190,12 +190,12 @@ void walk_back(const OpenJournal& journal, std::uint64_t end, JournalHistory& hi
 // ends. Gives `end` itself for anything else.
 std::uint64_t below_stopped_undo(const OpenJournal& journal, std::uint64_t newest_start,
                                  std::uint64_t end, JournalHistory& history) {
-  const EntryLook newest = look_at_entry(journal, newest_start, end);
+  const RecordLook newest = look_at_record(journal, newest_start, end);
   if (!newest.readable ||
       (newest.kind != RecordKind::undo_intent && newest.kind != RecordKind::undo_done)) {
     return end;
   }
-  const journal_format::DecodedRecord decoded = whole_entry(journal, newest_start, end);
+  const journal_format::DecodedRecord decoded = whole_record(journal, newest_start, end);
   if (decoded.reading != journal_format::RecordReading::sound) return end;
   if (decoded.kind == RecordKind::undo_intent) {
     history.undo_stopped = true;
@@ -204,7 +204,7 @@ std::uint64_t below_stopped_undo(const OpenJournal& journal, std::uint64_t newes
   }
   const std::uint64_t intent_start = decoded.done.intent_start;
   if (intent_start < file_header_size || intent_start >= newest_start) return end;
-  const journal_format::DecodedRecord intent = whole_entry(journal, intent_start, newest_start);
+  const journal_format::DecodedRecord intent = whole_record(journal, intent_start, newest_start);
   if (intent.reading != journal_format::RecordReading::sound ||
       intent.kind != RecordKind::undo_intent || intent.intent.entries_start < file_header_size ||
       intent.intent.entries_start > intent_start) {
@@ -220,14 +220,14 @@ Dropping runs_up_to(const OpenJournal& journal, std::uint64_t end) {
   Dropping dropping;
   // Damaged bytes below stop the count: it is then the count of what could be read.
   while (end > file_header_size) {
-    const std::optional<std::uint64_t> start = entry_ending_at(journal, end);
+    const std::optional<std::uint64_t> start = record_ending_at(journal, end);
     if (!start) break;
-    const EntryLook look = look_at_entry(journal, *start, end);
+    const RecordLook look = look_at_record(journal, *start, end);
     if (look.readable && look.kind == RecordKind::run) {
       add_dropped(dropping.runs, 1, run_time_at(look));
     }
     if (look.readable && look.kind == RecordKind::runs_dropped) {
-      const journal_format::DecodedRecord decoded = whole_entry(journal, *start, end);
+      const journal_format::DecodedRecord decoded = whole_record(journal, *start, end);
       if (decoded.reading == journal_format::RecordReading::sound) {
         add_dropped(dropping.runs, decoded.dropped.count, decoded.dropped.newest_run_time);
         dropping.carried += decoded.dropped.count;

@@ -64,7 +64,7 @@ struct ListIdentity {
   bool operator==(const ListIdentity&) const = default;
 };
 
-struct JournalEntry {
+struct RunRecord {
   // The entry version it was read from; what the undo may check depends on it (a run of
   // version 2 recorded no new report, no modes and no times).
   std::uint32_t version = 3;
@@ -90,7 +90,7 @@ struct JournalEntry {
   ListIdentity list_read_as;
   std::string list_bytes;
 
-  bool operator==(const JournalEntry&) const = default;
+  bool operator==(const RunRecord&) const = default;
 };
 
 // A list an undo put back: what it put back, and (once done) which file now holds it.

@@ -89,7 +89,7 @@ JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileF
 
 // A list that is a symbolic link is put back as that link: its target is kept. One look at the
 // entry itself, since the list was read through the link.
-void record_list_link(platform::Platform& system, JournalEntry& entry) {
+void record_list_link(platform::Platform& system, RunRecord& entry) {
   const platform::EntryStatus status = system.inspect_entry(entry.list_entry);
   if (status.error != platform::IoError::none) {
     fail_on_file(system, open_failure(status.error, ChannelMode::reading), entry.list_entry,
@@ -124,10 +124,10 @@ std::string old_report_of(platform::Platform& system, const std::string& entry) 
 // its written places with their bytes before and after, the last write to a place standing;
 // the writes a later one replaces are kept beside them, as a run stopped between the two
 // leaves those bytes. The list's bytes are left out: the append reads them from its file.
-JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
+RunRecord journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
                               const std::vector<std::string>& before, std::string old_report,
                               std::string list_entry) {
-  JournalEntry entry;
+  RunRecord entry;
   entry.record_count = static_cast<std::uint32_t>(plan.records.size());
   for (std::size_t file = 0; file < plan.files.size(); ++file) {
     entry.files.push_back(journal_file_of(plan, file, facts.files[file], before));
@@ -147,7 +147,7 @@ JournalEntry journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
 
 void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts& facts,
                   const std::vector<std::string>& before, const std::string& list_entry,
-                  RunRecord run) {
+                  RunFacts run) {
   std::string old_report;
   if (facts.report.exists) old_report = old_report_of(channels.system(), facts.report.entry);
   // Where the open does not say how the list is stored (Windows), its entry does: the undo
@@ -159,7 +159,7 @@ void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts
   const std::optional<HeldList>& held = channels.held_list();
   ListFile kept{list, {}};
   if (held) kept.read_as = held->state;
-  JournalEntry entry = journal_entry_of(plan, facts, before, std::move(old_report), list);
+  RunRecord entry = journal_entry_of(plan, facts, before, std::move(old_report), list);
   entry.run_time = run.run_time;
   entry.new_report = std::move(run.new_report);
   if (held) {
@@ -169,7 +169,7 @@ void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts
     entry.list_modified_time = held->state.modified_time;
   }
   record_list_link(channels.system(), entry);
-  const RunsDropped dropped = append_journal_entry(channels.system(), std::move(entry), kept);
+  const RunsDropped dropped = append_journal_record(channels.system(), std::move(entry), kept);
   // Told always, not only on a terminal: a script's log keeps it.
   if (dropped.count > 0) {
     channels.system().write_standard_error(dropped_by_run_line(channels.system(), dropped));

@@ -13,7 +13,7 @@ namespace brenthusk {
 
 // What the run itself tells the journal: when it began (the file system's clock, read before
 // it looked at anything) and the report it will write.
-struct RunRecord {
+struct RunFacts {
   std::int64_t run_time = 0;
   std::string new_report;
 };
@@ -25,6 +25,6 @@ struct RunRecord {
 // `list_entry` is the list as stored, "" where the system matches names itself.
 void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts& facts,
                   const std::vector<std::string>& before, const std::string& list_entry,
-                  RunRecord run);
+                  RunFacts run);
 
 }  // namespace brenthusk

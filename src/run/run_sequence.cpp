@@ -108,7 +108,7 @@ void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& loc
   // The clock is read for the report now, so that the journal keeps the report as written.
   const std::string report_header = summary_header(system);
   keep_journal(channels, plan, facts, before, table.list_entry,
-               RunRecord{run_time, new_report(plan, report_header)});
+               RunFacts{run_time, new_report(plan, report_header)});
 
   write_surface_file(channels, plan, data_channel, location);
   location.step = run_step::voxel_ids;

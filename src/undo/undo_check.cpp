@@ -254,7 +254,7 @@ bool holds(Platform& system, FileHandle handle, const std::string& name,
   return !differs || (prefix && *differs == length && length < expected.size());
 }
 
-std::optional<std::string> check_report(Platform& system, const JournalEntry& entry, bool finishing,
+std::optional<std::string> check_report(Platform& system, const RunRecord& entry, bool finishing,
                                         UndoPlan& plan) {
   const std::string& name = entry.report_entry;
   const platform::EntryStatus status = look_at(system, name);
@@ -350,7 +350,7 @@ bool is_recorded(Platform& system, const ListFound& found, const ListRecord& rec
 
 // Whether the entry holds the saved list, as the run found it: a file of its bytes, or a link
 // to its target.
-bool is_saved_list(Platform& system, const ListFound& found, const JournalEntry& entry,
+bool is_saved_list(Platform& system, const ListFound& found, const RunRecord& entry,
                    const SavedList& list, bool prefix) {
   if (entry.list_kind == ListKind::symbolic_link) {
     return found.status.kind == platform::EntryKind::symbolic_link &&
@@ -366,7 +366,7 @@ bool is_saved_list(Platform& system, const ListFound& found, const JournalEntry&
   return holds_list(system, opened.handle, found.name, list, prefix);
 }
 
-std::string list_in_the_way(Platform& system, const ListFound& found, const JournalEntry& entry,
+std::string list_in_the_way(Platform& system, const ListFound& found, const RunRecord& entry,
                             const SavedList& list) {
   std::string what;
   if (auto kind = not_a_file(found.status)) {
@@ -384,7 +384,7 @@ std::string list_in_the_way(Platform& system, const ListFound& found, const Jour
 }
 
 // The entries of the list's name in every spelling the directory holds, the run's own first.
-std::vector<ListFound> lists_found(Platform& system, const JournalEntry& entry,
+std::vector<ListFound> lists_found(Platform& system, const RunRecord& entry,
                                    const std::vector<std::string>& listing) {
   std::vector<ListFound> found;
   const platform::EntryStatus own = look_at(system, entry.list_entry);
@@ -401,7 +401,7 @@ std::vector<ListFound> lists_found(Platform& system, const JournalEntry& entry,
   return found;
 }
 
-std::optional<std::string> check_list(Platform& system, const JournalEntry& entry,
+std::optional<std::string> check_list(Platform& system, const RunRecord& entry,
                                       const std::vector<std::string>& listing,
                                       const SavedList& list, const ListRecord* put_back_later,
                                       const ListRecord* finishing, UndoPlan& plan) {
@@ -436,7 +436,7 @@ std::optional<std::string> check_list(Platform& system, const JournalEntry& entr
 // left holding the saved list, go; anything else under those names stands in the way. The
 // work file is the undo's own only where an undo of this run that puts a list back was
 // stopped, and holds a beginning of that list (a stop leaves the copy as far as it got).
-std::optional<std::string> check_leftovers(Platform& system, const JournalEntry& entry,
+std::optional<std::string> check_leftovers(Platform& system, const RunRecord& entry,
                                            const SavedList& list, const ListRecord* finishing,
                                            UndoPlan& plan) {
   const std::string work(list_work_name);
@@ -498,7 +498,7 @@ void find_claims(Platform& system, const std::string& entry,
 
 // A stopped undo removes a file the run made by giving it a claim name first (see
 // remove_file_if_unchanged); stopped before the unlink, it leaves the file under that name.
-void find_stopped_claims(Platform& system, const JournalEntry& entry,
+void find_stopped_claims(Platform& system, const RunRecord& entry,
                          const std::vector<std::string>& listing, UndoPlan& plan) {
   for (const FileRestore& restore : plan.files) {
     const JournalFile& file = *restore.file;
@@ -523,7 +523,7 @@ void find_stopped_claims(Platform& system, const JournalEntry& entry,
 
 }  // namespace
 
-void check_changes(Platform& system, const JournalEntry& entry, const UndoPlan& plan,
+void check_changes(Platform& system, const RunRecord& entry, const UndoPlan& plan,
                    bool journal_goes, const std::string& journal_entry) {
   // Each entry the undo removes or makes, in the order of its steps: the first is named.
   struct Change {
@@ -559,7 +559,7 @@ void check_changes(Platform& system, const JournalEntry& entry, const UndoPlan& 
   }
 }
 
-std::optional<std::string> check_undo(Platform& system, const JournalEntry& entry,
+std::optional<std::string> check_undo(Platform& system, const RunRecord& entry,
                                       const SavedList& list, const ListRecord* put_back_later,
                                       const ListRecord* finishing, bool stopped, UndoPlan& plan) {
   plan = UndoPlan{};

@@ -82,7 +82,7 @@ inline constexpr std::string_view list_work_name = "!UNDO.LST";
 // run, unchanged since. When `stopped` (an undo of this run was stopped), a file the run made
 // that is missing may lie under the claim name its removal gave it. Gives why the run cannot be
 // undone, naming the entry, or none. A refusal of the system ends it through fail_run.
-std::optional<std::string> check_undo(platform::Platform& system, const JournalEntry& entry,
+std::optional<std::string> check_undo(platform::Platform& system, const RunRecord& entry,
                                       const SavedList& list, const ListRecord* put_back_later,
                                       const ListRecord* finishing, bool stopped, UndoPlan& plan);
 
@@ -90,7 +90,7 @@ std::optional<std::string> check_undo(platform::Platform& system, const JournalE
 // step would raise: a directory that takes no new entries, where an entry is to be removed or
 // created (the journal too, when `journal_goes`), and a report to be written again that has
 // other names. Ends the undo through fail_run.
-void check_changes(platform::Platform& system, const JournalEntry& entry, const UndoPlan& plan,
+void check_changes(platform::Platform& system, const RunRecord& entry, const UndoPlan& plan,
                    bool journal_goes, const std::string& journal_entry);
 
 }  // namespace brenthusk

@@ -20,22 +20,22 @@ using platform::Platform;
 // The newest entry's run, read as far as its list: where its list's claim file would be.
 struct NewestList {
   std::string claim;
-  JournalEntry entry;
+  RunRecord entry;
 };
 
 std::optional<NewestList> newest_run_list(const OpenJournal& journal, const JournalTail& tail) {
-  using journal_format::entry_header_size;
+  using journal_format::record_header_size;
   if (tail.header != journal_format::FileHeader::ours || tail.newest_start == tail.end) {
     return std::nullopt;
   }
   const auto frame = journal_format::record_frame(
-      read_journal_bytes(journal, tail.newest_start, entry_header_size));
+      read_journal_bytes(journal, tail.newest_start, record_header_size));
   // Entries before version 3 keep no identity of the list, and so no claim name.
-  if (!frame || frame->version != journal_format::entry_version) return std::nullopt;
+  if (!frame || frame->version != journal_format::record_version) return std::nullopt;
   const std::uint64_t body_length =
-      frame->length - entry_header_size - journal_format::trailer_size;
+      frame->length - record_header_size - journal_format::trailer_size;
   const std::string beginning = run_head_bytes(
-      journal, frame->version, tail.newest_start + entry_header_size, body_length, body_length);
+      journal, frame->version, tail.newest_start + record_header_size, body_length, body_length);
   journal_format::RunHead head;
   // An entry of another kind reads as no run's.
   if (journal_format::decode_run_head(frame->version, beginning, body_length, head) !=
@@ -53,8 +53,8 @@ std::optional<NewestList> newest_run_list(const OpenJournal& journal, const Jour
 std::optional<platform::FileState> holds_run_list(Platform& system, const OpenJournal& journal,
                                                   const JournalTail& tail,
                                                   const std::string& claim) {
-  RunEntry run;
-  as_journal_step([&] { run = read_run_entry(journal, tail.newest_start, tail.end); });
+  ReadRun run;
+  as_journal_step([&] { run = read_run_record(journal, tail.newest_start, tail.end); });
   if (run.reading != journal_format::RecordReading::sound) return std::nullopt;
   const platform::OpenResult opened = system.open_exact(claim, platform::FileAccess::read_only);
   if (opened.error != IoError::none) return std::nullopt;

@@ -55,7 +55,7 @@ std::string file_lines(const FileRestore& restore) {
          std::to_string(restore.held.state.size) + " to " + bytes_text(file.old_length) + '\n';
 }
 
-std::string report_and_list_lines(const JournalEntry& entry, const UndoPlan& plan,
+std::string report_and_list_lines(const RunRecord& entry, const UndoPlan& plan,
                                   const UndoIntent& intent, const std::string& journal_entry) {
   std::string lines;
   if (plan.report_remove) {
@@ -96,7 +96,7 @@ std::string report_and_list_lines(const JournalEntry& entry, const UndoPlan& pla
 
 }  // namespace
 
-std::string undo_plan_text(platform::Platform& system, const JournalEntry& entry,
+std::string undo_plan_text(platform::Platform& system, const RunRecord& entry,
                            const UndoPlan& plan, const UndoIntent& intent, bool finishing,
                            const std::string& journal_entry) {
   std::string text(undo_preview_header);

@@ -86,7 +86,7 @@ void confirm(Platform& system, const std::string& name, const HeldFile& held) {
   }
 }
 
-void put_back_file(Platform& system, const JournalEntry& entry, FileRestore& restore,
+void put_back_file(Platform& system, const RunRecord& entry, FileRestore& restore,
                    Restored& restored) {
   const JournalFile& file = *restore.file;
   if (!restore.present) return;
@@ -111,7 +111,7 @@ void put_back_file(Platform& system, const JournalEntry& entry, FileRestore& res
   if (changed) restored.put_back.push_back(file.entry);
 }
 
-void put_back_report(Platform& system, const JournalEntry& entry, UndoPlan& plan,
+void put_back_report(Platform& system, const RunRecord& entry, UndoPlan& plan,
                      Restored& restored) {
   const std::string& name = entry.report_entry;
   if (plan.report_remove) {
@@ -154,7 +154,7 @@ void put_back_report(Platform& system, const JournalEntry& entry, UndoPlan& plan
 
 // The list whole under the work name, on the disk, then given its name only where no entry
 // has it: a stop leaves the work file, never part of a list under the list's name.
-void put_back_list(Platform& system, const JournalEntry& entry, const SavedList& saved,
+void put_back_list(Platform& system, const RunRecord& entry, const SavedList& saved,
                    Restored& restored) {
   if (entry.list_kind == ListKind::symbolic_link) {
     const platform::Refusal made = system.make_link(entry.list_entry, entry.list_link_target);
@@ -197,7 +197,7 @@ void put_back_list(Platform& system, const JournalEntry& entry, const SavedList&
 
 // The record of the list as it now stands: the file an undo of the run before may take away.
 // A list left standing must still be the file looked at; one saved meanwhile is the person's.
-void record_list(Platform& system, const JournalEntry& entry, const UndoPlan& plan,
+void record_list(Platform& system, const RunRecord& entry, const UndoPlan& plan,
                  ListRecord& list) {
   const platform::EntryStatus status = system.inspect_exact(entry.list_entry);
   if (status.error != IoError::none && status.error != IoError::file_missing) {
@@ -218,7 +218,7 @@ void record_list(Platform& system, const JournalEntry& entry, const UndoPlan& pl
   list.stored_as = {status.volume, status.index, status.length, status.change_time};
 }
 
-void append_entry_at(OpenJournal& journal, std::uint64_t at, const std::string& bytes) {
+void append_record_at(OpenJournal& journal, std::uint64_t at, const std::string& bytes) {
   Platform& system = journal.system();
   resize_or_fail(system, journal.handle(), journal.entry(), at);
   write_or_fail(system, journal.handle(), journal.entry(), at, bytes);
@@ -262,11 +262,11 @@ class UnlessCommitted {
 
 void append_intent(OpenJournal& journal, std::uint64_t at, const UndoIntent& intent,
                    Restored& restored) {
-  append_entry_at(journal, at, journal_format::encode_intent(intent));
+  append_record_at(journal, at, journal_format::encode_intent(intent));
   restored.stage = Stage::putting_back;
 }
 
-void put_back_and_confirm(Platform& system, const JournalEntry& entry, const SavedList& saved,
+void put_back_and_confirm(Platform& system, const RunRecord& entry, const SavedList& saved,
                           UndoPlan& plan, ListRecord& list, Restored& restored) {
   if (plan.work_file) remove_checked(system, plan.work_file->entry, plan.work_file->state);
   for (FileRestore& restore : plan.files) put_back_file(system, entry, restore, restored);
@@ -298,7 +298,7 @@ void put_back_and_confirm(Platform& system, const JournalEntry& entry, const Sav
 
 void append_done(OpenJournal& journal, const UndoDone& done, Restored& restored) {
   const std::uint64_t at = length_or_fail(journal.system(), journal.handle(), journal.entry());
-  append_entry_at(journal, at, journal_format::encode_done(done));
+  append_record_at(journal, at, journal_format::encode_done(done));
   restored.stage = Stage::committing;
 }
 

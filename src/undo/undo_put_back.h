@@ -41,7 +41,7 @@ void append_intent(OpenJournal& journal, std::uint64_t at, const UndoIntent& int
 // replacing anything. Then every name must still be the file written (`list` gets the list's
 // state as it then stands). Ends through fail_run when the system refuses, or a name has come
 // to hold another file meanwhile, which is kept.
-void put_back_and_confirm(platform::Platform& system, const JournalEntry& entry,
+void put_back_and_confirm(platform::Platform& system, const RunRecord& entry,
                           const SavedList& saved, UndoPlan& plan, ListRecord& list,
                           Restored& restored);
 

@@ -97,7 +97,7 @@ std::string undone_text(std::string text, const Restored& restored) {
 constexpr std::uint64_t largest_record = 64 * 1024;
 
 // A record or an undo's entry, read whole; never a run's, whose list may be far too large.
-journal_format::DecodedRecord entry_at(const OpenJournal& journal, std::uint64_t start,
+journal_format::DecodedRecord record_at(const OpenJournal& journal, std::uint64_t start,
                                        std::uint64_t end) {
   if (end - start > largest_record) return {};
   return journal_format::decode_record(
@@ -107,7 +107,7 @@ journal_format::DecodedRecord entry_at(const OpenJournal& journal, std::uint64_t
 // Whether a sound record of a list put back lies at [start, end).
 bool is_list_record(const OpenJournal& journal, std::uint64_t start, std::uint64_t end) {
   if (record_kind_at(journal, start) != RecordKind::list_put_back) return false;
-  const journal_format::DecodedRecord decoded = entry_at(journal, start, end);
+  const journal_format::DecodedRecord decoded = record_at(journal, start, end);
   return decoded.reading == RecordReading::sound && decoded.kind == RecordKind::list_put_back;
 }
 
@@ -115,7 +115,7 @@ bool is_list_record(const OpenJournal& journal, std::uint64_t start, std::uint64
 // at `start` superseded them.
 std::uint64_t records_before(const OpenJournal& journal, std::uint64_t start) {
   while (start > journal_format::file_header_size) {
-    const std::optional<std::uint64_t> earlier = entry_ending_at(journal, start);
+    const std::optional<std::uint64_t> earlier = record_ending_at(journal, start);
     if (!earlier || !is_list_record(journal, *earlier, start)) break;
     start = *earlier;
   }
@@ -125,7 +125,7 @@ std::uint64_t records_before(const OpenJournal& journal, std::uint64_t start) {
 // Every entry's frame from `end` back to the file header: one damaged anywhere is named.
 std::optional<std::uint64_t> damaged_boundary(const OpenJournal& journal, std::uint64_t end) {
   while (end > journal_format::file_header_size) {
-    const std::optional<std::uint64_t> start = entry_ending_at(journal, end);
+    const std::optional<std::uint64_t> start = record_ending_at(journal, end);
     if (!start) return end;
     end = *start;
   }
@@ -136,7 +136,7 @@ std::optional<std::uint64_t> damaged_boundary(const OpenJournal& journal, std::u
 struct NewestRun {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
-  JournalEntry entry;  // its list's bytes left in the journal
+  RunRecord entry;  // its list's bytes left in the journal
   SavedList list;
   std::optional<ListRecord> put_back_later;
 };
@@ -146,11 +146,11 @@ struct NewestRun {
 std::optional<Outcome> find_newest_run(const OpenJournal& journal, std::uint64_t end,
                                        const std::string& shown_journal, NewestRun& newest) {
   while (end > journal_format::file_header_size) {
-    const std::uint64_t start = *entry_ending_at(journal, end);
+    const std::uint64_t start = *record_ending_at(journal, end);
     const std::optional<RecordKind> kind = record_kind_at(journal, start);
     // A run, or an entry of a kind this tool does not know, is read without its list's bytes.
     if (kind == RecordKind::run || !kind) {
-      RunEntry run = read_run_entry(journal, start, end);
+      ReadRun run = read_run_record(journal, start, end);
       if (run.reading == RecordReading::newer_version) {
         return refused("it was recorded by a newer brenthusk (journal entry version " +
                        std::to_string(run.version) + "); undo it with that one");
@@ -164,7 +164,7 @@ std::optional<Outcome> find_newest_run(const OpenJournal& journal, std::uint64_t
       newest.list = SavedList{&journal, run.list_offset, run.list_length};
       return std::nullopt;
     }
-    const journal_format::DecodedRecord decoded = entry_at(journal, start, end);
+    const journal_format::DecodedRecord decoded = record_at(journal, start, end);
     if (decoded.reading != RecordReading::sound) {
       return refused(damaged_text(shown_journal, "at offset " + std::to_string(start)));
     }
@@ -192,22 +192,22 @@ std::optional<Outcome> run_of_intent(const OpenJournal& journal, const UndoInten
           : std::string();
   if (trailer.size() != journal_format::trailer_size ||
       journal_format::trailer_crc(trailer) != intent.run_crc ||
-      entry_ending_at(journal, run_end) != intent.run_start) {
+      record_ending_at(journal, run_end) != intent.run_start) {
     return refused(damaged_text(shown_journal, "at offset " + std::to_string(intent.run_start)));
   }
   if (auto outcome = find_newest_run(journal, run_end, shown_journal, newest)) return outcome;
   // Records of lists between the run and the intent were written by undos of later runs.
   for (std::uint64_t end = intent_start; end > run_end;) {
-    const std::uint64_t start = *entry_ending_at(journal, end);
+    const std::uint64_t start = *record_ending_at(journal, end);
     if (is_list_record(journal, start, end)) {
-      newest.put_back_later = entry_at(journal, start, end).record;
+      newest.put_back_later = record_at(journal, start, end).record;
     }
     end = start;
   }
   return std::nullopt;
 }
 
-ListRecord record_of(const JournalEntry& entry, const SavedList& list) {
+ListRecord record_of(const RunRecord& entry, const SavedList& list) {
   ListRecord record;
   record.entry = entry.list_entry;
   record.length = list.length;
@@ -219,10 +219,10 @@ ListRecord record_of(const JournalEntry& entry, const SavedList& list) {
 
 // Checks, records the intent, puts back, confirms, records that it is done, and commits.
 // `intent_at` is where the intent goes; `finishing` the intent of a stopped undo of this run.
-Outcome undo_run_entry(OpenJournal& journal, const NewestRun& newest, std::uint64_t intent_at,
+Outcome undo_run_record(OpenJournal& journal, const NewestRun& newest, std::uint64_t intent_at,
                        const UndoIntent* finishing, Restored& restored, UndoLook* look) {
   Platform& system = journal.system();
-  const JournalEntry& entry = newest.entry;
+  const RunRecord& entry = newest.entry;
   UndoPlan plan;
   const ListRecord* put_back_later = newest.put_back_later ? &*newest.put_back_later : nullptr;
   const ListRecord* finishing_list =
@@ -276,18 +276,18 @@ Outcome judge_torn_tail(OpenJournal& journal, const JournalTail& tail,
                         const std::string& shown_journal, Restored& restored, UndoLook* look) {
   const std::string offset = std::to_string(tail.end);
   // As far as the list's bytes, which tell nothing of what the run changed.
-  using journal_format::entry_header_size;
-  const std::string header = read_journal_bytes(journal, tail.end, entry_header_size);
+  using journal_format::record_header_size;
+  const std::string header = read_journal_bytes(journal, tail.end, record_header_size);
   const std::optional<journal_format::RecordFrame> frame = journal_format::record_frame(header);
   std::string beginning;
   if (frame) {
     const std::uint64_t body_length =
-        frame->length - entry_header_size - journal_format::trailer_size;
-    const std::uint64_t there = tail.length - tail.end - entry_header_size;
-    beginning = header + run_head_bytes(journal, frame->version, tail.end + entry_header_size,
+        frame->length - record_header_size - journal_format::trailer_size;
+    const std::uint64_t there = tail.length - tail.end - record_header_size;
+    beginning = header + run_head_bytes(journal, frame->version, tail.end + record_header_size,
                                         body_length, std::min(there, body_length));
   }
-  const TornEntry torn = judge_torn_entry(journal.system(), beginning);
+  const TornRecord torn = judge_torn_record(journal.system(), beginning);
   switch (torn.verdict) {
     case TornVerdict::run_changed_nothing: {
       const bool journal_goes =
@@ -355,19 +355,19 @@ Outcome undo_newest(Platform& system, Restored& restored, UndoLook* look) {
   const std::optional<RecordKind> torn_kind =
       torn ? record_kind_at(*journal, tail.end) : std::nullopt;
   std::optional<RecordKind> newest_kind;
-  journal_format::DecodedRecord newest_entry;
+  journal_format::DecodedRecord newest_record;
   // Only an undo's own entries are read here: a run's is read without its list, further on.
   const std::optional<RecordKind> framed_kind =
       tail.newest_start < tail.end ? record_kind_at(*journal, tail.newest_start) : std::nullopt;
   if (framed_kind == RecordKind::undo_intent || framed_kind == RecordKind::undo_done) {
-    newest_entry = entry_at(*journal, tail.newest_start, tail.end);
-    if (newest_entry.reading == RecordReading::sound) newest_kind = newest_entry.kind;
+    newest_record = record_at(*journal, tail.newest_start, tail.end);
+    if (newest_record.reading == RecordReading::sound) newest_kind = newest_record.kind;
   }
   // An undo stopped after it recorded its end: only its commit is left.
   if (newest_kind == RecordKind::undo_done && !torn) {
-    const UndoDone& done = newest_entry.done;
+    const UndoDone& done = newest_record.done;
     const journal_format::DecodedRecord intent =
-        entry_at(*journal, done.intent_start, tail.newest_start);
+        record_at(*journal, done.intent_start, tail.newest_start);
     if (intent.reading != RecordReading::sound || intent.kind != RecordKind::undo_intent) {
       return refused(damaged_text(shown_journal, "at offset " + std::to_string(done.intent_start)));
     }
@@ -389,11 +389,11 @@ Outcome undo_newest(Platform& system, Restored& restored, UndoLook* look) {
   // An undo stopped after it recorded its intent (its end perhaps begun): it is finished.
   if (newest_kind == RecordKind::undo_intent) {
     NewestRun newest;
-    if (auto outcome = run_of_intent(*journal, newest_entry.intent, tail.newest_start,
+    if (auto outcome = run_of_intent(*journal, newest_record.intent, tail.newest_start,
                                      shown_journal, newest)) {
       return *outcome;
     }
-    return undo_run_entry(*journal, newest, tail.newest_start, &newest_entry.intent, restored,
+    return undo_run_record(*journal, newest, tail.newest_start, &newest_record.intent, restored,
                           look);
   }
   // A torn intent: that undo never began changing anything, and this one takes its place.
@@ -402,7 +402,7 @@ Outcome undo_newest(Platform& system, Restored& restored, UndoLook* look) {
   }
   NewestRun newest;
   if (auto outcome = find_newest_run(*journal, tail.end, shown_journal, newest)) return *outcome;
-  return undo_run_entry(*journal, newest, tail.end, nullptr, restored, look);
+  return undo_run_record(*journal, newest, tail.end, nullptr, restored, look);
 }
 
 void tell(Platform& system, const Outcome& outcome) {

@@ -33,15 +33,15 @@ bool holds_old_bytes(platform::Platform& system, const JournalFile& file, bool w
 
 }  // namespace
 
-TornEntry judge_torn_entry(platform::Platform& system, std::string_view beginning) {
-  using journal_format::entry_header_size;
-  if (beginning.size() <= entry_header_size) return {};
-  const auto frame = journal_format::record_frame(beginning.substr(0, entry_header_size));
+TornRecord judge_torn_record(platform::Platform& system, std::string_view beginning) {
+  using journal_format::record_header_size;
+  if (beginning.size() <= record_header_size) return {};
+  const auto frame = journal_format::record_frame(beginning.substr(0, record_header_size));
   if (!frame) return {};
   const journal_format::RunBeginning run =
-      journal_format::decode_run_beginning(frame->version, beginning.substr(entry_header_size));
+      journal_format::decode_run_beginning(frame->version, beginning.substr(record_header_size));
   if (!run.summary) return {};
-  const JournalEntry& entry = run.entry;
+  const RunRecord& entry = run.entry;
   // The run removes its list last of all: a list gone shows that it ran.
   if (system.inspect_exact(entry.list_entry).kind == EntryKind::missing) {
     return {TornVerdict::run_changed, entry.list_entry};

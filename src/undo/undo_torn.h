@@ -17,13 +17,13 @@ enum class TornVerdict : std::uint8_t {
   cannot_tell,          // too little of it is there to name what the run would change
 };
 
-struct TornEntry {
+struct TornRecord {
   TornVerdict verdict = TornVerdict::cannot_tell;
   std::string changed;
 };
 
 // Judges the beginning of a run's entry (its header on) against the directory, opening only
 // regular files it names, for reading.
-TornEntry judge_torn_entry(platform::Platform& system, std::string_view beginning);
+TornRecord judge_torn_record(platform::Platform& system, std::string_view beginning);
 
 }  // namespace brenthusk

@@ -39,8 +39,8 @@ using platform::MemoryPlatform;
 const std::string journal = "!UNDO.DAT";
 
 // A run's entry, told apart from others by its list.
-JournalEntry entry_numbered(int number, std::size_t list_size = 0) {
-  JournalEntry entry;
+RunRecord entry_numbered(int number, std::size_t list_size = 0) {
+  RunRecord entry;
   entry.files.push_back({"SURFACE.DAT", true, 8, 9, {{6, "\x01\x02", "\x03\x04\x05"}}, {}});
   entry.files.push_back({"TILES001.ART", false, 0, 1820, {{1819, "", "`"}}, {}});
   entry.report_entry = "!SUMMARY.TXT";
@@ -55,13 +55,13 @@ std::string& bytes_of(MemoryPlatform& system, const std::string& name) {
 
 // Every sound run entry of the journal, oldest first, walked back from its newest; a record of
 // runs dropped is passed over.
-std::vector<JournalEntry> entries_in(platform::Platform& system) {
+std::vector<RunRecord> entries_in(platform::Platform& system) {
   std::optional<OpenJournal> opened = open_journal(system, journal);
   if (!opened) return {};
   const JournalTail tail = read_journal_tail(*opened);
-  std::vector<JournalEntry> entries;
+  std::vector<RunRecord> entries;
   for (std::uint64_t end = tail.end; end > journal_format::file_header_size;) {
-    const std::optional<std::uint64_t> start = entry_ending_at(*opened, end);
+    const std::optional<std::uint64_t> start = record_ending_at(*opened, end);
     if (!start) break;
     const auto decoded = journal_format::decode_record(
         read_journal_bytes(*opened, *start, static_cast<std::size_t>(end - *start)));
@@ -73,10 +73,10 @@ std::vector<JournalEntry> entries_in(platform::Platform& system) {
   return entries;
 }
 
-std::optional<RunFailure> failure_of_append(platform::Platform& system, const JournalEntry& entry,
+std::optional<RunFailure> failure_of_append(platform::Platform& system, const RunRecord& entry,
                                             const JournalBounds& bounds = {}) {
   try {
-    append_journal_entry(system, entry, bounds);
+    append_journal_record(system, entry, bounds);
   } catch (const RunFailure& failure) {
     return failure;
   }
@@ -94,7 +94,7 @@ int count_of(const platform::FaultInjectingPlatform& faults, Kind kind, const st
 TEST(UndoJournal, MakesTheJournalInUpperCaseAndBringsItAndTheDirectoryToTheDisk) {
   MemoryPlatform system;
   platform::FaultInjectingPlatform faults(system);
-  append_journal_entry(faults, entry_numbered(1));
+  append_journal_record(faults, entry_numbered(1));
   EXPECT_EQ(bytes_of(system, journal), file_header() + encode_run_record(entry_numbered(1)));
   EXPECT_EQ(count_of(faults, Kind::flush, journal), 1);
   EXPECT_EQ(count_of(faults, Kind::flush, "."), 1);
@@ -103,9 +103,9 @@ TEST(UndoJournal, MakesTheJournalInUpperCaseAndBringsItAndTheDirectoryToTheDisk)
 
 TEST(UndoJournal, AddsToItWithOneWriteAndOneFlushBehindThreeSmallReads) {
   MemoryPlatform system;
-  append_journal_entry(system, entry_numbered(1, 100000));
+  append_journal_record(system, entry_numbered(1, 100000));
   platform::FaultInjectingPlatform faults(system);
-  append_journal_entry(faults, entry_numbered(2));
+  append_journal_record(faults, entry_numbered(2));
   EXPECT_EQ(bytes_of(system, journal), file_header() +
                                            encode_run_record(entry_numbered(1, 100000)) +
                                            encode_run_record(entry_numbered(2)));
@@ -118,7 +118,7 @@ TEST(UndoJournal, AddsToItWithOneWriteAndOneFlushBehindThreeSmallReads) {
 TEST(UndoJournal, IsFoundInAnyCase) {
   MemoryPlatform system;
   bytes_of(system, "!undo.dat") = file_header() + encode_run_record(entry_numbered(1));
-  append_journal_entry(system, entry_numbered(2));
+  append_journal_record(system, entry_numbered(2));
   EXPECT_EQ(system.files().count(journal), 0u);
   EXPECT_EQ(bytes_of(system, "!undo.dat"), file_header() + encode_run_record(entry_numbered(1)) +
                                                encode_run_record(entry_numbered(2)));
@@ -148,7 +148,7 @@ TEST(UndoJournal, CutsOffWhatARunStoppedAtAnyByteLeftAndAddsBehindTheWholeEntrie
                       : JournalRest::torn);
       }
     }
-    append_journal_entry(system, entry_numbered(3));
+    append_journal_record(system, entry_numbered(3));
     std::string expected = file_header();
     if (length >= first_end) expected += first;
     if (length == whole.size()) expected += second;
@@ -174,7 +174,7 @@ TEST(UndoJournal, AddsBehindADamagedByteAndKeepsItOrRefusesADamagedHeader) {
     }
     ASSERT_FALSE(failure);
     EXPECT_EQ(bytes_of(system, journal), damaged + encode_run_record(entry_numbered(3)));
-    const std::vector<JournalEntry> entries = entries_in(system);
+    const std::vector<RunRecord> entries = entries_in(system);
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.back(), entry_numbered(3));
   }
@@ -184,7 +184,7 @@ TEST(UndoJournal, AddsBehindAnEntryOfANewerVersion) {
   const std::string newer = testing::entry_of_version(encode_run_record(entry_numbered(1)), 2);
   MemoryPlatform system;
   bytes_of(system, journal) = file_header() + newer;
-  append_journal_entry(system, entry_numbered(2));
+  append_journal_record(system, entry_numbered(2));
   EXPECT_EQ(bytes_of(system, journal),
             file_header() + newer + encode_run_record(entry_numbered(2)));
 }
@@ -241,12 +241,12 @@ TEST(UndoJournal, KeepsTheNewestRunsWithinItsBoundAndDropsTheOldestFirst) {
   MemoryPlatform system;
   platform::FaultInjectingPlatform faults(system);
   const JournalBounds bounds{64 * 1024, 32 * 1024};
-  std::vector<JournalEntry> appended;
+  std::vector<RunRecord> appended;
   for (int number = 1; number <= 60; ++number) {
     appended.push_back(entry_numbered(number, 5000));
-    append_journal_entry(faults, appended.back(), bounds);
+    append_journal_record(faults, appended.back(), bounds);
     ASSERT_LE(bytes_of(system, journal).size(), bounds.limit);
-    const std::vector<JournalEntry> kept = entries_in(system);
+    const std::vector<RunRecord> kept = entries_in(system);
     ASSERT_FALSE(kept.empty());
     ASSERT_TRUE(std::equal(kept.begin(), kept.end(), appended.end() - kept.size())) << number;
     ASSERT_EQ(system.files().count(std::string(journal_work_name)), 0u);
@@ -255,9 +255,9 @@ TEST(UndoJournal, KeepsTheNewestRunsWithinItsBoundAndDropsTheOldestFirst) {
   // since the shortened journal keeps the newest six.
   EXPECT_EQ(count_of(faults, Kind::rename, ""), 7);
 
-  const JournalEntry huge = entry_numbered(61, bounds.limit);
-  append_journal_entry(system, huge, bounds);
-  EXPECT_EQ(entries_in(system), std::vector<JournalEntry>{huge}) << "the newest is always kept";
+  const RunRecord huge = entry_numbered(61, bounds.limit);
+  append_journal_record(system, huge, bounds);
+  EXPECT_EQ(entries_in(system), std::vector<RunRecord>{huge}) << "the newest is always kept";
 }
 
 // A shortening removes only its own work file left by a stopped run: a plain file of exactly
@@ -293,7 +293,7 @@ TEST(UndoJournal, AShorteningRemovesOnlyItsOwnWorkFile) {
     SCOPED_TRACE(c.name);
     MemoryPlatform system;
     for (int number = 1; number <= 3; ++number) {
-      append_journal_entry(system, entry_numbered(number, 5000), bounds);
+      append_journal_record(system, entry_numbered(number, 5000), bounds);
     }
     MemoryPlatform::File& left = system.files()[c.entry];
     left.bytes = "left";
@@ -302,10 +302,10 @@ TEST(UndoJournal, AShorteningRemovesOnlyItsOwnWorkFile) {
     system.settle();
     const std::string journal_before = bytes_of(system, journal);
     if (c.shortened) {
-      append_journal_entry(system, entry_numbered(4, 5000), bounds);
+      append_journal_record(system, entry_numbered(4, 5000), bounds);
       EXPECT_LT(bytes_of(system, journal).size(), journal_before.size());
     } else {
-      EXPECT_THROW(append_journal_entry(system, entry_numbered(4, 5000), bounds), RunFailure);
+      EXPECT_THROW(append_journal_record(system, entry_numbered(4, 5000), bounds), RunFailure);
       EXPECT_TRUE(bytes_of(system, journal) == journal_before) << "the journal changed";
     }
     ASSERT_EQ(system.files().count(c.entry), c.kept ? 1u : 0u);
@@ -321,12 +321,12 @@ TEST(UndoJournal, HoldsSixteenMegabytesAndIsThenShortenedToEight) {
   for (int number = 1; number <= 15; ++number)
     whole += encode_run_record(entry_numbered(number, 1u << 20));
   bytes_of(system, journal) = whole;
-  append_journal_entry(system, entry_numbered(16, 1u << 19));
+  append_journal_record(system, entry_numbered(16, 1u << 19));
   EXPECT_EQ(bytes_of(system, journal).size(),
             whole.size() + encode_run_record(entry_numbered(16, 1u << 19)).size());
-  append_journal_entry(system, entry_numbered(17, 1u << 20));
+  append_journal_record(system, entry_numbered(17, 1u << 20));
   EXPECT_LE(bytes_of(system, journal).size(), JournalBounds{}.shortened_size);
-  const std::vector<JournalEntry> kept = entries_in(system);
+  const std::vector<RunRecord> kept = entries_in(system);
   ASSERT_EQ(kept.size(), 8u);  // the newest within 8 MiB with the new one
   EXPECT_EQ(kept.front(), entry_numbered(10, 1u << 20));
   EXPECT_EQ(kept.back(), entry_numbered(17, 1u << 20));
@@ -361,13 +361,13 @@ class UndoJournalFaults : public ::testing::TestWithParam<AppendScene> {};
 // shortened journal without the new entry): no entry lost that was kept, none added.
 TEST_P(UndoJournalFaults, EveryFailureLeavesTheJournalAsItWas) {
   const AppendScene& scene = GetParam();
-  const JournalEntry entry = entry_numbered(99, scene.list_size);
+  const RunRecord entry = entry_numbered(99, scene.list_size);
   std::vector<platform::FaultInjectingPlatform::Operation> reference;
   {
     MemoryPlatform system;
     scene.lay(system);
     platform::FaultInjectingPlatform faults(system);
-    append_journal_entry(faults, entry, small_bounds);
+    append_journal_record(faults, entry, small_bounds);
     reference = faults.operations();
     EXPECT_EQ(count_of(faults, Kind::rename, ""), scene.shortens ? 1 : 0);
   }
@@ -380,7 +380,7 @@ TEST_P(UndoJournalFaults, EveryFailureLeavesTheJournalAsItWas) {
     scene.lay(system);
     const std::optional<std::string> before =
         system.files().count(journal) ? std::optional(bytes_of(system, journal)) : std::nullopt;
-    const std::vector<JournalEntry> entries_before = entries_in(system);
+    const std::vector<RunRecord> entries_before = entries_in(system);
     platform::FaultInjectingPlatform faults(system);
     const testing::InjectedRefusal& injection = *testing::injected_refusal_for(kind);
     faults.add_fault(Fault(kind, "", occurrence, injection.error));
@@ -395,7 +395,7 @@ TEST_P(UndoJournalFaults, EveryFailureLeavesTheJournalAsItWas) {
       EXPECT_EQ(system.files().count(journal), 0u);
       continue;
     }
-    const std::vector<JournalEntry> entries_after = entries_in(system);
+    const std::vector<RunRecord> entries_after = entries_in(system);
     ASSERT_FALSE(entries_after.empty());
     EXPECT_TRUE(std::equal(entries_after.begin(), entries_after.end(),
                            entries_before.end() - entries_after.size()));
@@ -403,7 +403,7 @@ TEST_P(UndoJournalFaults, EveryFailureLeavesTheJournalAsItWas) {
     // after the rename fails; otherwise its bytes are as before, a torn end perhaps cut off.
     if (kind == Kind::flush && reference[index].name == ".") continue;
     std::string whole_entries = file_header();
-    for (const JournalEntry& kept : entries_before) whole_entries += encode_run_record(kept);
+    for (const RunRecord& kept : entries_before) whole_entries += encode_run_record(kept);
     const std::string& after = bytes_of(system, journal);
     EXPECT_TRUE(after == *before || after == whole_entries);
   }
@@ -415,17 +415,17 @@ TEST_P(UndoJournalFaults, EveryFailureLeavesTheJournalAsItWas) {
 TEST(UndoJournal, ReadsTheListFromItsFileAndCopiesALargeOneInBlocks) {
   for (const std::size_t list_size : {std::size_t{100}, std::size_t{(700u << 10) + 3}}) {
     SCOPED_TRACE(list_size);
-    JournalEntry entry = entry_numbered(7, list_size);
+    RunRecord entry = entry_numbered(7, list_size);
     std::string list = entry.list_bytes;
     list[list.size() / 2] = '\0';
     entry.list_bytes = list;
-    JournalEntry without_list = entry;
+    RunRecord without_list = entry;
     without_list.list_bytes.clear();
 
     MemoryPlatform system;
     bytes_of(system, "VOXLIST.LST") = list;
     platform::FaultInjectingPlatform faults(system);
-    append_journal_entry(faults, without_list, ListFile{"VOXLIST.LST", {}});
+    append_journal_record(faults, without_list, ListFile{"VOXLIST.LST", {}});
     EXPECT_EQ(bytes_of(system, journal), file_header() + encode_run_record(entry));
     EXPECT_EQ(count_of(faults, Kind::write, journal), list_size < 1000 ? 1 : 5);
     EXPECT_EQ(system.open_handles(), 0);
@@ -440,7 +440,7 @@ TEST(UndoJournal, ReadsTheListFromItsFileAndCopiesALargeOneInBlocks) {
           *testing::injected_refusal_for(reference[index].kind);
       injected.add_fault(Fault(reference[index].kind, "", testing::occurrence_of(reference, index),
                                injection.error));
-      EXPECT_THROW(append_journal_entry(injected, without_list, ListFile{"VOXLIST.LST", {}}),
+      EXPECT_THROW(append_journal_record(injected, without_list, ListFile{"VOXLIST.LST", {}}),
                    RunFailure);
       EXPECT_EQ(failing.files().count(journal), 0u);
       EXPECT_EQ(bytes_of(failing, "VOXLIST.LST"), list);
@@ -475,8 +475,8 @@ namespace {
 // The system's own files, in a scratch directory: the same bytes as in memory.
 TEST(UndoJournalOnTheSystem, WritesTheSameBytesAsInMemory) {
   testing::SystemDirectory directory;
-  append_journal_entry(directory.platform(), entry_numbered(1));
-  append_journal_entry(directory.platform(), entry_numbered(2));
+  append_journal_record(directory.platform(), entry_numbered(1));
+  append_journal_record(directory.platform(), entry_numbered(2));
   EXPECT_EQ(directory.contents(),
             (testing::Files{{journal, file_header() + encode_run_record(entry_numbered(1)) +
                                           encode_run_record(entry_numbered(2))}}));
@@ -488,9 +488,9 @@ TEST(UndoJournalOnTheSystem, IsShortenedThroughARename) {
   testing::SystemDirectory directory;
   const JournalBounds bounds{2000, 1000};
   for (int number = 1; number <= 6; ++number) {
-    append_journal_entry(directory.platform(), entry_numbered(number, 300), bounds);
+    append_journal_record(directory.platform(), entry_numbered(number, 300), bounds);
   }
-  const std::vector<JournalEntry> kept = entries_in(directory.platform());
+  const std::vector<RunRecord> kept = entries_in(directory.platform());
   ASSERT_FALSE(kept.empty());
   EXPECT_LT(kept.size(), 6u);
   EXPECT_EQ(kept.back(), entry_numbered(6, 300));

@@ -38,8 +38,8 @@ JournalFile small_file() {
 }
 
 // What entries of versions 1 and 2 held.
-JournalEntry small_entry_of_version(std::uint32_t version) {
-  JournalEntry entry;
+RunRecord small_entry_of_version(std::uint32_t version) {
+  RunRecord entry;
   entry.version = version;
   entry.files.push_back(small_file());
   entry.report_entry = "!SUMMARY.TXT";
@@ -48,8 +48,8 @@ JournalEntry small_entry_of_version(std::uint32_t version) {
   return entry;
 }
 
-JournalEntry small_entry() {
-  JournalEntry entry = small_entry_of_version(entry_version);
+RunRecord small_entry() {
+  RunRecord entry = small_entry_of_version(record_version);
   entry.run_time = 1'700'000'000'123'456'789;
   entry.record_count = 1;
   entry.files[0].old_permissions = 0644;
@@ -65,8 +65,8 @@ JournalEntry small_entry() {
 
 // Every kind of field: files found in lower case and created, patches below, across and past
 // the old end, NUL bytes, an old report and a list with binary bytes.
-JournalEntry rich_entry() {
-  JournalEntry entry;
+RunRecord rich_entry() {
+  RunRecord entry;
   entry.run_time = 99;
   entry.record_count = 3;
   entry.files.push_back(
@@ -175,7 +175,7 @@ TEST(JournalFormat, ReadsEntriesOfEarlierVersions) {
     EXPECT_EQ(decoded.entry, small_entry_of_version(version));
   }
   const std::string v1 = unhex(small_entry_of_version_1);
-  EXPECT_EQ(record_kind(*record_frame(v1.substr(0, entry_header_size)), ""), RecordKind::run);
+  EXPECT_EQ(record_kind(*record_frame(v1.substr(0, record_header_size)), ""), RecordKind::run);
   const DecodedRecord record = decode_record(unhex(list_record_of_version_2));
   ASSERT_EQ(record.reading, RecordReading::sound);
   EXPECT_EQ(record.kind, RecordKind::list_put_back);
@@ -184,10 +184,10 @@ TEST(JournalFormat, ReadsEntriesOfEarlierVersions) {
 
 // Every kind, with every field set, comes back as it went.
 TEST(JournalFormat, ReadsBackWhatItWrote) {
-  for (const JournalEntry& entry : {small_entry(), rich_entry()}) {
+  for (const RunRecord& entry : {small_entry(), rich_entry()}) {
     const DecodedRecord decoded = decode_record(encode_run_record(entry));
     ASSERT_EQ(decoded.reading, RecordReading::sound);
-    EXPECT_EQ(decoded.version, entry_version);
+    EXPECT_EQ(decoded.version, record_version);
     EXPECT_EQ(decoded.kind, RecordKind::run);
     EXPECT_EQ(decoded.entry, entry);
   }
@@ -213,7 +213,7 @@ TEST(JournalFormat, ReadsBackWhatItWrote) {
 }
 
 TEST(JournalFormat, LaysOutAnEntryInThreePiecesAsInOne) {
-  JournalEntry entry = rich_entry();
+  RunRecord entry = rich_entry();
   const std::string list = entry.list_bytes;
   entry.list_bytes.clear();
   const std::string start = encode_run_record_start(entry, list.size());
@@ -224,11 +224,11 @@ TEST(JournalFormat, LaysOutAnEntryInThreePiecesAsInOne) {
 }
 
 TEST(JournalFormat, ReadsBackAnEntryOfSeveralMegabytes) {
-  JournalEntry entry = rich_entry();
+  RunRecord entry = rich_entry();
   entry.list_bytes.assign(5u << 20, 'L');
   entry.old_report.assign(3u << 20, '\0');
   const std::string bytes = encode_run_record(entry);
-  EXPECT_EQ(record_frame(bytes.substr(0, entry_header_size))->length, bytes.size());
+  EXPECT_EQ(record_frame(bytes.substr(0, record_header_size))->length, bytes.size());
   const DecodedRecord decoded = decode_record(bytes);
   ASSERT_EQ(decoded.reading, RecordReading::sound);
   EXPECT_EQ(decoded.entry, entry);
@@ -264,10 +264,10 @@ TEST(JournalFormat, RefusesAnEntryWithAnyByteChanged) {
 // one that version 2 did not know, a record of a file that is not a list.
 TEST(JournalFormat, RefusesAnUnknownKindAndARecordOfAnotherFile) {
   std::string unknown_kind = encode_list_record(list_record);
-  unknown_kind[entry_header_size] = 6;
-  unknown_kind = testing::entry_of_version(unknown_kind, entry_version);
+  unknown_kind[record_header_size] = 6;
+  unknown_kind = testing::entry_of_version(unknown_kind, record_version);
   EXPECT_EQ(decode_record(unknown_kind).reading, RecordReading::damaged);
-  EXPECT_EQ(record_kind(*record_frame(unknown_kind.substr(0, entry_header_size)), "\x06"),
+  EXPECT_EQ(record_kind(*record_frame(unknown_kind.substr(0, record_header_size)), "\x06"),
             std::nullopt);
   EXPECT_EQ(body_kind(2, "\x03"), std::nullopt);
   EXPECT_EQ(decode_record(testing::entry_of_version(encode_done({300, false, {}}), 2)).reading,
@@ -281,19 +281,19 @@ TEST(JournalFormat, TellsAnEntryOfANewerVersionFromADamagedOne) {
   const DecodedRecord newer = decode_record(testing::entry_of_version(bytes, 4));
   EXPECT_EQ(newer.reading, RecordReading::newer_version);
   EXPECT_EQ(newer.version, 4u);
-  EXPECT_EQ(record_frame(testing::entry_of_version(bytes, 0).substr(0, entry_header_size)),
+  EXPECT_EQ(record_frame(testing::entry_of_version(bytes, 0).substr(0, record_header_size)),
             std::nullopt);
 }
 
 // What a run stopped while appending leaves: the summary, once it is there whole, names every
 // file; each file's patches follow as far as they were written.
 TEST(JournalFormat, ReadsTheBeginningOfARunAsFarAsItGoes) {
-  const JournalEntry entry = rich_entry();
+  const RunRecord entry = rich_entry();
   const std::string body = encode_body(entry);
   std::size_t summary_at = body.size();
   std::size_t files_before = 0;
   for (std::size_t length = 0; length <= body.size(); ++length) {
-    const RunBeginning beginning = decode_run_beginning(entry_version, body.substr(0, length));
+    const RunBeginning beginning = decode_run_beginning(record_version, body.substr(0, length));
     if (!beginning.summary) {
       EXPECT_LT(length, summary_at) << length;
       EXPECT_TRUE(beginning.entry.files.empty());
@@ -328,14 +328,14 @@ TEST(JournalFormat, ReadsARunAsFarAsItsListAndPlacesTheListsBytes) {
   const std::pair<std::uint32_t, std::string> bodies[] = {
       {1, unhex(small_entry_of_version_1)},
       {2, unhex(small_entry_of_version_2)},
-      {entry_version, encode_run_record(small_entry())},
-      {entry_version, encode_run_record(rich_entry())}};
+      {record_version, encode_run_record(small_entry())},
+      {record_version, encode_run_record(rich_entry())}};
   for (const auto& [version, whole] : bodies) {
     const DecodedRecord decoded = decode_record(whole);
     ASSERT_EQ(decoded.reading, RecordReading::sound);
-    JournalEntry expected = decoded.entry;
+    RunRecord expected = decoded.entry;
     expected.list_bytes.clear();
-    const std::string body = whole.substr(entry_header_size, whole.size() - 2 * trailer_size);
+    const std::string body = whole.substr(record_header_size, whole.size() - 2 * trailer_size);
     const std::size_t list_at = body.size() - decoded.entry.list_bytes.size();
     for (std::size_t length = 0; length <= body.size(); ++length) {
       RunHead head;
@@ -351,27 +351,27 @@ TEST(JournalFormat, ReadsARunAsFarAsItsListAndPlacesTheListsBytes) {
       EXPECT_EQ(head.list_length, decoded.entry.list_bytes.size());
     }
   }
-  JournalEntry inconsistent = small_entry();
+  RunRecord inconsistent = small_entry();
   inconsistent.files[0].patches[0].old_bytes = "\x01\x02";
   const std::string body = encode_body(inconsistent);
   RunHead head;
-  EXPECT_EQ(decode_run_head(entry_version, body, body.size(), head), HeadReading::damaged);
+  EXPECT_EQ(decode_run_head(record_version, body, body.size(), head), HeadReading::damaged);
   // A list's length that is not what the body has left, and a record's body.
   const std::string sound = encode_body(small_entry());
-  EXPECT_EQ(decode_run_head(entry_version, sound, sound.size() + 1, head), HeadReading::damaged);
+  EXPECT_EQ(decode_run_head(record_version, sound, sound.size() + 1, head), HeadReading::damaged);
   const std::string record = encode_body(list_record);
-  EXPECT_EQ(decode_run_head(entry_version, record, record.size(), head), HeadReading::damaged);
+  EXPECT_EQ(decode_run_head(record_version, record, record.size(), head), HeadReading::damaged);
 }
 
 TEST(JournalFormat, RefusesAnEntryWhoseChecksumHoldsButWhoseRecordsDoNot) {
-  JournalEntry entry = small_entry();
+  RunRecord entry = small_entry();
   entry.files[0].patches[0].old_bytes = "\x01\x02";  // reaches past the old length of 4
   EXPECT_EQ(decode_record(encode_run_record(entry)).reading, RecordReading::damaged);
 }
 
 struct ConsistencyCase {
   const char* name;
-  void (*change)(JournalEntry&);
+  void (*change)(RunRecord&);
 };
 
 void PrintTo(const ConsistencyCase& c, std::ostream* out) {
@@ -381,45 +381,45 @@ void PrintTo(const ConsistencyCase& c, std::ostream* out) {
 class JournalConsistency : public ::testing::TestWithParam<ConsistencyCase> {};
 
 TEST_P(JournalConsistency, RefusesWhatNoRunDoes) {
-  JournalEntry entry = rich_entry();
+  RunRecord entry = rich_entry();
   ASSERT_TRUE(is_consistent(entry));
   GetParam().change(entry);
   EXPECT_FALSE(is_consistent(entry));
 }
 
 const ConsistencyCase inconsistencies[] = {
-    {"FileNotTheTools", [](JournalEntry& e) { e.files[0].entry = "../GAME.EXE"; }},
-    {"ArtFileWithoutDigits", [](JournalEntry& e) { e.files[2].entry = "TILESABC.ART"; }},
-    {"OneFileTwice", [](JournalEntry& e) { e.files[1].entry = "Surface.Dat"; }},
-    {"ReportNotTheTools", [](JournalEntry& e) { e.report_entry = "REPORT.TXT"; }},
-    {"ListNotTheTools", [](JournalEntry& e) { e.list_entry = "OTHER.LST"; }},
-    {"LengthShrinks", [](JournalEntry& e) { e.files[2].new_length = 1819; }},
-    {"NewLengthNotTheHighestEnd", [](JournalEntry& e) { e.files[0].new_length = 13; }},
-    {"CreatedFileWithAnOldLength", [](JournalEntry& e) { e.files[1].old_length = 1; }},
-    {"OldBytesShort", [](JournalEntry& e) { e.files[0].patches[1].old_bytes.clear(); }},
-    {"OldBytesPastTheOldEnd", [](JournalEntry& e) { e.files[1].patches[0].old_bytes = "x"; }},
+    {"FileNotTheTools", [](RunRecord& e) { e.files[0].entry = "../GAME.EXE"; }},
+    {"ArtFileWithoutDigits", [](RunRecord& e) { e.files[2].entry = "TILESABC.ART"; }},
+    {"OneFileTwice", [](RunRecord& e) { e.files[1].entry = "Surface.Dat"; }},
+    {"ReportNotTheTools", [](RunRecord& e) { e.report_entry = "REPORT.TXT"; }},
+    {"ListNotTheTools", [](RunRecord& e) { e.list_entry = "OTHER.LST"; }},
+    {"LengthShrinks", [](RunRecord& e) { e.files[2].new_length = 1819; }},
+    {"NewLengthNotTheHighestEnd", [](RunRecord& e) { e.files[0].new_length = 13; }},
+    {"CreatedFileWithAnOldLength", [](RunRecord& e) { e.files[1].old_length = 1; }},
+    {"OldBytesShort", [](RunRecord& e) { e.files[0].patches[1].old_bytes.clear(); }},
+    {"OldBytesPastTheOldEnd", [](RunRecord& e) { e.files[1].patches[0].old_bytes = "x"; }},
     {"EmptyPatch",
-     [](JournalEntry& e) {
+     [](RunRecord& e) {
        e.files[2].patches[0] = {100, "", ""};
      }},
     {"PatchesOverlap",
-     [](JournalEntry& e) {
+     [](RunRecord& e) {
        e.files[1].patches[1] = {900, "", "\x01\x02"};
      }},
-    {"OffsetWraps", [](JournalEntry& e) { e.files[1].patches[0].offset = ~std::uint64_t{0}; }},
+    {"OffsetWraps", [](RunRecord& e) { e.files[1].patches[0].offset = ~std::uint64_t{0}; }},
     {"OverriddenWhereNoPatchIs",
-     [](JournalEntry& e) {
+     [](RunRecord& e) {
        e.files[1].overridden.push_back({899, "\x01\x02"});
      }},
     {"OverriddenPastThePatches",
-     [](JournalEntry& e) {
+     [](RunRecord& e) {
        e.files[1].overridden.push_back({901, "\x01\x02"});
      }},
     {"OverriddenEmpty",
-     [](JournalEntry& e) {
+     [](RunRecord& e) {
        e.files[1].overridden.push_back({900, ""});
      }},
-    {"OldReportOfNoReport", [](JournalEntry& e) { e.report_existed = false; }},
+    {"OldReportOfNoReport", [](RunRecord& e) { e.report_existed = false; }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, JournalConsistency, ::testing::ValuesIn(inconsistencies),

@@ -133,8 +133,8 @@ TEST(JournalHistory, RefusesWhatIsNoJournalOfOursChangingNothing) {
 }
 
 // A run's entry of this tool, told apart by its list, with a list of `size` bytes.
-JournalEntry entry_numbered(int number, std::size_t size) {
-  JournalEntry entry;
+RunRecord entry_numbered(int number, std::size_t size) {
+  RunRecord entry;
   entry.run_time = std::int64_t{number} * 86'400'000'000'000;  // day `number` of 1970
   entry.record_count = 1;
   entry.files.push_back({"SURFACE.DAT", true, 8, 9, {{6, "\x01\x02", "\x03\x04\x05"}}, {}});
@@ -153,7 +153,7 @@ TEST(JournalHistory, TellsTheRunsDroppedInTheHistoryAndAtTheBottomOfTheStack) {
   constexpr JournalBounds bounds{20000, 9000};
   std::uint64_t told = 0;
   for (int number = 1; number <= 12; ++number) {
-    told += append_journal_entry(system, entry_numbered(number, 3000), bounds).count;
+    told += append_journal_record(system, entry_numbered(number, 3000), bounds).count;
   }
   const Looked looked = history_of(system, system);
   ASSERT_EQ(looked.status, 0);

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::string_literals;
 
-JournalEntry kept_entry(platform::MemoryPlatform& system) {
+RunRecord kept_entry(platform::MemoryPlatform& system) {
   const std::string journal = system.files().at("!UNDO.DAT").bytes;
   const journal_format::DecodedRecord decoded = journal_format::decode_record(
       std::string_view(journal).substr(journal_format::file_header().size()));

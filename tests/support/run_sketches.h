@@ -44,8 +44,8 @@ inline std::string written_name(const Directory& directory, const std::string& n
 }
 
 // The journal entry that the run's plan gives for these writes in this directory.
-inline JournalEntry entry_for(const Directory& before, const RunSketch& run) {
-  JournalEntry entry;
+inline RunRecord entry_for(const Directory& before, const RunSketch& run) {
+  RunRecord entry;
   std::vector<std::map<std::uint64_t, char>> last_writes;
   for (const SketchWrite& write : run.writes) {
     if (write.anew) continue;

@@ -87,7 +87,7 @@ const std::vector<Record> some_records = {
 // `done` of them and `part` bytes of the next; the list deleted when the run got that far.
 void journaled_run(MemoryPlatform& system, const RunSketch& run, std::size_t done,
                    std::size_t part = 0) {
-  append_journal_entry(system, entry_for(files_of(system), run));
+  append_journal_record(system, entry_for(files_of(system), run));
   const bool committed = done == run.writes.size();
   lay_out(system, after_run(files_of(system), run, done, part, committed));
 }
@@ -780,7 +780,7 @@ TEST(UndoRunOnTheSystem, PutsTheDirectoryBackExactly) {
   for (const auto& [name, bytes] : lower_case_short_game) directory.make(name, bytes);
   const Directory before = directory.contents();
   const RunSketch run = run_of(some_records);
-  append_journal_entry(directory.platform(), entry_for(before, run));
+  append_journal_record(directory.platform(), entry_for(before, run));
   const Directory after = after_run(directory.contents(), run, run.writes.size(), 0, true);
   for (const auto& [name, bytes] : directory.contents()) {
     if (!after.count(name)) directory.remove(name);
