@@ -76,7 +76,7 @@ void require_as_read(Platform& system, platform::FileHandle handle, const ListFi
 // A list larger than this is copied into the journal a block at a time.
 constexpr std::uint64_t largest_list_held = 256 * 1024;
 
-// The entry's bytes as they are written: whole, or its beginning and its trailer with the
+// The record's bytes as they are written: whole, or its beginning and its trailer with the
 // list's bytes copied from the list's file between them.
 class RecordBytes {
  public:
@@ -88,7 +88,7 @@ class RecordBytes {
     return start_.size() + (list_.entry.empty() ? 0 : list_length_ + journal_format::trailer_size);
   }
 
-  // Writes `lead` and the entry at `offset`: in one write when the entry is held whole.
+  // Writes `lead` and the record at `offset`: in one write when the record is held whole.
   void write_at(Platform& system, platform::FileHandle handle, const std::string& name,
                 std::uint64_t offset, const std::string& lead) const {
     if (list_.entry.empty()) {
@@ -120,7 +120,7 @@ class RecordBytes {
 
  private:
   std::string start_;
-  ListFile list_;  // no entry when the entry is held whole
+  ListFile list_;  // no record when the record is held whole
   std::uint64_t list_length_ = 0;
 };
 
@@ -145,16 +145,16 @@ void refuse_unknown_journal(FileHeader header, const std::string& entry) {
   fail_run(Failure::path_file_access_error, std::move(context));
 }
 
-// Where the entry goes: behind the newest whole entry, the beginning of one that a stopped run
+// Where the record goes: behind the newest whole record, the beginning of one that a stopped run
 // left there cut off; behind damaged bytes, which an append keeps for whoever looks into them
-// (a shortening copies whole entries alone, and drops them); at the start of a journal that a
+// (a shortening copies whole records alone, and drops them); at the start of a journal that a
 // stopped run left without a whole header.
 std::uint64_t append_position(const JournalTail& tail) {
   if (tail.header == FileHeader::unfinished) return 0;
   return tail.rest == JournalRest::damaged ? tail.length : tail.end;
 }
 
-// The start of the oldest entry kept when the journal is shortened: the newest whole entries
+// The start of the oldest record kept when the journal is shortened: the newest whole records
 // that fit in `room`, walked back from `end`.
 std::uint64_t kept_start(const OpenJournal& journal, std::uint64_t end, std::uint64_t room) {
   std::uint64_t start = end;
@@ -181,7 +181,7 @@ bool begins_as_journal(Platform& system, const std::string& name) {
   return journal_format::is_journal_beginning(first);
 }
 
-// The journal written anew under the work name, its oldest entries dropped and the new entry
+// The journal written anew under the work name, its oldest records dropped and the new record
 // behind the rest, then put in the journal's place. The journal itself is untouched until the
 // rename, which either happens whole or not at all.
 RunsDropped append_shortening(Platform& system, OpenJournal& journal, const JournalTail& tail,
@@ -198,7 +198,7 @@ RunsDropped append_shortening(Platform& system, OpenJournal& journal, const Jour
   // What a run stopped while shortening left behind, and only that: exactly this name, a
   // plain file that begins as a journal does. A person's file of another spelling, a link or a
   // FIFO is left alone. Whether it is a beginning of what a stopped shortening wrote is not
-  // told: that one kept entries from a point of its own and wrote its own run's entry behind
+  // told: that one kept records from a point of its own and wrote its own run's record behind
   // them, which only a walk over every boundary and a comparison of up to 8 MiB could find.
   const platform::EntryStatus left = system.inspect_exact(work_name);
   if (left.error != IoError::none) {
@@ -261,7 +261,7 @@ RunsDropped append_shortening(Platform& system, OpenJournal& journal, const Jour
   }
   renamed = true;
   // Until the directory is on the disk, a power cut could still bring the old journal back;
-  // should that fail, the new entry goes again, so that the journal holds no run that did
+  // should that fail, the new record goes again, so that the journal holds no run that did
   // not happen.
   UnlessDone cut_entry([&] { cut_back_quietly(system, journal.entry(), written); });
   flush_directory_or_fail(system);
@@ -271,7 +271,7 @@ RunsDropped append_shortening(Platform& system, OpenJournal& journal, const Jour
 }
 
 RunsDropped append_record(Platform& system, const RecordBytes& record_bytes,
-                         const JournalBounds& bounds) {
+                          const JournalBounds& bounds) {
   const std::string name(journal_name);
 
   std::optional<OpenJournal> journal = open_journal(system, name);
@@ -331,7 +331,7 @@ auto as_journal(Append append) {
   }
 }
 
-// The entry comes from the run's own plan: one that is not consistent is a fault of the tool.
+// The record comes from the run's own plan: one that is not consistent is a fault of the tool.
 void require_consistent(const RunRecord& entry) {
   if (!journal_format::is_consistent(entry)) fail_run(Failure::internal_error);
 }
@@ -358,7 +358,7 @@ void check_journal(Platform& system, FileChecks& checks) {
 }
 
 RunsDropped append_journal_record(Platform& system, const RunRecord& entry,
-                                 const JournalBounds& bounds) {
+                                  const JournalBounds& bounds) {
   return as_journal([&] {
     require_consistent(entry);
     return append_record(system, RecordBytes(journal_format::encode_run_record(entry)), bounds);
@@ -366,7 +366,7 @@ RunsDropped append_journal_record(Platform& system, const RunRecord& entry,
 }
 
 RunsDropped append_journal_record(Platform& system, RunRecord entry, const ListFile& list,
-                                 const JournalBounds& bounds) {
+                                  const JournalBounds& bounds) {
   return as_journal([&] {
     require_consistent(entry);
     if (!entry.list_bytes.empty()) fail_run(Failure::internal_error);
@@ -386,7 +386,7 @@ RunsDropped append_journal_record(Platform& system, RunRecord entry, const ListF
           system, RecordBytes(journal_format::encode_run_record_start(entry, length), list, length),
           bounds);
     }
-    // A list held whole goes into the entry, which is then appended in one piece.
+    // A list held whole goes into the record, which is then appended in one piece.
     entry.list_bytes = std::move(held);
     return append_journal_record(system, entry, bounds);
   });

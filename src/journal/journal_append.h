@@ -1,5 +1,5 @@
 // The undo journal every run keeps in the game directory, !UNDO.DAT: before its first write,
-// the run adds one entry that holds everything needed to put the directory back as it was
+// the run adds one record that holds everything needed to put the directory back as it was
 // (`brenthusk --undo`, undo/undo_run.h). Its format is in journal_codec.h and
 // journal_framing.h.
 #pragma once
@@ -16,9 +16,9 @@
 
 namespace brenthusk {
 
-// The journal keeps the newest runs within 16 MiB. An entry that would take it past that has
-// the oldest entries dropped, until the rest and the new one take at most 8 MiB, so that it is
-// shortened once in a while rather than at every run; the newest entry is kept whatever its
+// The journal keeps the newest runs within 16 MiB. A record that would take it past that has
+// the oldest records dropped, until the rest and the new one take at most 8 MiB, so that it is
+// shortened once in a while rather than at every run; the newest record is kept whatever its
 // size. The shortened journal begins with a record of how many runs were dropped in all and
 // when the newest of them ran, so that --history and --undo can say so.
 struct JournalBounds {
@@ -44,29 +44,29 @@ void check_journal(platform::Platform& system, FileChecks& checks);
 // journal's own checks.
 void as_journal_step(const std::function<void()>& step);
 
-// Adds the entry to the journal and brings it to the disk, and the directory too when the
+// Adds the record to the journal and brings it to the disk, and the directory too when the
 // journal is new, before it returns: one append and one flush, behind three small reads of
-// the journal's header and newest entry. Call it after the checks and before the first
+// the journal's header and newest record. Call it after the checks and before the first
 // patch, with the run at step 0004 and record 0.
 //
 // A journal that cannot be written ends the run through fail_run with the number the
 // failing operation gives (61, 67, 70, 75 ...), its help line saying that the run keeps an
-// undo journal and why it could not. The journal then holds no new entry, as far as the
-// system lets it be put back: a plain append cuts the entry's bytes off again, or removes the
+// undo journal and why it could not. The journal then holds no new record, as far as the
+// system lets it be put back: a plain append cuts the record's bytes off again, or removes the
 // journal it created; what a stopped run left unfinished at the end (the beginning of an
-// entry, or of the file header) it has cut off first, since nothing was patched behind it,
+// record, or of the file header) it has cut off first, since nothing was patched behind it,
 // and that stays cut off. A shortening leaves the journal as it was until the shortened
 // journal has taken its place by the rename; after that, the shortened journal stays, without
-// the new entry. A journal this tool cannot add to (not one of its journals, or written by a
+// the new record. A journal this tool cannot add to (not one of its journals, or written by a
 // newer version) is left as it was: 75. `bounds` are for tests, which shorten a journal
 // without making one of 16 MiB first.
 //
 // Gives the runs this append dropped, and the time of the newest run dropped so far: a count
 // of 0 when it dropped none.
 RunsDropped append_journal_record(platform::Platform& system, const RunRecord& entry,
-                                 const JournalBounds& bounds = {});
+                                  const JournalBounds& bounds = {});
 
-// The list an entry keeps, read from its file by the append rather than given in the entry.
+// The list a record keeps, read from its file by the append rather than given in the record.
 struct ListFile {
   std::string entry;  // as stored
   // The list as the run read it; the file must still be that one, unchanged (70 otherwise),
@@ -74,12 +74,12 @@ struct ListFile {
   std::optional<platform::FileState> read_as;
 };
 
-// The same, for an entry whose list_bytes are empty: the list's bytes are read from its file.
-// A list of up to 256 KiB is read whole into the entry, which the append above then writes in
+// The same, for a record whose list_bytes are empty: the list's bytes are read from its file.
+// A list of up to 256 KiB is read whole into the record, which the append above then writes in
 // one piece; a larger one is copied into the journal a block at a time, so that a run holds no
-// list in memory whole. The entry is taken by value, so that a caller done with it hands it
+// list in memory whole. The record is taken by value, so that a caller done with it hands it
 // over and the list goes into it without a copy of the rest.
-RunsDropped append_journal_record(platform::Platform& system, RunRecord entry,
-                                 const ListFile& list, const JournalBounds& bounds = {});
+RunsDropped append_journal_record(platform::Platform& system, RunRecord entry, const ListFile& list,
+                                  const JournalBounds& bounds = {});
 
 }  // namespace brenthusk

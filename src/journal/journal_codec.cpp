@@ -256,7 +256,7 @@ std::size_t read_run_details(BodyReader& reader, RunRecord& entry) {
   return files_read;
 }
 
-// The list's bytes, which end a run's body: read into the entry, or, for a head, only where
+// The list's bytes, which end a run's body: read into the record, or, for a head, only where
 // they lie.
 bool read_list_bytes(BodyReader& reader, RunRecord& entry, RunHead* head) {
   if (head == nullptr) {
@@ -277,7 +277,7 @@ std::optional<RunRecord> decode_run(BodyReader& reader, RunHead* head) {
 // Versions 1 and 2: each file whole in its turn, then the report and the list. No modes,
 // times or new report.
 std::optional<RunRecord> decode_early_run(BodyReader& reader, std::uint32_t version,
-                                             RunHead* head) {
+                                          RunHead* head) {
   RunRecord entry;
   entry.version = version;
   const std::uint64_t file_count = reader.u64();
@@ -526,7 +526,7 @@ HeadReading decode_run_head(std::uint32_t version, std::string_view body_beginni
 
 RunBeginning decode_run_beginning(std::uint32_t version, std::string_view body_beginning) {
   RunBeginning beginning;
-  // Entries before version 3 keep no summary: their beginning shows nothing.
+  // Records before version 3 keep no summary: their beginning shows nothing.
   if (version != record_version ||
       body_kind(version, body_beginning.substr(0, 1)) != RecordKind::run) {
     return beginning;

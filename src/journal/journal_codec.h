@@ -54,7 +54,7 @@ struct DecodedBody {
 // run's that no run could have recorded, a record of another file than the list ...).
 std::optional<DecodedBody> decode_body(std::uint32_t version, std::string_view body);
 
-// A run's body but its list's bytes, which can be far larger than all the rest: the entry with
+// A run's body but its list's bytes, which can be far larger than all the rest: the record with
 // its list_bytes empty, and where in the body those bytes lie (they end it).
 struct RunHead {
   RunRecord entry;
@@ -71,7 +71,7 @@ enum class HeadReading : std::uint8_t {
 HeadReading decode_run_head(std::uint32_t version, std::string_view body_beginning,
                             std::uint64_t body_length, RunHead& head);
 
-// What the beginning of a run's body shows, for judging an entry that a stopped run left
+// What the beginning of a run's body shows, for judging a record that a stopped run left
 // unfinished: the summary when it is there whole, and the files whose details follow whole,
 // each with the patches read as far as they go.
 struct RunBeginning {
@@ -83,7 +83,7 @@ struct RunBeginning {
 };
 RunBeginning decode_run_beginning(std::uint32_t version, std::string_view body_beginning);
 
-// Whether the entry describes what a run can have done: the tool's own file names, each once;
+// Whether the record describes what a run can have done: the tool's own file names, each once;
 // lengths that only grow; patches inside the new length, never sharing a position, with old
 // bytes exactly as far as the old length reaches; overridden writes where patches are. Nothing
 // else is written or read back.

@@ -14,15 +14,15 @@ namespace brenthusk {
 
 namespace {
 
-using journal_format::record_header_size;
 using journal_format::file_header_size;
+using journal_format::record_header_size;
 using journal_format::trailer_size;
 using platform::IoError;
 
-// How much of the journal a search for its newest whole entry reads at a time.
+// How much of the journal a search for its newest whole record reads at a time.
 constexpr std::size_t scan_window = 64 * 1024;
 
-// The smallest end an entry can have: behind the file header, a header and a trailer.
+// The smallest end a record can have: behind the file header, a header and a trailer.
 constexpr std::uint64_t lowest_record_end = file_header_size + record_header_size + trailer_size;
 
 struct WholeRecord {
@@ -30,9 +30,9 @@ struct WholeRecord {
   std::uint64_t end = 0;
 };
 
-// The newest whole entry, searched for backwards from `length` through the trailer marks: a
-// run stopped while appending leaves the beginning of an entry behind the last whole one, and
-// a damaged entry hides only itself.
+// The newest whole record, searched for backwards from `length` through the trailer marks: a
+// run stopped while appending leaves the beginning of a record behind the last whole one, and
+// a damaged record hides only itself.
 std::optional<WholeRecord> newest_whole_record(const OpenJournal& journal, std::uint64_t length) {
   if (const auto start = record_ending_at(journal, length)) return WholeRecord{*start, length};
   const std::string_view mark = journal_format::trailer_magic;
@@ -54,7 +54,7 @@ std::optional<WholeRecord> newest_whole_record(const OpenJournal& journal, std::
   return std::nullopt;
 }
 
-// What the bytes behind the newest whole entry are.
+// What the bytes behind the newest whole record are.
 JournalRest rest_behind(const OpenJournal& journal, std::uint64_t end, std::uint64_t length) {
   if (end == length) return JournalRest::none;
   const std::string header = read_journal_bytes(journal, end, record_header_size);

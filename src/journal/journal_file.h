@@ -1,6 +1,6 @@
-// The undo journal on the disk: finding and opening it, finding its newest whole entry from
-// its end, and reading entries back. Shared by the run, which appends to it, and the undo,
-// which takes its newest entry off again. A refusal of the system ends either with the
+// The undo journal on the disk: finding and opening it, finding its newest whole record from
+// its end, and reading records back. Shared by the run, which appends to it, and the undo,
+// which takes its newest record off again. A refusal of the system ends either with the
 // failure the file channels give it (fail_run).
 #pragma once
 
@@ -47,40 +47,40 @@ class OpenJournal {
 // refusal ends the run as a positioned update's open would.
 std::optional<OpenJournal> open_journal(platform::Platform& system, const std::string& name);
 
-// What lies between the newest whole entry and the file's end.
+// What lies between the newest whole record and the file's end.
 enum class JournalRest : std::uint8_t {
   none,
-  torn,     // the beginning of an entry whose end never reached the disk: a run stopped there
-  damaged,  // bytes that are neither a whole entry nor the beginning of one
+  torn,     // the beginning of a record whose end never reached the disk: a run stopped there
+  damaged,  // bytes that are neither a whole record nor the beginning of one
 };
 
 struct JournalTail {
   std::uint64_t length = 0;  // the file's
   journal_format::FileHeader header = journal_format::FileHeader::ours;
-  // Where the newest whole entry ends (after the file header when there is none), and where
+  // Where the newest whole record ends (after the file header when there is none), and where
   // it begins (equal to `end` when there is none). Known only for a header of ours.
   std::uint64_t end = journal_format::file_header_size;
   std::uint64_t newest_start = journal_format::file_header_size;
   JournalRest rest = JournalRest::none;
 };
 
-// Reads the header and then finds the newest whole entry from the end: where the journal is
+// Reads the header and then finds the newest whole record from the end: where the journal is
 // as a run leaves it, with three small reads.
 JournalTail read_journal_tail(const OpenJournal& journal);
 
-// The start of the whole entry that ends at `end`, judged by its trailer and its header; none
-// when no sound entry ends there.
+// The start of the whole record that ends at `end`, judged by its trailer and its header; none
+// when no sound record ends there.
 std::optional<std::uint64_t> record_ending_at(const OpenJournal& journal, std::uint64_t end);
 
-// The kind of the sound-framed entry that begins at `start`, from its header and the first
-// byte of its body; none when no entry of a kind this tool knows begins there.
+// The kind of the sound-framed record that begins at `start`, from its header and the first
+// byte of its body; none when no record of a kind this tool knows begins there.
 std::optional<journal_format::RecordKind> record_kind_at(const OpenJournal& journal,
                                                          std::uint64_t start);
 
 // The bytes [offset, offset + size) of the journal, fewer at its end.
 std::string read_journal_bytes(const OpenJournal& journal, std::uint64_t offset, std::size_t size);
 
-// How much of an entry too large to hold is read at a time.
+// How much of a record too large to hold is read at a time.
 inline constexpr std::size_t journal_block = 256 * 1024;
 
 // The bytes [offset, offset + size) of the journal, all of them: fewer means it was cut
@@ -97,16 +97,16 @@ std::optional<std::uint64_t> first_difference_from_journal(
     const OpenJournal& journal, std::uint64_t offset, std::uint64_t count,
     platform::FileHandle file, const std::string& name, std::uint64_t length);
 
-// A run's entry without its list's bytes, which stay in the journal, to be read from there a
+// A run's record without its list's bytes, which stay in the journal, to be read from there a
 // block at a time: what lets an undo take back a run of a list far larger than its memory.
 struct ReadRun {
   journal_format::RecordReading reading = journal_format::RecordReading::damaged;
   std::uint32_t version = 0;
-  RunRecord entry;             // its list_bytes empty
+  RunRecord entry;                // its list_bytes empty
   std::uint64_t list_offset = 0;  // in the journal
   std::uint64_t list_length = 0;
 };
-// Reads the sound-framed run entry [start, end): checked against its checksum a block at a
+// Reads the sound-framed run record [start, end): checked against its checksum a block at a
 // time, then its body read as far as the list's bytes.
 ReadRun read_run_record(const OpenJournal& journal, std::uint64_t start, std::uint64_t end);
 

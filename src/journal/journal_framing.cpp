@@ -32,7 +32,7 @@ std::uint64_t u64_at(std::string_view bytes, std::size_t at) {
   return little_endian(bytes.substr(at, 8));
 }
 
-// An entry's header of this whole length.
+// A record's header of this whole length.
 std::string record_header(std::uint64_t length) {
   std::string header(record_magic);
   put_u32(header, record_version);
@@ -78,7 +78,8 @@ bool is_journal_beginning(std::string_view first_bytes) {
   if (file_header_kind(head) != FileHeader::ours && !zeros(head)) return false;
   const std::string_view entry = first_bytes.substr(file_header_size, record_header_size);
   if (entry.size() == record_header_size) return record_frame(entry).has_value() || zeros(entry);
-  const std::string_view magic = record_magic.substr(0, std::min(record_magic.size(), entry.size()));
+  const std::string_view magic =
+      record_magic.substr(0, std::min(record_magic.size(), entry.size()));
   return entry.substr(0, magic.size()) == magic || zeros(entry);
 }
 
@@ -127,7 +128,8 @@ std::optional<RecordKind> record_kind(const RecordFrame& frame, std::string_view
 }
 
 std::optional<RecordFrame> record_frame(std::string_view header) {
-  if (header.size() != record_header_size || header.substr(0, record_magic.size()) != record_magic ||
+  if (header.size() != record_header_size ||
+      header.substr(0, record_magic.size()) != record_magic ||
       crc32(header.substr(0, 20)) != u32_at(header, 20)) {
     return std::nullopt;
   }
@@ -165,9 +167,9 @@ DecodedRecord decode_record(std::string_view whole) {
     decoded.reading = RecordReading::newer_version;
     return decoded;
   }
-  std::optional<DecodedBody> body =
-      decode_body(frame->version,
-                  whole.substr(record_header_size, whole.size() - record_header_size - trailer_size));
+  std::optional<DecodedBody> body = decode_body(
+      frame->version,
+      whole.substr(record_header_size, whole.size() - record_header_size - trailer_size));
   if (!body) return decoded;
   decoded.reading = RecordReading::sound;
   decoded.kind = body->kind;

@@ -49,7 +49,7 @@ FileHeader file_header_kind(std::string_view first_bytes);
 
 // Whether a file's first bytes (its first file_header_size + record_header_size, or all of it
 // when shorter) can begin a journal being written: a beginning of the file header, then of an
-// entry's header, either perhaps still zero bytes where the system had not written its blocks.
+// record's header, either perhaps still zero bytes where the system had not written its blocks.
 bool is_journal_beginning(std::string_view first_bytes);
 
 // A record's body framed by its header and trailer, in one piece to write.
@@ -88,7 +88,7 @@ struct DecodedRecord {
   RecordReading reading = RecordReading::damaged;
   std::uint32_t version = 0;
   RecordKind kind = RecordKind::run;  // when sound
-  RunRecord entry;                 // the one filled is the kind's
+  RunRecord entry;                    // the one filled is the kind's
   ListRecord record;
   UndoIntent intent;
   UndoDone done;

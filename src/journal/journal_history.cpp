@@ -12,12 +12,12 @@ namespace brenthusk {
 
 namespace {
 
-using journal_format::record_header_size;
 using journal_format::file_header_size;
+using journal_format::record_header_size;
 using journal_format::RecordKind;
 using platform::IoError;
 
-// Read at an entry's start: its header and, for most runs, its whole summary with it.
+// Read at a record's start: its header and, for most runs, its whole summary with it.
 constexpr std::size_t head_read = 1024;
 // The kind byte and the summary's length, in front of a summary.
 constexpr std::size_t summary_lead = 1 + 8;
@@ -30,13 +30,13 @@ std::uint64_t little_endian(std::string_view bytes) {
   return value;
 }
 
-// One entry, as far as its frame and its first bytes tell.
+// One record, as far as its frame and its first bytes tell.
 struct RecordLook {
   bool readable = false;  // a sound frame, of a version and kind this tool knows
   bool newer = false;     // a sound frame of a newer version
   journal_format::RecordFrame frame;
   RecordKind kind = RecordKind::run;
-  std::string head;  // the entry's first bytes, up to head_read
+  std::string head;  // the record's first bytes, up to head_read
 };
 
 RecordLook look_at_record(const OpenJournal& journal, std::uint64_t start, std::uint64_t end) {
@@ -51,17 +51,17 @@ RecordLook look_at_record(const OpenJournal& journal, std::uint64_t start, std::
     look.newer = true;
     return look;
   }
-  const std::optional<RecordKind> kind =
-      journal_format::record_kind(*frame, std::string_view(look.head).substr(record_header_size, 1));
+  const std::optional<RecordKind> kind = journal_format::record_kind(
+      *frame, std::string_view(look.head).substr(record_header_size, 1));
   if (!kind) return look;
   look.kind = *kind;
   look.readable = true;
   return look;
 }
 
-// A whole entry read and decoded: for the small records, and runs of 1.1.0.
+// A whole record read and decoded: for the small records, and runs of 1.1.0.
 journal_format::DecodedRecord whole_record(const OpenJournal& journal, std::uint64_t start,
-                                          std::uint64_t end) {
+                                           std::uint64_t end) {
   return journal_format::decode_record(
       read_journal_bytes(journal, start, static_cast<std::size_t>(end - start)));
 }
@@ -79,7 +79,7 @@ RunSummary summary_of(const RunRecord& entry, bool timed) {
   return summary;
 }
 
-// The run's summary, read alone from an entry of version 3; none when it is not sound.
+// The run's summary, read alone from a record of version 3; none when it is not sound.
 std::optional<RunSummary> summary_at(const OpenJournal& journal, const RecordLook& look,
                                      std::uint64_t start, std::uint64_t end) {
   const std::uint64_t body_length = end - start - record_header_size - journal_format::trailer_size;
@@ -100,13 +100,13 @@ std::optional<RunSummary> summary_at(const OpenJournal& journal, const RecordLoo
 std::optional<RunSummary> run_at(const OpenJournal& journal, const RecordLook& look,
                                  std::uint64_t start, std::uint64_t end) {
   if (look.frame.version >= 3) return summary_at(journal, look, start, end);
-  // Entries of 1.1.0 keep their files among their patches: read whole.
+  // Records of 1.1.0 keep their files among their patches: read whole.
   const journal_format::DecodedRecord decoded = whole_record(journal, start, end);
   if (decoded.reading != journal_format::RecordReading::sound) return std::nullopt;
   return summary_of(decoded.entry, false);
 }
 
-// The run's time alone, from the front of its summary; none for an entry of 1.1.0.
+// The run's time alone, from the front of its summary; none for a record of 1.1.0.
 std::optional<std::int64_t> run_time_at(const RecordLook& look) {
   if (look.frame.version < 3) return std::nullopt;
   const std::size_t at = record_header_size + summary_lead;
@@ -150,7 +150,7 @@ void refuse_unknown(platform::Platform& system, journal_format::FileHeader heade
   fail_run(Failure::path_file_access_error, std::move(context));
 }
 
-// The entries from `end` back to the file header, into the history; an undo's records of what
+// The records from `end` back to the file header, into the history; an undo's records of what
 // it does are passed over, and a stop where the walk cannot go on is noted.
 void walk_back(const OpenJournal& journal, std::uint64_t end, JournalHistory& history) {
   while (end > file_header_size) {
@@ -186,7 +186,7 @@ void walk_back(const OpenJournal& journal, std::uint64_t end, JournalHistory& hi
 
 // Where the walk begins when the journal ends in the records of a stopped undo: below an
 // intent, its run is still there and listed; below an end, the undo had put everything back
-// and may have begun to write over its run's entry, so the walk goes on below the entries it
+// and may have begun to write over its run's record, so the walk goes on below the records it
 // ends. Gives `end` itself for anything else.
 std::uint64_t below_stopped_undo(const OpenJournal& journal, std::uint64_t newest_start,
                                  std::uint64_t end, JournalHistory& history) {

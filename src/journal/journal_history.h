@@ -1,8 +1,8 @@
 // What the undo journal holds, as `brenthusk --history` shows it, and the runs a shortening
-// drops from it. Read from the entries' frames and the runs' summaries alone, never from
-// whole entries (but those of 1.1.0, which keep no summary): a journal of 16 MiB is listed
-// with a few small reads per entry. Nothing is written or locked, and no checksum of a whole
-// entry is checked: --undo does that for the entry it takes back.
+// drops from it. Read from the records' frames and the runs' summaries alone, never from
+// whole records (but those of 1.1.0, which keep no summary): a journal of 16 MiB is listed
+// with a few small reads per record. Nothing is written or locked, and no checksum of a whole
+// record is checked: --undo does that for the record it takes back.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ namespace brenthusk {
 
 // One run the journal holds, from its summary.
 struct RunSummary {
-  // Entries before version 3 keep neither the run's time nor its record count.
+  // Records before version 3 keep neither the run's time nor its record count.
   bool timed = false;
   std::int64_t run_time = 0;  // ns since 1970 UTC
   std::uint32_t record_count = 0;
@@ -30,8 +30,8 @@ struct RunSummary {
 // Where the journal cannot be read on from, and why.
 enum class HistoryBreak : std::uint8_t {
   none,
-  damaged,  // bytes that are neither an entry nor the beginning of one
-  newer,    // an entry of a version this tool does not know
+  damaged,  // bytes that are neither a record nor the beginning of one
+  newer,    // a record of a version this tool does not know
 };
 
 struct JournalHistory {
@@ -43,7 +43,7 @@ struct JournalHistory {
   // had put everything back already.
   bool undo_stopped = false;
   bool stopped_run_listed = false;
-  // The beginning of an entry at the journal's end, which a stopped run or undo left.
+  // The beginning of a record at the journal's end, which a stopped run or undo left.
   std::optional<std::uint64_t> unfinished_at;
   HistoryBreak break_kind = HistoryBreak::none;
   std::uint64_t break_at = 0;  // the offset, for a break
@@ -55,7 +55,7 @@ struct JournalHistory {
 // a directory ...) ends it through fail_run, the scene telling that it was only to be read.
 JournalHistory read_journal_history(platform::Platform& system);
 
-// The runs in the entries that end at or before `end`: those a shortening drops. `runs`
+// The runs in the records that end at or before `end`: those a shortening drops. `runs`
 // counts with them the runs an earlier shortening dropped (carried forward), and gives the
 // time of the newest of all; `carried` is that earlier count.
 struct Dropping {

@@ -1,4 +1,4 @@
-// The names of the files a journal entry may hold, in any case: the run writes no others. The
+// The names of the files a journal record may hold, in any case: the run writes no others. The
 // journal keeps its own table, so that it need not reach up into the run's list intake and
 // report; a test checks these against the names those write.
 #pragma once

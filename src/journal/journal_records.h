@@ -1,6 +1,6 @@
 // What the undo journal keeps: of each run, everything needed to put the directory back as it
 // was before the run; of each undo, what it is about to do and what it did. The run fills its
-// entry from its plan before its first write, and --undo reads it back. Plain records; their
+// record from its plan before its first write, and --undo reads it back. Plain records; their
 // bytes are in journal_codec.h, their framing in journal_framing.h.
 #pragma once
 
@@ -44,7 +44,7 @@ struct JournalFile {
   // tile twice): a run stopped between the two leaves the earlier bytes there. Empty when no
   // position is written twice.
   std::vector<JournalWrite> overridden;
-  // As the run found them (entries of version 3 on; 0 before, and then not put back).
+  // As the run found them (records of version 3 on; 0 before, and then not put back).
   std::uint32_t old_permissions = 0;
   std::int64_t old_modified_time = 0;  // ns since 1970 UTC
 
@@ -65,7 +65,7 @@ struct ListIdentity {
 };
 
 struct RunRecord {
-  // The entry version it was read from; what the undo may check depends on it (a run of
+  // The record version it was read from; what the undo may check depends on it (a run of
   // version 2 recorded no new report, no modes and no times).
   std::uint32_t version = 3;
   // When the run began (the file system's clock): an entry changed before it stood there
@@ -108,12 +108,12 @@ struct ListRecord {
 
 // Appended, flushed, before an undo's first change: a stopped undo is finished by the next.
 struct UndoIntent {
-  // The run entry it undoes: where it begins, how long it is, and its trailer's CRC-32, so
-  // that no other entry is ever taken for it.
+  // The run record it undoes: where it begins, how long it is, and its trailer's CRC-32, so
+  // that no other record is ever taken for it.
   std::uint64_t run_start = 0;
   std::uint64_t run_length = 0;
   std::uint32_t run_crc = 0;
-  // Where the entries the undo ends begin: the run's, or records of lists put back right
+  // Where the records the undo ends begin: the run's, or records of lists put back right
   // before it, which the run superseded.
   std::uint64_t entries_start = 0;
   bool journal_goes = false;  // no run is left below: the journal is removed at the end

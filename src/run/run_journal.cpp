@@ -125,8 +125,8 @@ std::string old_report_of(platform::Platform& system, const std::string& entry) 
 // the writes a later one replaces are kept beside them, as a run stopped between the two
 // leaves those bytes. The list's bytes are left out: the append reads them from its file.
 RunRecord journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
-                              const std::vector<std::string>& before, std::string old_report,
-                              std::string list_entry) {
+                           const std::vector<std::string>& before, std::string old_report,
+                           std::string list_entry) {
   RunRecord entry;
   entry.record_count = static_cast<std::uint32_t>(plan.records.size());
   for (std::size_t file = 0; file < plan.files.size(); ++file) {

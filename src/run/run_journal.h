@@ -1,4 +1,4 @@
-// The undo journal's entry for the run about to be made, formed from its plan: what each
+// The undo journal's record for the run about to be made, formed from its plan: what each
 // planned write will replace, the report as it is, and the list as it was read.
 #pragma once
 
@@ -18,7 +18,7 @@ struct RunFacts {
   std::string new_report;
 };
 
-// Reads the old report in one read, forms the entry and adds it to the journal before the
+// Reads the old report in one read, forms the record and adds it to the journal before the
 // first write, the append reading the list itself; fails as the failing read or the
 // journal's append does. What can be known of the journal beforehand, the checks have
 // refused already (check_journal).

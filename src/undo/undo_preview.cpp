@@ -96,8 +96,8 @@ std::string report_and_list_lines(const RunRecord& entry, const UndoPlan& plan,
 
 }  // namespace
 
-std::string undo_plan_text(platform::Platform& system, const RunRecord& entry,
-                           const UndoPlan& plan, const UndoIntent& intent, bool finishing,
+std::string undo_plan_text(platform::Platform& system, const RunRecord& entry, const UndoPlan& plan,
+                           const UndoIntent& intent, bool finishing,
                            const std::string& journal_entry) {
   std::string text(undo_preview_header);
   for (const FileRestore& restore : plan.files) text += byte_lines(system, restore);

@@ -111,8 +111,7 @@ void put_back_file(Platform& system, const RunRecord& entry, FileRestore& restor
   if (changed) restored.put_back.push_back(file.entry);
 }
 
-void put_back_report(Platform& system, const RunRecord& entry, UndoPlan& plan,
-                     Restored& restored) {
+void put_back_report(Platform& system, const RunRecord& entry, UndoPlan& plan, Restored& restored) {
   const std::string& name = entry.report_entry;
   if (plan.report_remove) {
     plan.report.opened->close();
@@ -197,8 +196,7 @@ void put_back_list(Platform& system, const RunRecord& entry, const SavedList& sa
 
 // The record of the list as it now stands: the file an undo of the run before may take away.
 // A list left standing must still be the file looked at; one saved meanwhile is the person's.
-void record_list(Platform& system, const RunRecord& entry, const UndoPlan& plan,
-                 ListRecord& list) {
+void record_list(Platform& system, const RunRecord& entry, const UndoPlan& plan, ListRecord& list) {
   const platform::EntryStatus status = system.inspect_exact(entry.list_entry);
   if (status.error != IoError::none && status.error != IoError::file_missing) {
     fail_on_file(system, read_failure(status.error), entry.list_entry, FileStep::reading,

@@ -98,7 +98,7 @@ constexpr std::uint64_t largest_record = 64 * 1024;
 
 // A record or an undo's entry, read whole; never a run's, whose list may be far too large.
 journal_format::DecodedRecord record_at(const OpenJournal& journal, std::uint64_t start,
-                                       std::uint64_t end) {
+                                        std::uint64_t end) {
   if (end - start > largest_record) return {};
   return journal_format::decode_record(
       read_journal_bytes(journal, start, static_cast<std::size_t>(end - start)));
@@ -220,7 +220,7 @@ ListRecord record_of(const RunRecord& entry, const SavedList& list) {
 // Checks, records the intent, puts back, confirms, records that it is done, and commits.
 // `intent_at` is where the intent goes; `finishing` the intent of a stopped undo of this run.
 Outcome undo_run_record(OpenJournal& journal, const NewestRun& newest, std::uint64_t intent_at,
-                       const UndoIntent* finishing, Restored& restored, UndoLook* look) {
+                        const UndoIntent* finishing, Restored& restored, UndoLook* look) {
   Platform& system = journal.system();
   const RunRecord& entry = newest.entry;
   UndoPlan plan;
@@ -394,7 +394,7 @@ Outcome undo_newest(Platform& system, Restored& restored, UndoLook* look) {
       return *outcome;
     }
     return undo_run_record(*journal, newest, tail.newest_start, &newest_record.intent, restored,
-                          look);
+                           look);
   }
   // A torn intent: that undo never began changing anything, and this one takes its place.
   if (torn && torn_kind != RecordKind::undo_intent) {
