@@ -1,13 +1,31 @@
 // A journal record's body to bytes and back. Every number is little-endian and every text a
 // count of bytes followed by the bytes, so that a journal written on one system is read the
-// same on any other. The body begins with its kind (record version 1 has none: its body is a
-// run's).
+// same on any other. The body begins with its kind, one byte (record version 1 has none: its
+// body is a run's). In the layouts below, u8/u32/u64/i64 are numbers of that width, flag a
+// byte 0 or 1, text a u64 count and its bytes, identity the list's file as four numbers:
+// volume u64, index u64, size u64, change time i64 (ns since 1970 UTC).
 //
-// A run's body of version 3: a summary first (its length, the run's time, its record count,
-// the list's name, each file's name and whether it existed, the report's name and whether it
-// existed), so that it can be read alone; then per file its lengths, mode, time, patches and
-// overridden writes; the report's old bytes, mode, time and new bytes; the list's kind, link
-// target, mode, time and state as read, and its bytes last, so that a large list is streamed.
+//   run (1), version 3:
+//     summary length u64, then the summary, so that it can be read alone:
+//       run time i64, record count u32, list name text, file count u64,
+//       per file: name text, existed flag; report name text, existed flag
+//     per file, in the summary's order:
+//       old length u64, new length u64, old mode u32, old modified time i64,
+//       patch count u64, per patch: offset u64, old bytes text, new bytes text,
+//       overridden count u64, per write: offset u64, bytes text
+//     old report text, report mode u32, report modified time i64, new report text,
+//     list kind u8 (0 file, 1 symbolic link), link target text, list mode u32,
+//     list modified time i64, list as read identity, list bytes text (last, so that a large
+//     list is streamed)
+//   run, versions 1 and 2: file count u64, per file: name text, existed flag, old length u64,
+//     new length u64, the patches and overridden writes as above; report name text, existed
+//     flag, old report text, list name text, list bytes text
+//   list put back (2): list name text, length u64, CRC-32 u32; from version 3 on also
+//     list kind u8, link target text, stored as identity
+//   undo intent (3): run start u64, run length u64, run trailer CRC-32 u32, records start u64,
+//     journal goes flag, puts list back flag, and when set a list put back's fields
+//   undo done (4): intent start u64, put list back flag, and when set a list put back's fields
+//   runs dropped (5): count u64, newest run time i64
 #pragma once
 
 #include <cstdint>
