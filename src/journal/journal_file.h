@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "journal/journal_framing.h"
 #include "platform/platform.h"
@@ -71,6 +72,53 @@ JournalTail read_journal_tail(const OpenJournal& journal);
 // The start of the whole record that ends at `end`, judged by its trailer and its header; none
 // when no sound record ends there.
 std::optional<std::uint64_t> record_ending_at(const OpenJournal& journal, std::uint64_t end);
+
+// One record met on a walk back over the journal: [start, end).
+struct RecordSpan {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+
+// What a walk back does after the visit of a record.
+enum class WalkStep : std::uint8_t { go_on, stop };
+
+// Why a walk back ended.
+enum class WalkStop : std::uint8_t {
+  reached_bottom,    // no record is left above its lowest end
+  stopped_by_visit,  // the visit of the record ending at `at` said stop
+  damaged_frame,     // no sound record ends at `at`
+};
+
+struct RecordWalk {
+  // Where the walk stood when it ended: the start of the last record it went on past (the
+  // walk's own `end` when none), which is also the end of the record it stopped at.
+  std::uint64_t at = 0;
+  WalkStop stop = WalkStop::reached_bottom;
+};
+
+// Walks back from `end` over the records that end above `lowest_end`, newest first, showing
+// each to `visit(RecordSpan)` until it says stop, a frame is damaged or none is left. Only the
+// frames are read, as record_ending_at reads them; the visit reads what it wants itself.
+template <typename Visit>
+RecordWalk walk_records_back(const OpenJournal& journal, std::uint64_t end,
+                             std::uint64_t lowest_end, Visit&& visit) {
+  while (end > lowest_end) {
+    const std::optional<std::uint64_t> start = record_ending_at(journal, end);
+    if (!start) return RecordWalk{end, WalkStop::damaged_frame};
+    if (visit(RecordSpan{*start, end}) == WalkStep::stop) {
+      return RecordWalk{end, WalkStop::stopped_by_visit};
+    }
+    end = *start;
+  }
+  return RecordWalk{end, WalkStop::reached_bottom};
+}
+
+// The walk back from `end` down to the file header.
+template <typename Visit>
+RecordWalk walk_records_back(const OpenJournal& journal, std::uint64_t end, Visit&& visit) {
+  return walk_records_back(journal, end, journal_format::file_header_size,
+                           std::forward<Visit>(visit));
+}
 
 // The kind of the sound-framed record that begins at `start`, from its header and the first
 // byte of its body; none when no record of a kind this tool knows begins there.
