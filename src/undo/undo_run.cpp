@@ -114,21 +114,17 @@ bool is_list_record(const OpenJournal& journal, std::uint64_t start, std::uint64
 // Where the records of lists put back that stand right before `start` begin: the run entry
 // at `start` superseded them.
 std::uint64_t records_before(const OpenJournal& journal, std::uint64_t start) {
-  while (start > journal_format::file_header_size) {
-    const std::optional<std::uint64_t> earlier = record_ending_at(journal, start);
-    if (!earlier || !is_list_record(journal, *earlier, start)) break;
-    start = *earlier;
-  }
-  return start;
+  const RecordWalk walk = walk_records_back(journal, start, [&](RecordSpan record) {
+    return is_list_record(journal, record.start, record.end) ? WalkStep::go_on : WalkStep::stop;
+  });
+  return walk.at;
 }
 
 // Every entry's frame from `end` back to the file header: one damaged anywhere is named.
 std::optional<std::uint64_t> damaged_boundary(const OpenJournal& journal, std::uint64_t end) {
-  while (end > journal_format::file_header_size) {
-    const std::optional<std::uint64_t> start = record_ending_at(journal, end);
-    if (!start) return end;
-    end = *start;
-  }
+  const RecordWalk walk =
+      walk_records_back(journal, end, [](RecordSpan) { return WalkStep::go_on; });
+  if (walk.stop == WalkStop::damaged_frame) return walk.at;
   return std::nullopt;
 }
 
@@ -145,37 +141,49 @@ struct NewestRun {
 // when there is none or it cannot be read.
 std::optional<Outcome> find_newest_run(const OpenJournal& journal, std::uint64_t end,
                                        const std::string& shown_journal, NewestRun& newest) {
-  while (end > journal_format::file_header_size) {
-    const std::uint64_t start = *record_ending_at(journal, end);
-    const std::optional<RecordKind> kind = record_kind_at(journal, start);
+  std::optional<Outcome> outcome;  // none when the run is found
+  const RecordWalk walk = walk_records_back(journal, end, [&](RecordSpan record) {
+    const std::optional<RecordKind> kind = record_kind_at(journal, record.start);
     // A run, or an entry of a kind this tool does not know, is read without its list's bytes.
     if (kind == RecordKind::run || !kind) {
-      ReadRun run = read_run_record(journal, start, end);
+      ReadRun run = read_run_record(journal, record.start, record.end);
       if (run.reading == RecordReading::newer_version) {
-        return refused("it was recorded by a newer brenthusk (journal entry version " +
-                       std::to_string(run.version) + "); undo it with that one");
+        outcome = refused("it was recorded by a newer brenthusk (journal entry version " +
+                          std::to_string(run.version) + "); undo it with that one");
+      } else if (run.reading == RecordReading::damaged) {
+        outcome = refused(damaged_text(shown_journal, "at offset " + std::to_string(record.start)));
+      } else {
+        newest.start = record.start;
+        newest.end = record.end;
+        newest.entry = std::move(run.entry);
+        newest.list = SavedList{&journal, run.list_offset, run.list_length};
       }
-      if (run.reading == RecordReading::damaged) {
-        return refused(damaged_text(shown_journal, "at offset " + std::to_string(start)));
-      }
-      newest.start = start;
-      newest.end = end;
-      newest.entry = std::move(run.entry);
-      newest.list = SavedList{&journal, run.list_offset, run.list_length};
-      return std::nullopt;
+      return WalkStep::stop;
     }
-    const journal_format::DecodedRecord decoded = record_at(journal, start, end);
+    const journal_format::DecodedRecord decoded = record_at(journal, record.start, record.end);
     if (decoded.reading != RecordReading::sound) {
-      return refused(damaged_text(shown_journal, "at offset " + std::to_string(start)));
+      outcome = refused(damaged_text(shown_journal, "at offset " + std::to_string(record.start)));
+      return WalkStep::stop;
     }
     if (decoded.kind == RecordKind::list_put_back && !newest.put_back_later) {
       newest.put_back_later = decoded.record;
     }
     // The first entry of a shortened journal: the bottom of what can be undone.
     if (decoded.kind == RecordKind::runs_dropped) {
-      return nothing_undone(no_run_left_text(journal.system(), decoded.dropped));
+      outcome = nothing_undone(no_run_left_text(journal.system(), decoded.dropped));
+      return WalkStep::stop;
     }
-    end = start;
+    return WalkStep::go_on;
+  });
+  switch (walk.stop) {
+    case WalkStop::stopped_by_visit:
+      return outcome;
+    case WalkStop::damaged_frame:
+      // Only below the run an intent names: its end need not be one of the boundaries whose
+      // frames were checked from the journal's end.
+      return refused(damaged_text(shown_journal, "before offset " + std::to_string(walk.at)));
+    case WalkStop::reached_bottom:
+      break;
   }
   return nothing_undone("nothing to undo: the undo journal holds no run");
 }
@@ -196,14 +204,14 @@ std::optional<Outcome> run_of_intent(const OpenJournal& journal, const UndoInten
     return refused(damaged_text(shown_journal, "at offset " + std::to_string(intent.run_start)));
   }
   if (auto outcome = find_newest_run(journal, run_end, shown_journal, newest)) return outcome;
-  // Records of lists between the run and the intent were written by undos of later runs.
-  for (std::uint64_t end = intent_start; end > run_end;) {
-    const std::uint64_t start = *record_ending_at(journal, end);
-    if (is_list_record(journal, start, end)) {
-      newest.put_back_later = record_at(journal, start, end).record;
+  // Records of lists between the run and the intent were written by undos of later runs. Their
+  // frames were checked from the journal's end, so no damaged one stops this walk.
+  walk_records_back(journal, intent_start, run_end, [&](RecordSpan record) {
+    if (is_list_record(journal, record.start, record.end)) {
+      newest.put_back_later = record_at(journal, record.start, record.end).record;
     }
-    end = start;
-  }
+    return WalkStep::go_on;
+  });
   return std::nullopt;
 }
 
