@@ -157,13 +157,10 @@ std::uint64_t append_position(const JournalTail& tail) {
 // The start of the oldest record kept when the journal is shortened: the newest whole records
 // that fit in `room`, walked back from `end`.
 std::uint64_t kept_start(const OpenJournal& journal, std::uint64_t end, std::uint64_t room) {
-  std::uint64_t start = end;
-  while (start > journal_format::file_header_size) {
-    const std::optional<std::uint64_t> earlier = record_ending_at(journal, start);
-    if (!earlier || end - *earlier > room) break;
-    start = *earlier;
-  }
-  return start;
+  const RecordWalk walk = walk_records_back(journal, end, [&](RecordSpan record) {
+    return end - record.start > room ? WalkStep::stop : WalkStep::go_on;
+  });
+  return walk.at;
 }
 
 // Whether the regular file just looked at begins as a journal being written does.

@@ -153,34 +153,32 @@ void refuse_unknown(platform::Platform& system, journal_format::FileHeader heade
 // The records from `end` back to the file header, into the history; an undo's records of what
 // it does are passed over, and a stop where the walk cannot go on is noted.
 void walk_back(const OpenJournal& journal, std::uint64_t end, JournalHistory& history) {
-  while (end > file_header_size) {
-    const std::optional<std::uint64_t> start = record_ending_at(journal, end);
-    if (!start) {
-      history.break_kind = HistoryBreak::damaged;
-      history.break_at = end;
-      return;
-    }
-    const RecordLook look = look_at_record(journal, *start, end);
+  const RecordWalk walk = walk_records_back(journal, end, [&](RecordSpan record) {
+    const RecordLook look = look_at_record(journal, record.start, record.end);
     if (!look.readable) {
       history.break_kind = look.newer ? HistoryBreak::newer : HistoryBreak::damaged;
-      history.break_at = *start;
-      return;
+      history.break_at = record.start;
+      return WalkStep::stop;
     }
     if (look.kind == RecordKind::run) {
-      std::optional<RunSummary> run = run_at(journal, look, *start, end);
+      std::optional<RunSummary> run = run_at(journal, look, record.start, record.end);
       if (!run) {
         history.break_kind = HistoryBreak::damaged;
-        history.break_at = *start;
-        return;
+        history.break_at = record.start;
+        return WalkStep::stop;
       }
       history.runs.push_back(std::move(*run));
     } else if (look.kind == RecordKind::runs_dropped) {
-      const journal_format::DecodedRecord decoded = whole_record(journal, *start, end);
+      const journal_format::DecodedRecord decoded = whole_record(journal, record.start, record.end);
       if (decoded.reading == journal_format::RecordReading::sound) {
         add_dropped(history.dropped, decoded.dropped.count, decoded.dropped.newest_run_time);
       }
     }
-    end = *start;
+    return WalkStep::go_on;
+  });
+  if (walk.stop == WalkStop::damaged_frame) {
+    history.break_kind = HistoryBreak::damaged;
+    history.break_at = walk.at;
   }
 }
 
@@ -219,22 +217,20 @@ std::uint64_t below_stopped_undo(const OpenJournal& journal, std::uint64_t newes
 Dropping runs_up_to(const OpenJournal& journal, std::uint64_t end) {
   Dropping dropping;
   // Damaged bytes below stop the count: it is then the count of what could be read.
-  while (end > file_header_size) {
-    const std::optional<std::uint64_t> start = record_ending_at(journal, end);
-    if (!start) break;
-    const RecordLook look = look_at_record(journal, *start, end);
+  walk_records_back(journal, end, [&](RecordSpan record) {
+    const RecordLook look = look_at_record(journal, record.start, record.end);
     if (look.readable && look.kind == RecordKind::run) {
       add_dropped(dropping.runs, 1, run_time_at(look));
     }
     if (look.readable && look.kind == RecordKind::runs_dropped) {
-      const journal_format::DecodedRecord decoded = whole_record(journal, *start, end);
+      const journal_format::DecodedRecord decoded = whole_record(journal, record.start, record.end);
       if (decoded.reading == journal_format::RecordReading::sound) {
         add_dropped(dropping.runs, decoded.dropped.count, decoded.dropped.newest_run_time);
         dropping.carried += decoded.dropped.count;
       }
     }
-    end = *start;
-  }
+    return WalkStep::go_on;
+  });
   return dropping;
 }
 
