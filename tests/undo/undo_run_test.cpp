@@ -675,6 +675,34 @@ const UnreadableJournal unreadable_journals[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, UndoUnreadableJournal, ::testing::ValuesIn(unreadable_journals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An intent whose run is a sound frame inside another record's body: below it no boundary
+// was checked, and the first frame there is not sound.
+TEST(UndoRun, RefusesAnIntentWhoseRunLiesInsideAnotherRecord) {
+  ListRecord list;
+  list.entry = "VOXLIST.LST";
+  const std::string inner = journal_format::encode_list_record(list);
+  const std::string outer = journal_format::framed_record("X" + inner);
+  const std::uint64_t inner_start = journal_format::file_header_size + 24 + 1;
+  UndoIntent intent;
+  intent.run_start = inner_start;
+  intent.run_length = inner.size();
+  intent.run_crc = journal_format::trailer_crc(inner.substr(inner.size() - 24));
+  MemoryPlatform system;
+  Directory journal_only;
+  journal_only[journal] =
+      journal_format::file_header() + outer + journal_format::encode_intent(intent);
+  lay_out(system, journal_only);
+
+  EXPECT_EQ(run_undo(system), 1);
+  EXPECT_EQ(system.standard_error(),
+            "brenthusk: cannot undo the last run: the undo journal '!UNDO.DAT' is damaged before "
+            "offset " +
+                std::to_string(inner_start) +
+                "; to go on, move it away (the runs it holds can then not be undone); nothing "
+                "was changed\n");
+  EXPECT_EQ(testing::difference(files_of(system), journal_only), "");
+}
+
 TEST(UndoRun, SaysOnATerminalWhatItPutBack) {
   MemoryPlatform system;
   lay_out(system, upper_case_game);
