@@ -62,11 +62,12 @@ class UnlessDone {
 void require_as_read(Platform& system, platform::FileHandle handle, const ListFile& list) {
   if (!list.read_as) return;
   const platform::FileState now = system.file_state(handle);
+  const platform::AsRead stands = platform::still_as_read(*list.read_as, now);
+  if (stands == platform::AsRead::as_read) return;
   // A list that cannot be looked at cannot be shown to be the one read.
-  if (now.error != IoError::none) {
+  if (stands == platform::AsRead::cannot_tell) {
     fail_on_file(system, read_failure(now.error), list.entry, FileStep::reading, now.error);
   }
-  if (platform::unchanged(*list.read_as, now)) return;
   FileScene context = file_context(system, list.entry, FileStep::reading, IoError::none);
   context.system_text = "it was changed since it was read, so nothing was written";
   context.help = help_text::list_changed_before_writing;

@@ -457,11 +457,12 @@ void check_list_in_place(ChannelTable& channels) {
   const std::optional<HeldList>& held = channels.held_list();
   if (!held) return;
   Platform& system = channels.system();
-  const platform::FileState now = system.entry_state(held->name);
+  const platform::AsRead stands =
+      platform::still_as_read(held->state, system.entry_state(held->name));
   // Gone, the interpreter says so itself; a state that cannot be had proves nothing.
-  if (now.error != IoError::none || platform::unchanged(held->state, now)) return;
+  if (stands == platform::AsRead::as_read || stands == platform::AsRead::cannot_tell) return;
   FileScene context = file_context(system, held->name, FileStep::disposing, IoError::none);
-  context.system_text = platform::same_file(held->state, now)
+  context.system_text = stands == platform::AsRead::changed
                             ? "it was changed since it was read, so it is kept"
                             : "another file has taken its place since it was read, so it is kept";
   context.help = help_text::list_saved_meanwhile;
