@@ -28,6 +28,9 @@ constexpr std::string_view list_changed_before_writing =
     "run brenthusk again to apply the list as it is now";
 constexpr std::string_view work_name_taken =
     "it is not brenthusk's own; move it away, then run brenthusk again";
+// Said ahead of whatever stopped the journal's own steps.
+constexpr std::string_view journal_not_written =
+    "the run keeps an undo journal and could not write it, so nothing was changed";
 }  // namespace help_text
 
 using journal_format::FileHeader;
@@ -62,11 +65,12 @@ class UnlessDone {
 void require_as_read(Platform& system, platform::FileHandle handle, const ListFile& list) {
   if (!list.read_as) return;
   const platform::FileState now = system.file_state(handle);
+  const platform::AsRead stands = platform::still_as_read(*list.read_as, now);
+  if (stands == platform::AsRead::as_read) return;
   // A list that cannot be looked at cannot be shown to be the one read.
-  if (now.error != IoError::none) {
+  if (stands == platform::AsRead::cannot_tell) {
     fail_on_file(system, read_failure(now.error), list.entry, FileStep::reading, now.error);
   }
-  if (platform::unchanged(*list.read_as, now)) return;
   FileScene context = file_context(system, list.entry, FileStep::reading, IoError::none);
   context.system_text = "it was changed since it was read, so nothing was written";
   context.help = help_text::list_changed_before_writing;
@@ -131,18 +135,6 @@ void cut_back_quietly(Platform& system, const std::string& entry, std::uint64_t 
   if (opened.error != IoError::none) return;
   system.resize_file(opened.handle, length);
   system.close_file(opened.handle);
-}
-
-// A journal that is not one of ours, or of a layout this tool does not know, is not added to.
-void refuse_unknown_journal(FileHeader header, const std::string& entry) {
-  if (header != FileHeader::foreign && header != FileHeader::newer_layout) return;
-  FileScene context;
-  context.name = entry;
-  context.journal = JournalTrouble::not_understood;
-  context.system_text = header == FileHeader::newer_layout
-                            ? "was written by a newer brenthusk"
-                            : "is not an undo journal of brenthusk, or its beginning is damaged";
-  fail_run(Failure::path_file_access_error, std::move(context));
 }
 
 // Where the record goes: behind the newest whole record, the beginning of one that a stopped run
@@ -296,7 +288,7 @@ RunsDropped append_record(Platform& system, const RecordBytes& record_bytes,
 
   const JournalTail tail = read_journal_tail(*journal);
   // Looked at by the checks already; this holds for a journal changed since.
-  refuse_unknown_journal(tail.header, journal->entry());
+  refuse_unknown_journal(system, tail.header, journal->entry());
   const std::uint64_t at = append_position(tail);
   const std::string lead = at == 0 ? journal_format::file_header() : std::string();
   if (at > 0 && at + record_bytes.size() > bounds.limit) {
@@ -314,15 +306,16 @@ RunsDropped append_record(Platform& system, const RecordBytes& record_bytes,
   return {};
 }
 
-// Runs the append; whatever stops it, the help line says first that it was the journal.
+// Runs the append; whatever stops it, the help line says first that it was the journal. A
+// journal found to be no journal of ours says so in its own finding.
 template <typename Append>
 auto as_journal(Append append) {
   try {
     return append();
   } catch (RunFailure& failure) {
     auto* file = std::get_if<FileScene>(&failure.context);
-    if (file != nullptr && file->journal == JournalTrouble::none) {
-      file->journal = JournalTrouble::not_written;
+    if (file != nullptr && file->lead.empty() && file->finding.empty()) {
+      file->lead = help_text::journal_not_written;
     }
     throw;
   }
@@ -350,7 +343,7 @@ void check_journal(Platform& system, FileChecks& checks) {
     const std::string head =
         read_or_fail(system, file.handle(), found.entry, 0, journal_format::file_header_size);
     file.close();
-    refuse_unknown_journal(journal_format::file_header_kind(head), found.entry);
+    refuse_unknown_journal(system, journal_format::file_header_kind(head), found.entry);
   });
 }
 

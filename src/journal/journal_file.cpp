@@ -19,6 +19,11 @@ using journal_format::record_header_size;
 using journal_format::trailer_size;
 using platform::IoError;
 
+// What the help line says to do about a journal this tool cannot add to.
+constexpr std::string_view not_understood_help =
+    "the run keeps an undo journal and cannot add to this one, so nothing was changed; move it "
+    "away, or use the brenthusk that wrote it";
+
 // How much of the journal a search for its newest whole record reads at a time.
 constexpr std::size_t scan_window = 64 * 1024;
 
@@ -132,6 +137,18 @@ std::optional<OpenJournal> open_journal(platform::Platform& system, const std::s
                  FileStep::opening, opened.error);
   }
   return OpenJournal(system, opened.handle, found);
+}
+
+void refuse_unknown_journal(platform::Platform& system, journal_format::FileHeader header,
+                            const std::string& entry) {
+  using journal_format::FileHeader;
+  if (header != FileHeader::foreign && header != FileHeader::newer_layout) return;
+  FileScene context = file_context(system, entry, FileStep::reading, IoError::none);
+  context.finding = header == FileHeader::newer_layout
+                        ? "was written by a newer brenthusk"
+                        : "is not an undo journal of brenthusk, or its beginning is damaged";
+  context.help = not_understood_help;
+  fail_run(Failure::path_file_access_error, std::move(context));
 }
 
 JournalTail read_journal_tail(const OpenJournal& journal) {

@@ -1,7 +1,7 @@
-// The undo journal on the disk: finding and opening it, finding its newest whole record from
-// its end, and reading records back. Shared by the run, which appends to it, and the undo,
-// which takes its newest record off again. A refusal of the system ends either with the
-// failure the file channels give it (fail_run).
+// The undo journal on the disk: finding and opening it, refusing one that is not ours, finding
+// its newest whole record from its end, and reading records back. Shared by the run, which
+// appends to it, and the undo, which takes its newest record off again. A refusal of the
+// system ends either with the failure the file channels give it (fail_run).
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,12 @@ class OpenJournal {
 // Opens the journal for reading and writing; none when there is no journal. Any other
 // refusal ends the run as a positioned update's open would.
 std::optional<OpenJournal> open_journal(platform::Platform& system, const std::string& name);
+
+// A journal that is not one of ours, or of a layout this tool does not know, is neither added
+// to nor read: 75, its help line saying what the journal `entry` was found to be. Any other
+// header passes.
+void refuse_unknown_journal(platform::Platform& system, journal_format::FileHeader header,
+                            const std::string& entry);
 
 // What lies between the newest whole record and the file's end.
 enum class JournalRest : std::uint8_t {

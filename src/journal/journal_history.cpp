@@ -139,17 +139,6 @@ std::optional<OpenJournal> open_to_read(platform::Platform& system) {
   return OpenJournal(system, opened.handle, entry);
 }
 
-void refuse_unknown(platform::Platform& system, journal_format::FileHeader header,
-                    const std::string& entry) {
-  FileScene context = file_context(system, entry, FileStep::reading, IoError::none);
-  context.journal = JournalTrouble::not_understood;
-  context.only_read = true;
-  context.system_text = header == journal_format::FileHeader::newer_layout
-                            ? "was written by a newer brenthusk"
-                            : "is not an undo journal of brenthusk, or its beginning is damaged";
-  fail_run(Failure::path_file_access_error, std::move(context));
-}
-
 // The records from `end` back to the file header, into the history; an undo's records of what
 // it does are passed over, and a stop where the walk cannot go on is noted.
 void walk_back(const OpenJournal& journal, std::uint64_t end, JournalHistory& history) {
@@ -273,9 +262,7 @@ JournalHistory read_journal_history(platform::Platform& system) {
   const JournalTail tail = read_journal_tail(*journal);
   // What a run stopped while it made the journal leaves holds no run.
   if (tail.header == journal_format::FileHeader::unfinished) return history;
-  if (tail.header != journal_format::FileHeader::ours) {
-    refuse_unknown(system, tail.header, journal->entry());
-  }
+  refuse_unknown_journal(system, tail.header, journal->entry());
   if (tail.rest == JournalRest::torn) history.unfinished_at = tail.end;
   if (tail.rest == JournalRest::damaged) {
     history.break_kind = HistoryBreak::damaged;

@@ -30,6 +30,12 @@ bool unchanged(const FileState& then, const FileState& now) {
   return same_file(then, now) && then.size == now.size && then.change_time == now.change_time;
 }
 
+AsRead still_as_read(const FileState& read, const FileState& now) {
+  if (read.error != IoError::none || now.error != IoError::none) return AsRead::cannot_tell;
+  if (!same_file(read, now)) return AsRead::replaced;
+  return unchanged(read, now) ? AsRead::as_read : AsRead::changed;
+}
+
 std::string file_state_text(const FileState& state) {
   return std::to_string(state.volume) + ":" + std::to_string(state.index) + ":" +
          std::to_string(state.size) + ":" + std::to_string(state.change_time);

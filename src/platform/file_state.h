@@ -19,8 +19,20 @@ inline constexpr std::string_view list_state_variable = "BRENTHUSK_LIST";
 bool same_file(const FileState& a, const FileState& b);
 
 // The same file, of the same length, whose change time has not moved: nothing was written or
-// cut (on POSIX, nor renamed) since `then` was taken.
+// cut (on POSIX, nor renamed) since `then` was taken. The comparison still_as_read makes.
 bool unchanged(const FileState& then, const FileState& now);
+
+// How a file stands against the state that was taken when it was read.
+enum class AsRead : std::uint8_t {
+  as_read,      // the same file, unchanged
+  changed,      // the same file, written, cut (on POSIX, renamed) since
+  replaced,     // another file stands there now
+  cannot_tell,  // a state could not be had, so nothing is shown either way
+};
+
+// The one rule by which the run, its journal and the stand-in interpreter tell that the list
+// is still the list that was read.
+AsRead still_as_read(const FileState& read, const FileState& now);
 
 // "volume:index:size:change time", in decimal.
 std::string file_state_text(const FileState& state);

@@ -243,11 +243,11 @@ class FileSystem {
   // through a link: file_missing when there is no entry of that name.
   virtual FileState entry_state(const std::string& name) = 0;
   // Removes the entry, its name exactly as spelled, only when it still names the file of
-  // `expected`, unchanged (see unchanged() in file_state.h); a link is removed itself, never its
-  // target. No other file can take the entry's place between the check and the removal: on
-  // POSIX the entry is first renamed to a name of its own, on Windows the file is held open
-  // against writers and renamers until it is gone. file_changed when it is another file or it
-  // changed, and the entry is left as it was found; file_missing when there is none.
+  // `expected`, as it was read (see still_as_read() in file_state.h); a link is removed itself,
+  // never its target. No other file can take the entry's place between the check and the
+  // removal: on POSIX the entry is first renamed to a name of its own, on Windows the file is
+  // held open against writers and renamers until it is gone. file_changed when it is another
+  // file or it changed, and the entry is left as it was found; file_missing when there is none.
   virtual RemoveResult remove_file_if_unchanged(const std::string& name,
                                                 const FileState& expected) = 0;
   // Takes the lock that keeps every other run out of the current directory, without waiting,

@@ -150,11 +150,9 @@ void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts
                   RunFacts run) {
   std::string old_report;
   if (facts.report.exists) old_report = old_report_of(channels.system(), facts.report.entry);
-  // Where the open does not say how the list is stored (Windows), its entry does: the undo
-  // puts the list back under that spelling.
-  std::string list = list_entry;
-  if (list.empty()) list = channels.system().inspect_entry(std::string(list_name)).entry;
-  if (list.empty()) list = list_name;
+  // The undo puts the list back under the spelling the directory stores, as the hand-over
+  // names it.
+  const std::string list = stored_name(channels.system(), std::string(list_name), list_entry);
   // The journal keeps the list the run read, no other: one saved since stops the run here.
   const std::optional<HeldList>& held = channels.held_list();
   ListFile kept{list, {}};

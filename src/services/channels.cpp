@@ -266,6 +266,12 @@ const std::string& name_found(const FileChannel& channel) {
   return channel.entry.empty() ? channel.name : channel.entry;
 }
 
+std::string stored_name(Platform& system, const std::string& asked, const std::string& reported) {
+  if (!reported.empty()) return reported;
+  std::string looked = system.inspect_entry(asked).entry;
+  return looked.empty() ? asked : looked;
+}
+
 int first_free_channel(const ChannelTable& channels) {
   int number = lowest_channel;
   while (number <= highest_channel && channels.find(number) != nullptr) ++number;
@@ -430,11 +436,12 @@ void hold_list(ChannelTable& channels, int number) {
     // The file opened may have lost its entry since: saved anew by a rename, or applied and
     // deleted by a run that held the directory until just now. A hard link elsewhere keeps
     // the file itself, so only its entry tells.
-    const platform::FileState entry = system.entry_state(name_found(channel));
+    std::string stored = stored_name(system, channel.name, channel.entry);
+    const platform::FileState entry = system.entry_state(stored);
     const bool entry_gone = entry.error == IoError::file_missing ||
                             (entry.error == IoError::none && !platform::same_file(entry, state));
     if (state.links > 0 && !entry_gone) {
-      channels.hold_list(HeldList{name_found(channel), state});
+      channels.hold_list(HeldList{std::move(stored), state});
       return;
     }
     if (look == list_looks) {
@@ -457,11 +464,12 @@ void check_list_in_place(ChannelTable& channels) {
   const std::optional<HeldList>& held = channels.held_list();
   if (!held) return;
   Platform& system = channels.system();
-  const platform::FileState now = system.entry_state(held->name);
+  const platform::AsRead stands =
+      platform::still_as_read(held->state, system.entry_state(held->name));
   // Gone, the interpreter says so itself; a state that cannot be had proves nothing.
-  if (now.error != IoError::none || platform::unchanged(held->state, now)) return;
+  if (stands == platform::AsRead::as_read || stands == platform::AsRead::cannot_tell) return;
   FileScene context = file_context(system, held->name, FileStep::disposing, IoError::none);
-  context.system_text = platform::same_file(held->state, now)
+  context.system_text = stands == platform::AsRead::changed
                             ? "it was changed since it was read, so it is kept"
                             : "another file has taken its place since it was read, so it is kept";
   context.help = help_text::list_saved_meanwhile;

@@ -57,7 +57,8 @@ struct FileChannel {
   std::uint64_t written_out = 0;
 };
 
-// The list a run reads, by the name it was found under, as it was when it was opened.
+// The list a run reads, by its name as the directory stores it (stored_name), as it was when
+// it was opened.
 struct HeldList {
   std::string name;
   platform::FileState state;
@@ -106,6 +107,11 @@ struct FixedText {
 
 // The file as the directory holds it, where the platform says; else as it was opened.
 const std::string& name_found(const FileChannel& channel);
+// How the directory stores the name of the file opened as `asked`: as its open reported it
+// (`reported`), else as a look at its entry finds it, where the open does not tell (Windows),
+// else as asked.
+std::string stored_name(platform::Platform& system, const std::string& asked,
+                        const std::string& reported);
 
 // The lowest number, from 1, that no open channel uses.
 int first_free_channel(const ChannelTable& channels);

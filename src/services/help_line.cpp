@@ -149,16 +149,14 @@ constexpr std::string_view step_words[] = {"opening",  "listing the current dire
                                            "deleting", "renaming"};
 static_assert(std::size(step_words) == static_cast<std::size_t>(FileStep::renaming) + 1);
 
-std::string file_help(const FailureText& row, const FileScene& context) {
+// What is said of the file: what it was found to be, or the step on it that failed.
+std::string file_account(const FailureText& row, const FileScene& context) {
   const Failure failure = row.failure;
   const std::string name = shown_name(context.name);
-  if (context.journal == JournalTrouble::not_understood) {
-    return name + " " + context.system_text + ": " + std::string(help_text::journal_not_understood);
-  }
-  if (context.journal == JournalTrouble::not_written) {
-    FileScene plain = context;
-    plain.journal = JournalTrouble::none;
-    return std::string(help_text::journal_not_written) + ": " + file_help(row, plain);
+  if (!context.finding.empty()) {
+    const std::string_view help = context.help.empty() ? row.help : context.help;
+    const std::string found = name + " " + context.finding;
+    return help.empty() ? found : found + ": " + std::string(help);
   }
   if (failure == Failure::file_not_found && context.step == FileStep::opening) {
     const std::string missing = name + " is not in the current directory";
@@ -176,6 +174,11 @@ std::string file_help(const FailureText& row, const FileScene& context) {
   if (!context.help.empty()) help = context.help;
   if (!help.empty()) line += "; " + std::string(help);
   return line;
+}
+
+std::string file_help(const FailureText& row, const FileScene& context) {
+  const std::string told = file_account(row, context);
+  return context.lead.empty() ? told : std::string(context.lead) + ": " + told;
 }
 
 std::string interpreter_help(Failure failure, const InterpreterScene& context) {

@@ -56,11 +56,6 @@ inline constexpr std::string_view unreadable =
 inline constexpr std::string_view interpreter =
     "VOXLIST.LST was not deleted; brenthusk-cmd must stand beside brenthusk, or COMSPEC must "
     "be the absolute path of an interpreter that exists";
-inline constexpr std::string_view journal_not_written =
-    "the run keeps an undo journal and could not write it, so nothing was changed";
-inline constexpr std::string_view journal_not_understood =
-    "the run keeps an undo journal and cannot add to this one, so nothing was changed; move it "
-    "away, or use the brenthusk that wrote it";
 inline constexpr std::string_view interpreter_memory =
     "memory ran short while the command interpreter was started, so VOXLIST.LST was not "
     "deleted; close other programs and run brenthusk again";

@@ -36,13 +36,6 @@ enum class FileStep : std::uint8_t {
   renaming,
 };
 
-// Whether a file's failure concerns the undo journal that the run keeps before its first write.
-enum class JournalTrouble : std::uint8_t {
-  none,
-  not_written,     // the journal could not be written
-  not_understood,  // it holds what this tool cannot add to; system_text says what
-};
-
 // A file, or the current directory: what was being done to it, and for a write the byte
 // offset it was at.
 struct FileScene {
@@ -54,7 +47,12 @@ struct FileScene {
   std::uint64_t offset = 0;
   bool only_read = false;  // opened to be read alone, as the list is
   std::string near_miss;   // a missing file: an entry beside it of nearly its name, or "".
-  JournalTrouble journal = JournalTrouble::none;
+  // Said ahead of all the rest, with ": " behind it, where what the file is kept for tells
+  // more than the step that failed ("" for nothing).
+  std::string_view lead;
+  // What the file itself was found to be, where no step on it was refused: said as
+  // "<name> <finding>: <help>" in place of the step and the system's words ("" for those).
+  std::string finding;
 };
 
 // The command interpreter that was to delete the list.

@@ -189,11 +189,15 @@ TEST(UndoJournal, AddsBehindAnEntryOfANewerVersion) {
             file_header() + newer + encode_run_record(entry_numbered(2)));
 }
 
+// How a help line begins that says the journal could not be written.
+const std::string not_written =
+    "brenthusk: the run keeps an undo journal and could not write it, so nothing was changed: ";
+
 struct RefusedJournal {
   const char* name;
   std::function<void(MemoryPlatform::File&)> lay;
   Failure failure;
-  JournalTrouble trouble;
+  std::string told;  // how the help line begins
 };
 
 void PrintTo(const RefusedJournal& c, std::ostream* out) {
@@ -209,23 +213,27 @@ TEST_P(UndoJournalRefusal, EndsTheRunAndLeavesItAsItWas) {
   const std::optional<RunFailure> failure = failure_of_append(system, entry_numbered(1));
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->failure, GetParam().failure);
-  EXPECT_EQ(std::get<FileScene>(failure->context).journal, GetParam().trouble);
-  EXPECT_NE(help_line(*failure).find("undo journal"), std::string::npos) << help_line(*failure);
+  EXPECT_TRUE(help_line(*failure).starts_with(GetParam().told)) << help_line(*failure);
   EXPECT_EQ(system.files()[journal].bytes, before.bytes);
   EXPECT_EQ(system.open_handles(), 0);
 }
 
 const RefusedJournal refused_journals[] = {
     {"NotAJournal", [](MemoryPlatform::File& f) { f.bytes = "my own notes, kept here"; },
-     Failure::path_file_access_error, JournalTrouble::not_understood},
+     Failure::path_file_access_error,
+     "brenthusk: '!UNDO.DAT' is not an undo journal of brenthusk, or its beginning is damaged: "
+     "the run keeps an undo journal and cannot add to this one, so nothing was changed; move it "
+     "away, or use the brenthusk that wrote it\n"},
     {"NewerLayout", [](MemoryPlatform::File& f) { f.bytes = testing::header_of_layout(2); },
-     Failure::path_file_access_error, JournalTrouble::not_understood},
+     Failure::path_file_access_error,
+     "brenthusk: '!UNDO.DAT' was written by a newer brenthusk: the run keeps an undo journal "
+     "and cannot add"},
     {"ReadOnly", [](MemoryPlatform::File& f) { f.read_only = true; },
-     Failure::path_file_access_error, JournalTrouble::not_written},
+     Failure::path_file_access_error, not_written + "opening '!UNDO.DAT': it may not be written"},
     {"Directory", [](MemoryPlatform::File& f) { f.directory = true; },
-     Failure::path_file_access_error, JournalTrouble::not_written},
+     Failure::path_file_access_error, not_written + "opening '!UNDO.DAT'"},
     {"Fifo", [](MemoryPlatform::File& f) { f.special = true; }, Failure::device_unavailable,
-     JournalTrouble::not_written},
+     not_written + "opening '!UNDO.DAT'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UndoJournalRefusal, ::testing::ValuesIn(refused_journals),
@@ -388,7 +396,7 @@ TEST_P(UndoJournalFaults, EveryFailureLeavesTheJournalAsItWas) {
     const std::optional<RunFailure> failure = failure_of_append(faults, entry, small_bounds);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->failure, injection.failure);
-    EXPECT_EQ(std::get<FileScene>(failure->context).journal, JournalTrouble::not_written);
+    EXPECT_TRUE(help_line(*failure).starts_with(not_written)) << help_line(*failure);
     EXPECT_EQ(system.open_handles(), 0);
     EXPECT_EQ(system.files().count(std::string(journal_work_name)), 0u);
     if (!before) {

@@ -10,6 +10,7 @@
 
 #include "platform/faults/fault_injecting_platform.h"
 #include "platform/memory/memory_platform.h"
+#include "platform/platform_wrapper.h"
 #include "services/failures.h"
 #include "support/raised_failure.h"
 
@@ -578,6 +579,37 @@ TEST_F(Channels, AListWhoseEntryWentBeforeItWasHeldIsOpenedAgain) {
     close_channels(table, {1});
     EXPECT_EQ(fresh.open_handles(), 0);
   }
+}
+
+// Opens as Windows' do: the file is found without regard to case, and its spelling untold.
+class SpellingUntold : public platform::PlatformWrapper {
+ public:
+  using PlatformWrapper::PlatformWrapper;
+  platform::OpenResult open_file(const std::string& name, platform::FileAccess access) override {
+    platform::OpenResult opened = PlatformWrapper::open_file(name, access);
+    opened.entry.clear();
+    return opened;
+  }
+};
+
+// The list is held by its name as the directory stores it, whether or not its open said how;
+// the journal asks the same of a name the open did not tell.
+TEST_F(Channels, TheListIsHeldByTheSpellingTheDirectoryStores) {
+  system.files()["VoxList.lst"].bytes = "list";
+  SpellingUntold untold(system);
+  for (platform::Platform* opener :
+       {static_cast<platform::Platform*>(&system), static_cast<platform::Platform*>(&untold)}) {
+    ChannelTable table(*opener);
+    open_channel(table, "VOXLIST.LST", 1, ChannelMode::reading);
+    hold_list(table, 1);
+    ASSERT_TRUE(table.held_list());
+    EXPECT_EQ(table.held_list()->name, "VoxList.lst");
+    close_channels(table, {1});
+  }
+  EXPECT_EQ(stored_name(system, "VOXLIST.LST", "VoxList.lst"), "VoxList.lst");
+  EXPECT_EQ(stored_name(system, "VOXLIST.LST", ""), "VoxList.lst");
+  system.files().clear();
+  EXPECT_EQ(stored_name(system, "VOXLIST.LST", ""), "VOXLIST.LST");
 }
 
 // Right before the hand-over: the list held must still be there as it was read, or be gone;

@@ -69,5 +69,42 @@ TEST(HelpLine, EscapesEveryTextFromOutside) {
   EXPECT_NE(help_line(item).find("\"4\\x1B\\\\\""), std::string::npos) << help_line(item);
 }
 
+// A lead goes ahead of whatever is said of the file; a finding of the file itself takes the
+// place of a step and the system's words, with the scene's help or else the failure's own.
+TEST(HelpLine, SaysTheLeadAheadAndAFindingInPlaceOfTheStep) {
+  const std::string row_help =
+      "another program holds the file, or the disk is write-protected; close that program and "
+      "run brenthusk again";
+  const struct {
+    const char* what;
+    std::string_view lead;
+    std::string finding;
+    std::string_view help;
+    std::string told;
+  } cases[] = {
+      {"a step alone", "", "", "", "writing 'A!.DAT' at offset 7: Disk full; " + row_help},
+      {"a step led", "kept for the undo", "", "move it",
+       "kept for the undo: writing 'A!.DAT' at offset 7: Disk full; move it"},
+      {"a finding", "", "holds no record", "", "'A!.DAT' holds no record: " + row_help},
+      {"a finding with its help", "", "holds no record", "move it",
+       "'A!.DAT' holds no record: move it"},
+      {"a finding led", "kept for the undo", "holds no record", "move it",
+       "kept for the undo: 'A!.DAT' holds no record: move it"},
+  };
+  for (const auto& c : cases) {
+    FileScene scene;
+    scene.name = "A!.DAT";
+    scene.step = FileStep::writing;
+    scene.offset = 7;
+    scene.system_text = "Disk full";
+    scene.lead = c.lead;
+    scene.finding = c.finding;
+    scene.help = c.help;
+    EXPECT_EQ(help_line(RunFailure{Failure::permission_denied, scene}),
+              "brenthusk: " + c.told + "\n")
+        << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace brenthusk

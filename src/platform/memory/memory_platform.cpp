@@ -354,7 +354,7 @@ RemoveResult MemoryPlatform::remove_file_if_unchanged(const std::string& name,
   const FileState now = entry_state(name);
   if (now.error != IoError::none) return {now.error, ""};
   if (files_.at(name).directory) return {IoError::access_refused, ""};
-  if (!unchanged(expected, now)) return {IoError::file_changed, ""};
+  if (still_as_read(expected, now) != AsRead::as_read) return {IoError::file_changed, ""};
   if (is_open(name)) return {IoError::sharing_conflict, ""};
   unname(files_.find(name));
   return {};

@@ -533,7 +533,8 @@ RemoveResult PosixPlatform::remove_file_if_unchanged(const std::string& name,
   if (file.descriptor < 0) return {refusal_of(errno, Operation::open, name), ""};
   const ReadLease lease(file.descriptor);
   struct stat before {};
-  if (::fstat(file.descriptor, &before) != 0 || !unchanged(expected, state_of(before))) {
+  if (::fstat(file.descriptor, &before) != 0 ||
+      still_as_read(expected, state_of(before)) != AsRead::as_read) {
     return {IoError::file_changed, ""};
   }
   // Claimed first, under a name of its own: a file saved under the name from now on is a new

@@ -504,7 +504,9 @@ RemoveResult WindowsPlatform::remove_file_if_unchanged(const std::string& name,
   // A link is the list read through it: what it leads to is what is compared.
   const FileState now = link ? state_of_entry(name) : state_of_handle(handle);
   Refusal outcome = now.error;
-  if (outcome == IoError::none && !unchanged(expected, now)) outcome = IoError::file_changed;
+  if (outcome == IoError::none && still_as_read(expected, now) != AsRead::as_read) {
+    outcome = IoError::file_changed;
+  }
   if (outcome == IoError::none) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
