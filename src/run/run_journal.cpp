@@ -150,11 +150,12 @@ void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts
                   RunFacts run) {
   std::string old_report;
   if (facts.report.exists) old_report = old_report_of(channels.system(), facts.report.entry);
-  // The undo puts the list back under the spelling the directory stores, as the hand-over
-  // names it.
-  const std::string list = stored_name(channels.system(), std::string(list_name), list_entry);
   // The journal keeps the list the run read, no other: one saved since stops the run here.
   const std::optional<HeldList>& held = channels.held_list();
+  // The undo puts the list back under the spelling the directory stores, which the hold has
+  // found already.
+  const std::string list =
+      held ? held->name : stored_name(channels.system(), std::string(list_name), list_entry);
   ListFile kept{list, {}};
   if (held) kept.read_as = held->state;
   RunRecord entry = journal_entry_of(plan, facts, before, std::move(old_report), list);
