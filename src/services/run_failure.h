@@ -121,7 +121,8 @@ using FailureContext = std::variant<std::monostate, ListItemScene, FileScene, In
 struct RunFailure {
   Failure failure = Failure::illegal_function_call;
   FailureContext context;
-  FailurePlace place = {};  // given, so that a failure of a number and scene alone may omit it
+  // Initialized here, so that a failure made of its number and scene alone may leave it out.
+  FailurePlace place = {};
 };
 
 [[noreturn]] void fail_run(Failure failure);
