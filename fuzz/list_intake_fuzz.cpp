@@ -108,8 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ChannelTable channels{platform};
   const auto table = std::make_unique<AssignmentTable>();
   try {
-    RunLocation location;
-    load_assignments(channels, *table, location);
+    load_assignments(channels, *table);
   } catch (const RunFailure& failure) {
     if (!is_intake_failure(failure.failure)) std::abort();
     if (table->record_count < 0 || table->record_count > max_records) std::abort();

@@ -49,8 +49,7 @@ std::unique_ptr<AssignmentTable> table_of(const std::string& list) {
   ChannelTable channels(system);
   auto table = std::make_unique<AssignmentTable>();
   try {
-    RunLocation location;
-    load_assignments(channels, *table, location);
+    load_assignments(channels, *table);
   } catch (const RunFailure&) {
     return nullptr;
   }

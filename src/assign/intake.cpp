@@ -6,6 +6,7 @@
 #include "assign/list_mistakes.h"
 #include "assign/list_reader.h"
 #include "assign/tile_layout.h"
+#include "services/failure_place.h"
 #include "services/failures.h"
 #include "services/numeric.h"
 #include "services/run_failure.h"
@@ -80,8 +81,7 @@ void fill_assignment(VoxelAssignment& slot, const std::array<std::string, items_
 
 namespace {
 
-void read_records(ListInput& list, AssignmentTable& table, RunLocation& location,
-                  ListPlace& place) {
+void read_records(ListInput& list, AssignmentTable& table, ListPlace& place) {
   // The list is read before its end is tested, so even an empty list begins a record.
   float record_counter = 1;
   for (;;) {
@@ -102,7 +102,6 @@ void read_records(ListInput& list, AssignmentTable& table, RunLocation& location
     if (slot > max_records) fail_run(Failure::subscript_out_of_range);
     fill_assignment(table.slots[slot], place.items, place.item_in_hand);
     table.record_count = slot;
-    location.record = static_cast<std::uint16_t>(slot + 1);
     record_counter = to_single(static_cast<double>(record_counter) + 1);
     place.testing_the_end = true;
     if (list_at_end(list)) return;
@@ -110,31 +109,38 @@ void read_records(ListInput& list, AssignmentTable& table, RunLocation& location
   }
 }
 
+// The record being read: the one after those done.
+std::uint16_t record_in_hand(const AssignmentTable& table) {
+  return static_cast<std::uint16_t>(table.record_count + 1);
+}
+
 }  // namespace
 
-int load_assignments(ChannelTable& channels, AssignmentTable& table, RunLocation& location) {
-  location.record = 0;
-  open_channel(channels, "VOXLIST.LST", list_channel, ChannelMode::reading);
-  // The list as it is now, so that only this very list is kept in the journal and disposed of.
-  hold_list(channels, list_channel);
-  const FileChannel& opened = *channels.find(list_channel);
-  table.list_entry = opened.entry;
-  const std::string list_name = name_found(opened);
+int load_assignments(ChannelTable& channels, AssignmentTable& table) {
+  const std::string list_name = at_record(0, [&] {
+    open_channel(channels, "VOXLIST.LST", list_channel, ChannelMode::reading);
+    // The list as it is now, so that only this very list is kept in the journal and disposed
+    // of.
+    hold_list(channels, list_channel);
+    const FileChannel& opened = *channels.find(list_channel);
+    table.list_entry = opened.entry;
+    return name_found(opened);
+  });
   table.record_count = 0;
-  location.record = 1;
   ListInput list{channels, list_channel};
   ListPlace place;
   try {
-    read_records(list, table, location, place);
+    read_records(list, table, place);
   } catch (RunFailure& raised) {
     // A refused read names the file itself; every other failure is one of the list's items.
     if (std::holds_alternative<std::monostate>(raised.context)) {
-      raised.context = list_context(list_name, location.record, list, place);
+      raised.context = list_context(list_name, record_in_hand(table), list, place);
     }
-    throw;
+    rethrow_with_place({std::nullopt, record_in_hand(table)});
+  } catch (...) {
+    rethrow_with_place({std::nullopt, record_in_hand(table)});
   }
-  location.record = 0;
-  close_channels(channels, {list_channel});
+  at_record(0, [&] { close_channels(channels, {list_channel}); });
   return table.record_count;
 }
 

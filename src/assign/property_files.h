@@ -4,16 +4,13 @@
 
 #include "assign/write_plan.h"
 #include "services/channels.h"
-#include "services/run_failure.h"
 
 namespace brenthusk {
 
 // Each opens its file through data_channel, makes the plan's writes of its phase in list
-// order, one positioned write per record, and closes the file. location.record follows the
-// record in hand.
-void write_surface_file(ChannelTable& channels, const WritePlan& plan, int data_channel,
-                        RunLocation& location);
-void write_voxel_file(ChannelTable& channels, const WritePlan& plan, int data_channel,
-                      RunLocation& location);
+// order, one positioned write per record, and closes the file. A failure carries the record
+// in hand, 0 for the open and the close.
+void write_surface_file(ChannelTable& channels, const WritePlan& plan, int data_channel);
+void write_voxel_file(ChannelTable& channels, const WritePlan& plan, int data_channel);
 
 }  // namespace brenthusk

@@ -12,6 +12,7 @@
 #include "assign/summary_report.h"
 #include "assign/write_places.h"
 #include "services/channels.h"
+#include "services/failure_place.h"
 #include "services/numeric.h"
 #include "services/run_steps.h"
 #include "services/text.h"
@@ -43,7 +44,7 @@ std::size_t art_file_index(WritePlan& plan, ArtFileIndex& art_files, const std::
 
 }  // namespace
 
-WritePlan make_write_plan(const AssignmentTable& table, RunLocation& location) {
+WritePlan make_write_plan(const AssignmentTable& table) {
   WritePlan plan;
   plan.files = {PlannedFile{"SURFACE.dat", RunLocation{run_step::surface_bytes, 0}},
                 PlannedFile{"VOXEL.dat", RunLocation{run_step::voxel_ids, 0}}};
@@ -54,31 +55,34 @@ WritePlan make_write_plan(const AssignmentTable& table, RunLocation& location) {
   plan.records.reserve(records);
   ArtFileIndex art_files;
   ArtNames art_names;
-  for_each_record(table, location, [&](const VoxelAssignment& record) {
-    const std::uint16_t number = location.record;
+  for_each_record(table, [&](const VoxelAssignment& record, std::uint16_t number) {
     const std::size_t index = number - 1u;
-    location.step = run_step::surface_bytes;
-    plan.writes[index] =
-        PlannedWrite{number, surface_file, round_to_int32(record.surface_pos), record.surface_code};
-    location.step = run_step::voxel_ids;
-    plan.writes[records + index] = PlannedWrite{
-        number, voxel_file, round_to_int32(static_cast<double>(record.voxel_pos) + 1.0),
-        bytes_of(record.voxel_id)};
+    at_step(run_step::surface_bytes, [&] {
+      plan.writes[index] = PlannedWrite{number, surface_file, round_to_int32(record.surface_pos),
+                                        record.surface_code};
+    });
+    at_step(run_step::voxel_ids, [&] {
+      plan.writes[records + index] = PlannedWrite{
+          number, voxel_file, round_to_int32(static_cast<double>(record.voxel_pos) + 1.0),
+          bytes_of(record.voxel_id)};
+    });
     PlannedRecord planned;
-    location.step = run_step::art_file_name;
-    planned.art_name = art_name_of(art_names, record.art_number);
-    location.step = run_step::report_row;
-    try {
-      planned.row = summary_row(record, planned.art_name);
-    } catch (RunFailure& failure) {
-      planned.row_failure = std::make_unique<RunFailure>(std::move(failure));
-    }
-    location.step = run_step::art_patch;
-    plan.writes[2 * records + index] =
-        PlannedWrite{number, art_file_index(plan, art_files, planned.art_name, number),
-                     round_to_int32(static_cast<double>(record.art_pos) + 1.0),
-                     bytes_of(FixedText{char_of_code(record.view_byte), 1})};
-    plan.records.push_back(std::move(planned));
+    at_step(run_step::art_file_name,
+            [&] { planned.art_name = art_name_of(art_names, record.art_number); });
+    at_step(run_step::report_row, [&] {
+      try {
+        planned.row = summary_row(record, planned.art_name);
+      } catch (RunFailure& failure) {
+        planned.row_failure = std::make_unique<RunFailure>(std::move(failure));
+      }
+    });
+    at_step(run_step::art_patch, [&] {
+      plan.writes[2 * records + index] =
+          PlannedWrite{number, art_file_index(plan, art_files, planned.art_name, number),
+                       round_to_int32(static_cast<double>(record.art_pos) + 1.0),
+                       bytes_of(FixedText{char_of_code(record.view_byte), 1})};
+      plan.records.push_back(std::move(planned));
+    });
   });
   plan.by_place = writes_by_place(plan.writes, plan.files.size());
   return plan;

@@ -62,9 +62,9 @@ struct WritePlan {
 inline constexpr std::size_t surface_file = 0;
 inline constexpr std::size_t voxel_file = 1;
 
-// Works out the plan of every record in the table. `location` follows the record and the
-// step whose value is being worked out, as the writing phases would keep it.
-WritePlan make_write_plan(const AssignmentTable& table, RunLocation& location);
+// Works out the plan of every record in the table. A failure carries the record and the step
+// whose value was being worked out, as the writing phases would meet it.
+WritePlan make_write_plan(const AssignmentTable& table);
 
 // The writes of each writing phase, in order.
 std::span<const PlannedWrite> surface_writes(const WritePlan& plan);

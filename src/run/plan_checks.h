@@ -22,6 +22,6 @@ struct PlanFacts {
   InterpreterChoice interpreter;  // the disposal's, with the absolute path it will start
 };
 
-PlanFacts check_plan(ChannelTable& channels, const WritePlan& plan, RunLocation& location);
+PlanFacts check_plan(ChannelTable& channels, const WritePlan& plan);
 
 }  // namespace brenthusk

@@ -17,6 +17,7 @@
 #include "run/run_journal.h"
 #include "run/standard_output.h"
 #include "run/success_line.h"
+#include "services/failure_place.h"
 #include "services/failures.h"
 #include "services/run_settings.h"
 #include "undo/undo_hand_over.h"
@@ -27,17 +28,14 @@ namespace {
 
 enum class RunMode : bool { apply, preview };
 
-void report_and_patch_art(ChannelTable& channels, const WritePlan& plan, int data_channel,
-                          RunLocation& location) {
+void report_and_patch_art(ChannelTable& channels, const WritePlan& plan, int data_channel) {
   for (const PlannedWrite& write : art_writes(plan)) {
     const PlannedRecord& record = plan.records[write.record - 1u];
-    location.record = write.record;
-    location.step = run_step::report_row;
-    write_summary_row(channels, record.row);
-    location.step = run_step::art_patch;
-    patch_art_view(channels, record.art_name, write, data_channel);
+    at_place({run_step::report_row, write.record},
+             [&] { write_summary_row(channels, record.row); });
+    at_place({run_step::art_patch, write.record},
+             [&] { patch_art_view(channels, record.art_name, write, data_channel); });
   }
-  location.record = 0;
 }
 
 // What the report will hold: its header, then a row for each art patch, as
@@ -66,94 +64,86 @@ void tell_success(platform::Platform& system, const AssignmentTable& table, cons
   }
 }
 
-void run_phases(ChannelTable& channels, AssignmentTable& table, RunLocation& location,
-                RunMode mode) {
+void run_phases(ChannelTable& channels, AssignmentTable& table, RunMode mode) {
   platform::Platform& system = channels.system();
-  location = {run_step::take_channel, 0};
-  const int data_channel = first_free_channel(channels);
+  const int data_channel =
+      at_step(run_step::take_channel, [&] { return first_free_channel(channels); });
 
-  if (mode == RunMode::apply) {
-    location.step = run_step::clear_screen;
-    system.clear_screen();
-  }
+  if (mode == RunMode::apply) at_step(run_step::clear_screen, [&] { system.clear_screen(); });
 
-  location.step = run_step::intake;
   // Before anything is looked at: an entry changed before this stood there during the run.
-  const std::int64_t run_time = system.file_time_now();
+  const std::int64_t run_time = at_step(run_step::intake, [&] { return system.file_time_now(); });
   // One run at a time in a directory, whatever is done to its list meanwhile; a preview
   // changes nothing, so it keeps no other run out.
   if (mode == RunMode::apply) {
-    lock_run_directory(system);
+    at_step(run_step::intake, [&] { lock_run_directory(system); });
     // A part of keeping the journal, whose failures come at the step where it is kept.
-    location = {run_step::surface_bytes, 0};
-    finish_stopped_hand_over(system);
-    location = {run_step::intake, 0};
+    at_step(run_step::surface_bytes, [&] { finish_stopped_hand_over(system); });
   }
-  load_assignments(channels, table, location);
 
   // Every write is worked out, and every file it reaches looked at, before the first one.
-  const WritePlan plan = make_write_plan(table, location);
-  const PlanFacts facts = check_plan(channels, plan, location);
-  const std::string command = disposal_command_for(table.list_entry);
+  const WritePlan plan = at_step(run_step::intake, [&] {
+    load_assignments(channels, table);
+    return make_write_plan(table);
+  });
+  const PlanFacts facts = check_plan(channels, plan);
+  const std::string command =
+      at_step(run_step::list_disposal, [&] { return disposal_command_for(table.list_entry); });
 
   // Where the run will write, it reads first: for the preview to show, or for the undo
   // journal to keep before the first byte is written.
-  location = {run_step::surface_bytes, 0};
-  const std::vector<std::string> before = bytes_before(channels, plan, facts, data_channel);
+  const std::vector<std::string> before = at_step(
+      run_step::surface_bytes, [&] { return bytes_before(channels, plan, facts, data_channel); });
   if (mode == RunMode::preview) {
     // A preview that could not be shown is no success: a script would read nothing.
-    show_on_standard_output(system, preview_text(table, plan, facts, before, command));
+    at_step(run_step::surface_bytes, [&] {
+      show_on_standard_output(system, preview_text(table, plan, facts, before, command));
+    });
     return;
   }
   // The clock is read for the report now, so that the journal keeps the report as written.
-  const std::string report_header = summary_header(system);
-  keep_journal(channels, plan, facts, before, table.list_entry,
-               RunFacts{run_time, new_report(plan, report_header)});
+  const std::string report_header =
+      at_step(run_step::surface_bytes, [&] { return summary_header(system); });
+  at_step(run_step::surface_bytes, [&] {
+    keep_journal(channels, plan, facts, before, table.list_entry,
+                 RunFacts{run_time, new_report(plan, report_header)});
+    write_surface_file(channels, plan, data_channel);
+  });
+  at_step(run_step::voxel_ids, [&] { write_voxel_file(channels, plan, data_channel); });
 
-  write_surface_file(channels, plan, data_channel, location);
-  location.step = run_step::voxel_ids;
-  write_voxel_file(channels, plan, data_channel, location);
+  at_step(run_step::open_report, [&] { start_summary(channels, report_header); });
+  report_and_patch_art(channels, plan, data_channel);
+  at_step(run_step::close_report, [&] { finish_summary(channels); });
 
-  location.step = run_step::open_report;
-  start_summary(channels, report_header);
-  report_and_patch_art(channels, plan, data_channel, location);
-  location.step = run_step::close_report;
-  finish_summary(channels);
+  at_step(run_step::list_disposal, [&] {
+    // Deleting the list commits the run, so what it wrote must outlast a power cut first.
+    flush_written_files(channels);
+    check_list_in_place(channels);
+    run_command(system, facts.interpreter, command, list_environment(channels));
+  });
 
-  location.step = run_step::list_disposal;
-  // Deleting the list commits the run, so what it wrote must outlast a power cut first.
-  flush_written_files(channels);
-  check_list_in_place(channels);
-  run_command(system, facts.interpreter, command, list_environment(channels));
-
-  location.step = run_step::normal_end;
-  end_run(channels);
+  at_step(run_step::normal_end, [&] { end_run(channels); });
   tell_success(system, table, plan, facts);
 }
 
 // The settings are the caller's: a run holds its own, a preview those of a read-only command.
 int run_in_mode(platform::Platform& system, RunMode mode) {
   ChannelTable channels(system);
-  RunLocation location;
   const KeyPrompt prompt = mode == RunMode::apply ? KeyPrompt::when_interactive : KeyPrompt::none;
   try {
-    std::unique_ptr<AssignmentTable> table;
-    try {
-      // Every member has an initializer of its own, so the table is not cleared first.
-      table = std::make_unique_for_overwrite<AssignmentTable>();
-    } catch (const std::bad_alloc&) {
-      fail_run(Failure::out_of_memory);
-    }
-    run_phases(channels, *table, location, mode);
+    // Whatever stops the run ends the way every failure does, a fault of the tool itself too.
+    with_place({}, [&] {
+      std::unique_ptr<AssignmentTable> table;
+      try {
+        // Every member has an initializer of its own, so the table is not cleared first.
+        table = std::make_unique_for_overwrite<AssignmentTable>();
+      } catch (const std::bad_alloc&) {
+        fail_run(Failure::out_of_memory);
+      }
+      run_phases(channels, *table, mode);
+    });
   } catch (const RunFailure& failure) {
-    return end_with_failure(channels, failure, location, prompt);
-  } catch (const std::bad_alloc&) {
-    // Apart from the table, taken above, the texts are all that the run keeps that can grow.
-    return end_with_failure(channels, RunFailure{Failure::out_of_string_space, {}}, location,
-                            prompt);
-  } catch (...) {
-    // A fault of the tool itself, still ended the way every failure is.
-    return end_with_failure(channels, RunFailure{Failure::internal_error, {}}, location, prompt);
+    return end_with_failure(channels, failure, failure.place.location(), prompt);
   }
   return 0;
 }

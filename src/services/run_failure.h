@@ -1,10 +1,12 @@
 // How a run fails: a numbered failure, raised by fail_run and thrown to the command that was
 // running, which reports it and ends with its number. What was written before it stays
 // written. A few callers catch it on the way to add what they know (see RunFailure), and a
-// summary row's failure is held in the plan until the checks reach its record.
+// summary row's failure is held in the plan until the checks reach its record. The parts of
+// the run mark it with their step and record as it passes (services/failure_place.h).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,10 +16,19 @@
 namespace brenthusk {
 
 // Where in the run sequence a failure arose: the run step of the failing call, and the
-// record being read or handled (0 when none). Each phase keeps it current as it goes.
+// record being read or handled (0 when none).
 struct RunLocation {
   std::uint16_t step = 0;
   std::uint16_t record = 0;
+};
+
+// A failure's place as far as it is known yet: each half is filled in by the innermost part of
+// the run that knows it, and one that nobody knew reads as 0.
+struct FailurePlace {
+  std::optional<std::uint16_t> step;
+  std::optional<std::uint16_t> record;
+
+  RunLocation location() const { return {step.value_or(0), record.value_or(0)}; }
 };
 
 // What the help line after the report names: the part of the run that failed and what is
@@ -100,14 +111,16 @@ struct ListItemScene {
 // No scene (std::monostate), or one of the three.
 using FailureContext = std::variant<std::monostate, ListItemScene, FileScene, InterpreterScene>;
 
-// Thrown by fail_run. The run's sequence catches it and runs the failure ending; the undo and
-// the commands that only show catch it to tell it and give its number. Closing every channel
-// also catches it per channel, so that one failing close does not keep the others open; intake,
-// the journal's append and the tile listing's reads catch it to add what they know before
-// passing it on.
+// Thrown by fail_run. The run's sequence catches it and runs the failure ending at its place;
+// the undo and the commands that only show catch it to tell it and give its number. Closing
+// every channel also catches it per channel, so that one failing close does not keep the others
+// open; intake, the journal's append and the tile listing's reads catch it to add what they
+// know before passing it on.
 struct RunFailure {
   Failure failure = Failure::illegal_function_call;
   FailureContext context;
+  // Initialized here, so that a failure made of its number and scene alone may leave it out.
+  FailurePlace place = {};
 };
 
 [[noreturn]] void fail_run(Failure failure);

@@ -16,17 +16,26 @@ namespace brenthusk {
 namespace {
 
 using testing::failure_of;
+using testing::raised_by;
 using Items = std::array<std::string, items_per_record>;
 
 // A list in memory and a table to read it into.
 struct Intake {
   explicit Intake(const std::string& list) { platform.files()["VOXLIST.LST"].bytes = list; }
-  int load() { return load_assignments(channels, *table, location); }
+  // Keeps the place of a failure, which is thrown on.
+  int load() {
+    try {
+      return load_assignments(channels, *table);
+    } catch (const RunFailure& raised) {
+      place = raised.place;
+      throw;
+    }
+  }
 
   platform::MemoryPlatform platform;
   ChannelTable channels{platform};
   std::unique_ptr<AssignmentTable> table = std::make_unique<AssignmentTable>();
-  RunLocation location;
+  FailurePlace place;
 };
 
 std::string record_line(int tile) {
@@ -266,7 +275,7 @@ void expect_each_read(const std::vector<ListCase>& cases) {
     EXPECT_EQ(failure_of([&] { intake.load(); }), c.failure);
     EXPECT_EQ(intake.table->record_count, c.record_count);
     // A failure belongs to the record being read; after a whole list, to none.
-    EXPECT_EQ(intake.location.record, c.failure ? c.record_count + 1 : 0);
+    EXPECT_EQ(intake.place.record, c.failure ? std::optional(c.record_count + 1) : std::nullopt);
     EXPECT_EQ(intake.platform.files().size(), 1u);
     if (!c.failure) {
       EXPECT_EQ(intake.table->slots[1].kvx_name, c.first_name);
@@ -376,7 +385,7 @@ TEST(Intake, TakesOnlyBlankBytesBehindACtrlZ) {
     EXPECT_EQ(failure_of([&] { intake.load(); }),
               c.whole ? std::nullopt : std::optional(Failure::input_past_end));
     EXPECT_EQ(intake.table->record_count, 1);
-    EXPECT_EQ(intake.location.record, c.whole ? 0 : 2);
+    EXPECT_EQ(intake.place.record, c.whole ? std::nullopt : std::optional(2));
   }
 }
 
@@ -406,10 +415,10 @@ TEST(Intake, MissingListIsNotFound) {
   platform::MemoryPlatform platform;
   ChannelTable channels{platform};
   AssignmentTable table;
-  RunLocation location{3, 7};
-  EXPECT_EQ(failure_of([&] { load_assignments(channels, table, location); }),
-            Failure::file_not_found);
-  EXPECT_EQ(location.record, 0);
+  const std::optional<RunFailure> raised = raised_by([&] { load_assignments(channels, table); });
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->failure, Failure::file_not_found);
+  EXPECT_EQ(raised->place.record, 0);
 }
 
 }  // namespace

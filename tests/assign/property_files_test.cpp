@@ -12,19 +12,18 @@ namespace brenthusk {
 namespace {
 
 using testing::assignment_for_tile;
-using testing::failure_of;
 using testing::file_bytes;
+using testing::raised_by;
 
 class PropertyFilesTest : public ::testing::Test {
  protected:
   void add(const VoxelAssignment& record) { table.slots[++table.record_count] = record; }
-  void plan() { written = make_write_plan(table, location); }
+  void plan() { written = make_write_plan(table); }
 
   platform::MemoryPlatform system;
   platform::FaultInjectingPlatform faults{system};
   ChannelTable channels{faults};
   AssignmentTable table;
-  RunLocation location;
   WritePlan written;
 };
 
@@ -33,8 +32,8 @@ TEST_F(PropertyFilesTest, MissingFilesAreCreatedWithOnlyTheListedBytesWritten) {
   add(assignment_for_tile(2, -1, 9));
 
   plan();
-  write_surface_file(channels, written, 1, location);
-  write_voxel_file(channels, written, 1, location);
+  write_surface_file(channels, written, 1);
+  write_voxel_file(channels, written, 1);
 
   EXPECT_EQ(file_bytes(system, "SURFACE.DAT"), std::string("\0\0\x09\0\0\x07", 6));
   EXPECT_EQ(file_bytes(system, "VOXEL.DAT"), std::string("\0\0\0\0\xFF\xFF\0\0\0\0\x02\x01", 12));
@@ -47,7 +46,7 @@ TEST_F(PropertyFilesTest, ExistingFilesKeepEveryOtherByteAndTheLaterRecordStands
   add(assignment_for_tile(7, 1, 9));
 
   plan();
-  write_surface_file(channels, written, 1, location);
+  write_surface_file(channels, written, 1);
 
   EXPECT_EQ(file_bytes(system, "surface.dat"), "xxxxxxx\x09xx");
   EXPECT_EQ(system.files().count("SURFACE.DAT"), 0u);
@@ -61,10 +60,12 @@ TEST_F(PropertyFilesTest, APositionBelowOneStopsAtItsRecordKeepingEarlierBytes) 
   add(assignment_for_tile(6));
 
   plan();
-  EXPECT_EQ(failure_of([&] { write_surface_file(channels, written, 1, location); }),
-            Failure::bad_record_number);
+  const std::optional<RunFailure> raised =
+      raised_by([&] { write_surface_file(channels, written, 1); });
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->failure, Failure::bad_record_number);
 
-  EXPECT_EQ(location.record, 2);
+  EXPECT_EQ(raised->place.record, 2);
   EXPECT_EQ(file_bytes(system, "SURFACE.DAT"), std::string("\0\0\0\x01", 4));
 }
 
@@ -75,11 +76,13 @@ TEST_F(PropertyFilesTest, AFullDiskStopsTheVoxelPhase) {
                     platform::IoError::disk_full, 1});
 
   plan();
-  write_surface_file(channels, written, 1, location);
-  EXPECT_EQ(failure_of([&] { write_voxel_file(channels, written, 1, location); }),
-            Failure::disk_full);
+  write_surface_file(channels, written, 1);
+  const std::optional<RunFailure> raised =
+      raised_by([&] { write_voxel_file(channels, written, 1); });
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->failure, Failure::disk_full);
 
-  EXPECT_EQ(location.record, 2);
+  EXPECT_EQ(raised->place.record, 2);
   EXPECT_EQ(file_bytes(system, "VOXEL.DAT"), std::string("\0\0\x01\0\x01", 5));
 }
 

@@ -37,9 +37,8 @@ TEST(WritePlan, HoldsEveryWriteOfTheRunInItsOrder) {
   const AssignmentTable table =
       table_of({assignment_for_tile(450, 5, 3, false, "BARREL.KVX"),
                 assignment_for_tile(300, 12, 0, true, "LAMP"), assignment_for_tile(1000, -1, 11)});
-  RunLocation location;
 
-  const WritePlan plan = make_write_plan(table, location);
+  const WritePlan plan = make_write_plan(table);
 
   ASSERT_EQ(plan.files.size(), 4u);
   EXPECT_EQ(plan.files[surface_file].name, "SURFACE.dat");
@@ -66,7 +65,6 @@ TEST(WritePlan, HoldsEveryWriteOfTheRunInItsOrder) {
   ASSERT_EQ(plan.records.size(), 3u);
   EXPECT_EQ(plan.records[0].art_name, "TILES001.art");
   EXPECT_EQ(plan.records[1].row, " LAMP    TILES001     300   none     12   Yes\r\n");
-  EXPECT_EQ(location.record, 0);
 }
 
 // Records 1 and 3 share their places: each file's writes by offset, the run's order between
@@ -74,9 +72,8 @@ TEST(WritePlan, HoldsEveryWriteOfTheRunInItsOrder) {
 TEST(WritePlan, OrdersEachFilesWritesByPlace) {
   const AssignmentTable table =
       table_of({assignment_for_tile(450), assignment_for_tile(300), assignment_for_tile(450)});
-  RunLocation location;
 
-  const WritePlan plan = make_write_plan(table, location);
+  const WritePlan plan = make_write_plan(table);
 
   EXPECT_EQ(plan.by_place.order, (std::vector<std::size_t>{1, 0, 2, 4, 3, 5, 7, 6, 8}));
   EXPECT_EQ(plan.by_place.file_start, (std::vector<std::size_t>{0, 3, 6, 9}));
@@ -86,9 +83,8 @@ TEST(WritePlan, OrdersEachFilesWritesByPlace) {
 TEST(WritePlan, KeepsTheFailureOfARowThatCannotBeFormed) {
   const AssignmentTable table = table_of(
       {assignment_for_tile(1), assignment_for_tile(2, 1, 1, false, std::string(32764, 'N'))});
-  RunLocation location;
 
-  const WritePlan plan = make_write_plan(table, location);
+  const WritePlan plan = make_write_plan(table);
 
   EXPECT_FALSE(plan.records[0].row_failure);
   ASSERT_TRUE(plan.records[1].row_failure);

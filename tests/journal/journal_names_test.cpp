@@ -24,8 +24,7 @@ TEST(JournalNames, TheListIsTheOneTheRunReads) {
   system.files()[std::string(journal_names::list)].bytes = "M1.KVX,1,0,1,2\r\n";
   ChannelTable channels{system};
   const auto table = std::make_unique<AssignmentTable>();
-  RunLocation location;
-  EXPECT_EQ(load_assignments(channels, *table, location), 1);
+  EXPECT_EQ(load_assignments(channels, *table), 1);
   EXPECT_EQ(table->list_entry, journal_names::list);
 }
 
@@ -35,8 +34,7 @@ TEST(JournalNames, TheReportIsTheOneTheRunWrites) {
 
 TEST(JournalNames, TheDataFilesAreTheOnesTheRunPlans) {
   const auto table = std::make_unique<AssignmentTable>();
-  RunLocation location;
-  const WritePlan plan = make_write_plan(*table, location);
+  const WritePlan plan = make_write_plan(*table);
   ASSERT_EQ(plan.files.size(), 2u);
   EXPECT_TRUE(platform::same_name_ignoring_case(plan.files[0].name, journal_names::surfaces))
       << plan.files[0].name;

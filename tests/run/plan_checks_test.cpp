@@ -284,12 +284,11 @@ TEST(PlanChecks, FindEachFileAsStoredOrAsTheRunWillCreateIt) {
   ChannelTable channels(system);
   AssignmentTable table;
   table.record_count = 0;
-  RunLocation location;
   system.files()["VOXLIST.LST"].bytes = three_records;
-  load_assignments(channels, table, location);
-  const WritePlan plan = make_write_plan(table, location);
+  load_assignments(channels, table);
+  const WritePlan plan = make_write_plan(table);
 
-  const PlanFacts facts = check_plan(channels, plan, location);
+  const PlanFacts facts = check_plan(channels, plan);
 
   ASSERT_EQ(facts.files.size(), 4u);
   EXPECT_EQ(facts.files[surface_file].entry, "surface.dat");

@@ -29,4 +29,15 @@ std::optional<Failure> failure_of(Action&& action) {
   return std::nullopt;
 }
 
+// Runs `action` and gives the whole failure it raised, its scene and place with it, or none.
+template <typename Action>
+std::optional<RunFailure> raised_by(Action&& action) {
+  try {
+    action();
+  } catch (const RunFailure& raised) {
+    return raised;
+  }
+  return std::nullopt;
+}
+
 }  // namespace brenthusk::testing
