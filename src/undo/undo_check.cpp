@@ -236,22 +236,35 @@ std::optional<std::uint64_t> first_difference(Platform& system, FileHandle handl
   return std::nullopt;
 }
 
-// Whether the file holds exactly the saved list, or (with `prefix`) its beginning.
-bool holds_list(Platform& system, FileHandle handle, const std::string& name, const SavedList& list,
-                bool prefix) {
-  const std::uint64_t length = length_or_fail(system, handle, name);
-  const std::optional<std::uint64_t> differs =
-      first_difference_from_journal(*list.journal, list.offset, list.length, handle, name, length);
-  return !differs || (prefix && *differs == length && length < list.length);
+// What a file holds of the bytes expected there, found in one pass, so that a caller that asks
+// both whether it holds them all and whether it holds their beginning reads it once.
+enum class Holds : std::uint8_t {
+  all,
+  beginning,  // shorter, and the same as far as it goes
+  other,
+};
+
+Holds holds_of(std::optional<std::uint64_t> differs, std::uint64_t length,
+               std::uint64_t expected_length) {
+  if (!differs) return Holds::all;
+  return *differs == length && length < expected_length ? Holds::beginning : Holds::other;
 }
 
-// Whether the file holds exactly `expected`, or (with `prefix`) its beginning.
-bool holds(Platform& system, FileHandle handle, const std::string& name,
-           const std::string& expected, bool prefix) {
+// What the file holds of the saved list.
+Holds holds_list(Platform& system, FileHandle handle, const std::string& name,
+                 const SavedList& list) {
   const std::uint64_t length = length_or_fail(system, handle, name);
-  const std::optional<std::uint64_t> differs =
-      first_difference(system, handle, name, length, expected);
-  return !differs || (prefix && *differs == length && length < expected.size());
+  return holds_of(
+      first_difference_from_journal(*list.journal, list.offset, list.length, handle, name, length),
+      length, list.length);
+}
+
+// What the file holds of `expected`.
+Holds holds_bytes(Platform& system, FileHandle handle, const std::string& name,
+                  const std::string& expected) {
+  const std::uint64_t length = length_or_fail(system, handle, name);
+  return holds_of(first_difference(system, handle, name, length, expected), length,
+                  expected.size());
 }
 
 std::optional<std::string> check_report(Platform& system, const RunRecord& entry, bool finishing,
@@ -266,14 +279,14 @@ std::optional<std::string> check_report(Platform& system, const RunRecord& entry
   plan.report_present = true;
   plan.report = hold(system, name);
   const FileHandle handle = plan.report.opened->handle();
+  const Holds old =
+      entry.report_existed ? holds_bytes(system, handle, name, entry.old_report) : Holds::other;
+  if (old == Holds::all) return std::nullopt;
   // A run of version 2 recorded no report of its own: any report there is taken for its. A
   // stopped undo may have put back the beginning of the old one.
-  const bool run_wrote_it =
-      entry.version < 3 || holds(system, handle, name, entry.new_report, true) ||
-      (finishing && entry.report_existed && holds(system, handle, name, entry.old_report, true));
-  if (entry.report_existed && holds(system, handle, name, entry.old_report, false)) {
-    return std::nullopt;
-  }
+  const bool run_wrote_it = entry.version < 3 ||
+                            holds_bytes(system, handle, name, entry.new_report) != Holds::other ||
+                            (finishing && old == Holds::beginning);
   if (!run_wrote_it) {
     return changed_since(name, "is not the report the run wrote") +
            "; move it away, then run brenthusk --undo again";
@@ -348,32 +361,34 @@ bool is_recorded(Platform& system, const ListFound& found, const ListRecord& rec
   return crc_of_file(system, opened.handle, found.name, record.length) == record.crc;
 }
 
-// Whether the entry holds the saved list, as the run found it: a file of its bytes, or a link
-// to its target.
-bool is_saved_list(Platform& system, const ListFound& found, const RunRecord& entry,
-                   const SavedList& list, bool prefix) {
+// What the entry holds of the saved list, as the run found it: a file of its bytes, or a link
+// to its target (all of it or nothing).
+Holds saved_list_held(Platform& system, const ListFound& found, const RunRecord& entry,
+                      const SavedList& list) {
   if (entry.list_kind == ListKind::symbolic_link) {
     return found.status.kind == platform::EntryKind::symbolic_link &&
-           link_target(system, found.name) == entry.list_link_target;
+                   link_target(system, found.name) == entry.list_link_target
+               ? Holds::all
+               : Holds::other;
   }
-  if (found.status.kind != platform::EntryKind::regular) return false;
+  if (found.status.kind != platform::EntryKind::regular) return Holds::other;
   const platform::OpenResult opened = system.open_exact(found.name, FileAccess::read_only);
   if (opened.error != IoError::none) {
     fail_on_file(system, open_failure(opened.error, ChannelMode::reading), found.name,
                  FileStep::opening, opened.error);
   }
   OpenedFile file(system, found.name, opened.handle);
-  return holds_list(system, opened.handle, found.name, list, prefix);
+  return holds_list(system, opened.handle, found.name, list);
 }
 
-std::string list_in_the_way(Platform& system, const ListFound& found, const RunRecord& entry,
-                            const SavedList& list) {
+// `held`: what the entry holds of the saved list, as saved_list_held found it.
+std::string list_in_the_way(const ListFound& found, Holds held) {
   std::string what;
   if (auto kind = not_a_file(found.status)) {
     what = *kind;
   } else if (found.status.length == 0) {
     what = "is an empty list";
-  } else if (is_saved_list(system, found, entry, list, true)) {
+  } else if (held == Holds::beginning) {
     what = "holds only the beginning of the list the run applied";
   } else {
     what = "is a list saved since the run";
@@ -413,7 +428,8 @@ std::optional<std::string> check_list(Platform& system, const RunRecord& entry,
       continue;
     }
     // The saved list itself, under any spelling, is the list: nothing to put back.
-    if (is_saved_list(system, found, entry, list, false)) {
+    const Holds held = saved_list_held(system, found, entry, list);
+    if (held == Holds::all) {
       own_stands = true;
       if (found.own) plan.list_standing = ListClaim{found.name, state_of(found.status)};
       continue;
@@ -426,7 +442,7 @@ std::optional<std::string> check_list(Platform& system, const RunRecord& entry,
     // Another spelling that stood there while the run read its list, unchanged since, is not
     // the tool's to touch; a run of version 2 kept no time to tell it by.
     if (!found.own && entry.version >= 3 && found.status.change_time < entry.run_time) continue;
-    return list_in_the_way(system, found, entry, list);
+    return list_in_the_way(found, held);
   }
   plan.list_put_back = !own_stands;
   return std::nullopt;
@@ -445,7 +461,7 @@ std::optional<std::string> check_leftovers(Platform& system, const RunRecord& en
   if (left.kind == platform::EntryKind::regular) {
     const ListFound found{work, left, false};
     if (finishing == nullptr || entry.list_kind != ListKind::file ||
-        !is_saved_list(system, found, entry, list, true)) {
+        saved_list_held(system, found, entry, list) == Holds::other) {
       return shown_item_text(work) +
              " is not the work file of a stopped undo, where the undo writes the run's list "
              "first; move it away, then run brenthusk --undo again";
@@ -458,7 +474,8 @@ std::optional<std::string> check_leftovers(Platform& system, const RunRecord& en
   const platform::EntryStatus claimed = look_at(system, claim);
   if (claimed.kind == platform::EntryKind::missing) return std::nullopt;
   const ListFound found{claim, claimed, false};
-  if (entry.list_kind == ListKind::file && is_saved_list(system, found, entry, list, false)) {
+  if (entry.list_kind == ListKind::file &&
+      saved_list_held(system, found, entry, list) == Holds::all) {
     plan.claim_file = ListClaim{claim, state_of(claimed)};
     return std::nullopt;
   }
@@ -516,7 +533,7 @@ void find_stopped_claims(Platform& system, const RunRecord& entry,
   find_claims(
       system, entry.report_entry, listing,
       [&](const std::string& name, FileHandle handle) {
-        return holds(system, handle, name, entry.new_report, true);
+        return holds_bytes(system, handle, name, entry.new_report) != Holds::other;
       },
       plan);
 }
@@ -559,22 +576,27 @@ void check_changes(Platform& system, const RunRecord& entry, const UndoPlan& pla
   }
 }
 
-std::optional<std::string> check_undo(Platform& system, const RunRecord& entry,
-                                      const SavedList& list, const ListRecord* put_back_later,
-                                      const ListRecord* finishing, bool stopped, UndoPlan& plan) {
-  plan = UndoPlan{};
+UndoCheck check_undo(Platform& system, const RunRecord& entry, const SavedList& list,
+                     const ListRecord* put_back_later, const ListRecord* finishing, bool stopped) {
+  UndoPlan plan;
   plan.files.resize(entry.files.size());
   for (std::size_t index = 0; index < entry.files.size(); ++index) {
-    if (auto refusal = check_file(system, entry.files[index], plan.files[index])) return refusal;
+    if (auto refusal = check_file(system, entry.files[index], plan.files[index])) {
+      return UndoRefusal{std::move(*refusal)};
+    }
   }
   const std::vector<std::string> listing = system.directory_entries();
   if (auto refusal = check_list(system, entry, listing, list, put_back_later, finishing, plan)) {
-    return refusal;
+    return UndoRefusal{std::move(*refusal)};
   }
-  if (auto refusal = check_leftovers(system, entry, list, finishing, plan)) return refusal;
-  if (auto refusal = check_report(system, entry, finishing != nullptr, plan)) return refusal;
+  if (auto refusal = check_leftovers(system, entry, list, finishing, plan)) {
+    return UndoRefusal{std::move(*refusal)};
+  }
+  if (auto refusal = check_report(system, entry, finishing != nullptr, plan)) {
+    return UndoRefusal{std::move(*refusal)};
+  }
   if (stopped) find_stopped_claims(system, entry, listing, plan);
-  return std::nullopt;
+  return plan;
 }
 
 }  // namespace brenthusk

@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "journal/journal_file.h"
@@ -223,14 +224,13 @@ Outcome undo_run_record(OpenJournal& journal, const NewestRun& newest, std::uint
                         const UndoIntent* finishing, Restored& restored, UndoLook* look) {
   Platform& system = journal.system();
   const RunRecord& entry = newest.entry;
-  UndoPlan plan;
   const ListRecord* put_back_later = newest.put_back_later ? &*newest.put_back_later : nullptr;
   const ListRecord* finishing_list =
       finishing != nullptr && finishing->puts_list_back ? &finishing->list : nullptr;
-  if (auto refusal = check_undo(system, entry, newest.list, put_back_later, finishing_list,
-                                finishing != nullptr, plan)) {
-    return refused(*refusal);
-  }
+  UndoCheck checked =
+      check_undo(system, entry, newest.list, put_back_later, finishing_list, finishing != nullptr);
+  if (const auto* refusal = std::get_if<UndoRefusal>(&checked)) return refused(refusal->why);
+  UndoPlan& plan = std::get<UndoPlan>(checked);
   UndoIntent intent;
   if (finishing != nullptr) {
     intent = *finishing;
