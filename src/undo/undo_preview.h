@@ -27,10 +27,10 @@ struct UndoLook {
   std::string text;
 };
 
-// The lines of the plan the look made for the run `entry`, the undo of which `intent` records
+// The lines of the plan the look made for `run`, the undo of which `intent` records
 // (`finishing` when an undo of it was stopped). Reads the bytes now at each place written back
 // through the plan's handles.
-std::string undo_plan_text(platform::Platform& system, const RunRecord& entry, const UndoPlan& plan,
+std::string undo_plan_text(platform::Platform& system, const RunRecord& run, const UndoPlan& plan,
                            const UndoIntent& intent, bool finishing,
                            const std::string& journal_entry);
 
