@@ -55,7 +55,7 @@ std::string file_lines(const FileRestore& restore) {
          std::to_string(restore.held.state.size) + " to " + bytes_text(file.old_length) + '\n';
 }
 
-std::string report_and_list_lines(const RunRecord& run, const UndoPlan& plan,
+std::string report_and_list_lines(const RunRecord& run, const SavedList& list, const UndoPlan& plan,
                                   const UndoIntent& intent, const std::string& journal_entry) {
   std::string lines;
   if (plan.report_remove) {
@@ -74,8 +74,7 @@ std::string report_and_list_lines(const RunRecord& run, const UndoPlan& plan,
              ", the list an undo of a later run put back\n";
   }
   if (plan.list_put_back) {
-    lines += "puts back the list " + shown_name(run.list_entry) + ", " +
-             bytes_text(run.list_bytes.size()) +
+    lines += "puts back the list " + shown_name(run.list_entry) + ", " + bytes_text(list.length) +
              (run.list_kind == ListKind::symbolic_link
                   ? ", a link to " + shown_name(run.list_link_target)
                   : std::string()) +
@@ -96,14 +95,14 @@ std::string report_and_list_lines(const RunRecord& run, const UndoPlan& plan,
 
 }  // namespace
 
-std::string undo_plan_text(platform::Platform& system, const RunRecord& run, const UndoPlan& plan,
-                           const UndoIntent& intent, bool finishing,
+std::string undo_plan_text(platform::Platform& system, const RunRecord& run, const SavedList& list,
+                           const UndoPlan& plan, const UndoIntent& intent, bool finishing,
                            const std::string& journal_entry) {
   std::string text(undo_preview_header);
   for (const FileRestore& restore : plan.files) text += byte_lines(system, restore);
   if (finishing) text += "finishes an undo of the last run that was stopped\n";
   for (const FileRestore& restore : plan.files) text += file_lines(restore);
-  text += report_and_list_lines(run, plan, intent, journal_entry);
+  text += report_and_list_lines(run, list, plan, intent, journal_entry);
   return text;
 }
 

@@ -252,8 +252,9 @@ Outcome undo_run_record(OpenJournal& journal, const NewestRun& newest, std::uint
   }
   check_changes(system, run, plan, intent.journal_goes, journal.entry());
   if (look != nullptr) {
-    return shown_instead(
-        *look, 0, undo_plan_text(system, run, plan, intent, finishing != nullptr, journal.entry()));
+    return shown_instead(*look, 0,
+                         undo_plan_text(system, run, newest.list, plan, intent,
+                                        finishing != nullptr, journal.entry()));
   }
 
   if (finishing == nullptr) append_intent(journal, intent_at, intent, restored);
