@@ -94,10 +94,10 @@ std::string undone_text(std::string text, const Restored& restored) {
   return text;
 }
 
-// A list's record and an undo's are small: one this long is damaged, and never read whole.
+// Every record but a run's is small: one this long is damaged, and never read whole.
 constexpr std::uint64_t largest_record = 64 * 1024;
 
-// A list's record or an undo's, read whole; never a run's, whose list may be far too large.
+// A record read whole; never a run's, whose list may be far too large.
 journal_format::DecodedRecord record_at(const OpenJournal& journal, std::uint64_t start,
                                         std::uint64_t end) {
   if (end - start > largest_record) return {};
