@@ -236,49 +236,62 @@ std::optional<std::uint64_t> first_difference(Platform& system, FileHandle handl
   return std::nullopt;
 }
 
-// Whether the file holds exactly the saved list, or (with `prefix`) its beginning.
-bool holds_list(Platform& system, FileHandle handle, const std::string& name, const SavedList& list,
-                bool prefix) {
-  const std::uint64_t length = length_or_fail(system, handle, name);
-  const std::optional<std::uint64_t> differs =
-      first_difference_from_journal(*list.journal, list.offset, list.length, handle, name, length);
-  return !differs || (prefix && *differs == length && length < list.length);
+// What a file holds of the bytes expected there, found in one pass, so that a caller that asks
+// both whether it holds them all and whether it holds their beginning reads it once.
+enum class Holds : std::uint8_t {
+  all,
+  beginning,  // shorter, and the same as far as it goes
+  other,
+};
+
+Holds holds_of(std::optional<std::uint64_t> differs, std::uint64_t length,
+               std::uint64_t expected_length) {
+  if (!differs) return Holds::all;
+  return *differs == length && length < expected_length ? Holds::beginning : Holds::other;
 }
 
-// Whether the file holds exactly `expected`, or (with `prefix`) its beginning.
-bool holds(Platform& system, FileHandle handle, const std::string& name,
-           const std::string& expected, bool prefix) {
+// What the file holds of the saved list.
+Holds holds_list(Platform& system, FileHandle handle, const std::string& name,
+                 const SavedList& list) {
   const std::uint64_t length = length_or_fail(system, handle, name);
-  const std::optional<std::uint64_t> differs =
-      first_difference(system, handle, name, length, expected);
-  return !differs || (prefix && *differs == length && length < expected.size());
+  return holds_of(
+      first_difference_from_journal(*list.journal, list.offset, list.length, handle, name, length),
+      length, list.length);
 }
 
-std::optional<std::string> check_report(Platform& system, const RunRecord& entry, bool finishing,
+// What the file holds of `expected`.
+Holds holds_bytes(Platform& system, FileHandle handle, const std::string& name,
+                  const std::string& expected) {
+  const std::uint64_t length = length_or_fail(system, handle, name);
+  return holds_of(first_difference(system, handle, name, length, expected), length,
+                  expected.size());
+}
+
+std::optional<std::string> check_report(Platform& system, const RunRecord& run, bool finishing,
                                         UndoPlan& plan) {
-  const std::string& name = entry.report_entry;
+  const std::string& name = run.report_entry;
   const platform::EntryStatus status = look_at(system, name);
   if (auto what = not_a_file(status)) return in_the_way(name, *what);
   if (status.kind == platform::EntryKind::missing) {
-    plan.report_put_back = entry.report_existed;
+    plan.report_put_back = run.report_existed;
     return std::nullopt;
   }
   plan.report_present = true;
   plan.report = hold(system, name);
   const FileHandle handle = plan.report.opened->handle();
+  const Holds old =
+      run.report_existed ? holds_bytes(system, handle, name, run.old_report) : Holds::other;
+  if (old == Holds::all) return std::nullopt;
   // A run of version 2 recorded no report of its own: any report there is taken for its. A
   // stopped undo may have put back the beginning of the old one.
-  const bool run_wrote_it =
-      entry.version < 3 || holds(system, handle, name, entry.new_report, true) ||
-      (finishing && entry.report_existed && holds(system, handle, name, entry.old_report, true));
-  if (entry.report_existed && holds(system, handle, name, entry.old_report, false)) {
-    return std::nullopt;
-  }
+  const bool run_wrote_it = run.version < 3 ||
+                            holds_bytes(system, handle, name, run.new_report) != Holds::other ||
+                            (finishing && old == Holds::beginning);
   if (!run_wrote_it) {
     return changed_since(name, "is not the report the run wrote") +
            "; move it away, then run brenthusk --undo again";
   }
-  (entry.report_existed ? plan.report_put_back : plan.report_remove) = true;
+  (run.report_existed ? plan.report_put_back : plan.report_remove) = true;
   return std::nullopt;
 }
 
@@ -348,32 +361,34 @@ bool is_recorded(Platform& system, const ListFound& found, const ListRecord& rec
   return crc_of_file(system, opened.handle, found.name, record.length) == record.crc;
 }
 
-// Whether the entry holds the saved list, as the run found it: a file of its bytes, or a link
-// to its target.
-bool is_saved_list(Platform& system, const ListFound& found, const RunRecord& entry,
-                   const SavedList& list, bool prefix) {
-  if (entry.list_kind == ListKind::symbolic_link) {
+// What the entry holds of the saved list, as the run found it: a file of its bytes, or a link
+// to its target (all of it or nothing).
+Holds saved_list_held(Platform& system, const ListFound& found, const RunRecord& run,
+                      const SavedList& list) {
+  if (run.list_kind == ListKind::symbolic_link) {
     return found.status.kind == platform::EntryKind::symbolic_link &&
-           link_target(system, found.name) == entry.list_link_target;
+                   link_target(system, found.name) == run.list_link_target
+               ? Holds::all
+               : Holds::other;
   }
-  if (found.status.kind != platform::EntryKind::regular) return false;
+  if (found.status.kind != platform::EntryKind::regular) return Holds::other;
   const platform::OpenResult opened = system.open_exact(found.name, FileAccess::read_only);
   if (opened.error != IoError::none) {
     fail_on_file(system, open_failure(opened.error, ChannelMode::reading), found.name,
                  FileStep::opening, opened.error);
   }
   OpenedFile file(system, found.name, opened.handle);
-  return holds_list(system, opened.handle, found.name, list, prefix);
+  return holds_list(system, opened.handle, found.name, list);
 }
 
-std::string list_in_the_way(Platform& system, const ListFound& found, const RunRecord& entry,
-                            const SavedList& list) {
+// `held`: what the entry holds of the saved list, as saved_list_held found it.
+std::string list_in_the_way(const ListFound& found, Holds held) {
   std::string what;
   if (auto kind = not_a_file(found.status)) {
     what = *kind;
   } else if (found.status.length == 0) {
     what = "is an empty list";
-  } else if (is_saved_list(system, found, entry, list, true)) {
+  } else if (held == Holds::beginning) {
     what = "holds only the beginning of the list the run applied";
   } else {
     what = "is a list saved since the run";
@@ -384,36 +399,37 @@ std::string list_in_the_way(Platform& system, const ListFound& found, const RunR
 }
 
 // The entries of the list's name in every spelling the directory holds, the run's own first.
-std::vector<ListFound> lists_found(Platform& system, const RunRecord& entry,
+std::vector<ListFound> lists_found(Platform& system, const RunRecord& run,
                                    const std::vector<std::string>& listing) {
   std::vector<ListFound> found;
-  const platform::EntryStatus own = look_at(system, entry.list_entry);
+  const platform::EntryStatus own = look_at(system, run.list_entry);
   std::string own_name;
   if (own.kind != platform::EntryKind::missing) {
-    own_name = own.entry.empty() ? entry.list_entry : own.entry;
+    own_name = own.entry.empty() ? run.list_entry : own.entry;
     found.push_back({own_name, own, true});
   }
   for (const std::string& name : listing) {
-    if (name == own_name || !platform::same_name_ignoring_case(name, entry.list_entry)) continue;
+    if (name == own_name || !platform::same_name_ignoring_case(name, run.list_entry)) continue;
     const platform::EntryStatus status = look_at(system, name);
     if (status.kind != platform::EntryKind::missing) found.push_back({name, status, false});
   }
   return found;
 }
 
-std::optional<std::string> check_list(Platform& system, const RunRecord& entry,
+std::optional<std::string> check_list(Platform& system, const RunRecord& run,
                                       const std::vector<std::string>& listing,
                                       const SavedList& list, const ListRecord* put_back_later,
                                       const ListRecord* finishing, UndoPlan& plan) {
   bool own_stands = false;
-  for (const ListFound& found : lists_found(system, entry, listing)) {
+  for (const ListFound& found : lists_found(system, run, listing)) {
     if (found.own && finishing != nullptr && is_recorded(system, found, *finishing)) {
       own_stands = true;  // a stopped undo put it back already
       plan.list_standing = ListClaim{found.name, state_of(found.status)};
       continue;
     }
     // The saved list itself, under any spelling, is the list: nothing to put back.
-    if (is_saved_list(system, found, entry, list, false)) {
+    const Holds held = saved_list_held(system, found, run, list);
+    if (held == Holds::all) {
       own_stands = true;
       if (found.own) plan.list_standing = ListClaim{found.name, state_of(found.status)};
       continue;
@@ -425,8 +441,8 @@ std::optional<std::string> check_list(Platform& system, const RunRecord& entry,
     }
     // Another spelling that stood there while the run read its list, unchanged since, is not
     // the tool's to touch; a run of version 2 kept no time to tell it by.
-    if (!found.own && entry.version >= 3 && found.status.change_time < entry.run_time) continue;
-    return list_in_the_way(system, found, entry, list);
+    if (!found.own && run.version >= 3 && found.status.change_time < run.run_time) continue;
+    return list_in_the_way(found, held);
   }
   plan.list_put_back = !own_stands;
   return std::nullopt;
@@ -436,7 +452,7 @@ std::optional<std::string> check_list(Platform& system, const RunRecord& entry,
 // left holding the saved list, go; anything else under those names stands in the way. The
 // work file is the undo's own only where an undo of this run that puts a list back was
 // stopped, and holds a beginning of that list (a stop leaves the copy as far as it got).
-std::optional<std::string> check_leftovers(Platform& system, const RunRecord& entry,
+std::optional<std::string> check_leftovers(Platform& system, const RunRecord& run,
                                            const SavedList& list, const ListRecord* finishing,
                                            UndoPlan& plan) {
   const std::string work(list_work_name);
@@ -444,21 +460,20 @@ std::optional<std::string> check_leftovers(Platform& system, const RunRecord& en
   if (auto what = not_a_file(left)) return in_the_way(work, *what);
   if (left.kind == platform::EntryKind::regular) {
     const ListFound found{work, left, false};
-    if (finishing == nullptr || entry.list_kind != ListKind::file ||
-        !is_saved_list(system, found, entry, list, true)) {
+    if (finishing == nullptr || run.list_kind != ListKind::file ||
+        saved_list_held(system, found, run, list) == Holds::other) {
       return shown_item_text(work) +
              " is not the work file of a stopped undo, where the undo writes the run's list "
              "first; move it away, then run brenthusk --undo again";
     }
     plan.work_file = ListClaim{work, state_of(left)};
   }
-  if (entry.version < 3 || entry.list_read_as.index == 0) return std::nullopt;
-  const std::string claim =
-      entry.list_entry + ".brenthusk-" + std::to_string(entry.list_read_as.index);
+  if (run.version < 3 || run.list_read_as.index == 0) return std::nullopt;
+  const std::string claim = run.list_entry + ".brenthusk-" + std::to_string(run.list_read_as.index);
   const platform::EntryStatus claimed = look_at(system, claim);
   if (claimed.kind == platform::EntryKind::missing) return std::nullopt;
   const ListFound found{claim, claimed, false};
-  if (entry.list_kind == ListKind::file && is_saved_list(system, found, entry, list, false)) {
+  if (run.list_kind == ListKind::file && saved_list_held(system, found, run, list) == Holds::all) {
     plan.claim_file = ListClaim{claim, state_of(claimed)};
     return std::nullopt;
   }
@@ -498,7 +513,7 @@ void find_claims(Platform& system, const std::string& entry,
 
 // A stopped undo removes a file the run made by giving it a claim name first (see
 // remove_file_if_unchanged); stopped before the unlink, it leaves the file under that name.
-void find_stopped_claims(Platform& system, const RunRecord& entry,
+void find_stopped_claims(Platform& system, const RunRecord& run,
                          const std::vector<std::string>& listing, UndoPlan& plan) {
   for (const FileRestore& restore : plan.files) {
     const JournalFile& file = *restore.file;
@@ -512,19 +527,19 @@ void find_stopped_claims(Platform& system, const RunRecord& entry,
         plan);
   }
   // A run of version 2 kept no report of its own to tell its report by.
-  if (entry.report_existed || plan.report_present || entry.version < 3) return;
+  if (run.report_existed || plan.report_present || run.version < 3) return;
   find_claims(
-      system, entry.report_entry, listing,
+      system, run.report_entry, listing,
       [&](const std::string& name, FileHandle handle) {
-        return holds(system, handle, name, entry.new_report, true);
+        return holds_bytes(system, handle, name, run.new_report) != Holds::other;
       },
       plan);
 }
 
 }  // namespace
 
-void check_changes(Platform& system, const RunRecord& entry, const UndoPlan& plan,
-                   bool journal_goes, const std::string& journal_entry) {
+void check_changes(Platform& system, const RunRecord& run, const UndoPlan& plan, bool journal_goes,
+                   const std::string& journal_entry) {
   // Each entry the undo removes or makes, in the order of its steps: the first is named.
   struct Change {
     std::string name;
@@ -535,8 +550,8 @@ void check_changes(Platform& system, const RunRecord& entry, const UndoPlan& pla
   for (const FileRestore& restore : plan.files) {
     if (!restore.file->existed && restore.present) changes.push_back({restore.file->entry});
   }
-  if (plan.report_remove) changes.push_back({entry.report_entry});
-  if (plan.report_put_back && !plan.report_present) changes.push_back({entry.report_entry, true});
+  if (plan.report_remove) changes.push_back({run.report_entry});
+  if (plan.report_put_back && !plan.report_present) changes.push_back({run.report_entry, true});
   for (const ListClaim& claim : plan.stopped_claims) changes.push_back({claim.entry});
   if (plan.list_claimed) changes.push_back({plan.list_claimed->entry});
   if (plan.list_put_back) changes.push_back({std::string(list_work_name), true});
@@ -555,26 +570,31 @@ void check_changes(Platform& system, const RunRecord& entry, const UndoPlan& pla
   }
   // Written anew through its handle, a report of several names would change the others too.
   if (plan.report_put_back && plan.report_present) {
-    FileChecks(system).to_write(entry.report_entry, ChannelMode::writing_anew, OtherNames::refused);
+    FileChecks(system).to_write(run.report_entry, ChannelMode::writing_anew, OtherNames::refused);
   }
 }
 
-std::optional<std::string> check_undo(Platform& system, const RunRecord& entry,
-                                      const SavedList& list, const ListRecord* put_back_later,
-                                      const ListRecord* finishing, bool stopped, UndoPlan& plan) {
-  plan = UndoPlan{};
-  plan.files.resize(entry.files.size());
-  for (std::size_t index = 0; index < entry.files.size(); ++index) {
-    if (auto refusal = check_file(system, entry.files[index], plan.files[index])) return refusal;
+UndoCheck check_undo(Platform& system, const RunRecord& run, const SavedList& list,
+                     const ListRecord* put_back_later, const ListRecord* finishing, bool stopped) {
+  UndoPlan plan;
+  plan.files.resize(run.files.size());
+  for (std::size_t index = 0; index < run.files.size(); ++index) {
+    if (auto refusal = check_file(system, run.files[index], plan.files[index])) {
+      return UndoRefusal{std::move(*refusal)};
+    }
   }
   const std::vector<std::string> listing = system.directory_entries();
-  if (auto refusal = check_list(system, entry, listing, list, put_back_later, finishing, plan)) {
-    return refusal;
+  if (auto refusal = check_list(system, run, listing, list, put_back_later, finishing, plan)) {
+    return UndoRefusal{std::move(*refusal)};
   }
-  if (auto refusal = check_leftovers(system, entry, list, finishing, plan)) return refusal;
-  if (auto refusal = check_report(system, entry, finishing != nullptr, plan)) return refusal;
-  if (stopped) find_stopped_claims(system, entry, listing, plan);
-  return std::nullopt;
+  if (auto refusal = check_leftovers(system, run, list, finishing, plan)) {
+    return UndoRefusal{std::move(*refusal)};
+  }
+  if (auto refusal = check_report(system, run, finishing != nullptr, plan)) {
+    return UndoRefusal{std::move(*refusal)};
+  }
+  if (stopped) find_stopped_claims(system, run, listing, plan);
+  return plan;
 }
 
 }  // namespace brenthusk

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "journal/journal_file.h"
@@ -46,7 +47,7 @@ struct ListClaim {
 };
 
 struct UndoPlan {
-  std::vector<FileRestore> files;  // in the entry's order
+  std::vector<FileRestore> files;  // in the record's order
   bool report_present = false;
   HeldFile report;
   bool report_put_back = false;  // the old report is to be written again
@@ -70,7 +71,15 @@ struct UndoPlan {
 // The work file the list is written to before it is linked into its place.
 inline constexpr std::string_view list_work_name = "!UNDO.LST";
 
-// Looks at every entry the run entry names, changing nothing, and fills the plan. The run can
+// Why the run cannot be undone, naming the entry in the way: the undo's refusal.
+struct UndoRefusal {
+  std::string why;
+};
+
+// What the look found: the plan of the undo, or why there is none.
+using UndoCheck = std::variant<UndoPlan, UndoRefusal>;
+
+// Looks at every entry the run's record names, changing nothing, and makes the plan. The run can
 // have stopped anywhere: a file passes when at each written place it holds its old bytes, the
 // new ones, or those of a write that a later one replaced (a place at or past the old length
 // may also still hold a zero byte, or lie past the end), when every byte past its old length
@@ -80,17 +89,16 @@ inline constexpr std::string_view list_work_name = "!UNDO.LST";
 // `put_back_later` records (an undo of a later run put it there), the list that `finishing`
 // puts back (an undo of this run was stopped), or another spelling that stood there during the
 // run, unchanged since. When `stopped` (an undo of this run was stopped), a file the run made
-// that is missing may lie under the claim name its removal gave it. Gives why the run cannot be
-// undone, naming the entry, or none. A refusal of the system ends it through fail_run.
-std::optional<std::string> check_undo(platform::Platform& system, const RunRecord& entry,
-                                      const SavedList& list, const ListRecord* put_back_later,
-                                      const ListRecord* finishing, bool stopped, UndoPlan& plan);
+// that is missing may lie under the claim name its removal gave it. A refusal of the system
+// ends it through fail_run.
+UndoCheck check_undo(platform::Platform& system, const RunRecord& run, const SavedList& list,
+                     const ListRecord* put_back_later, const ListRecord* finishing, bool stopped);
 
 // What the plan's steps would meet, raised before the first of them with the failure that
 // step would raise: a directory that takes no new entries, where an entry is to be removed or
 // created (the journal too, when `journal_goes`), and a report to be written again that has
 // other names. Ends the undo through fail_run.
-void check_changes(platform::Platform& system, const RunRecord& entry, const UndoPlan& plan,
+void check_changes(platform::Platform& system, const RunRecord& run, const UndoPlan& plan,
                    bool journal_goes, const std::string& journal_entry);
 
 }  // namespace brenthusk

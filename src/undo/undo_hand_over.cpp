@@ -17,10 +17,10 @@ namespace {
 using platform::IoError;
 using platform::Platform;
 
-// The newest entry's run, read as far as its list: where its list's claim file would be.
+// The newest record's run, read as far as its list: where its list's claim file would be.
 struct NewestList {
   std::string claim;
-  RunRecord entry;
+  RunRecord run;
 };
 
 std::optional<NewestList> newest_run_list(const OpenJournal& journal, const JournalTail& tail) {
@@ -30,14 +30,14 @@ std::optional<NewestList> newest_run_list(const OpenJournal& journal, const Jour
   }
   const auto frame = journal_format::record_frame(
       read_journal_bytes(journal, tail.newest_start, record_header_size));
-  // Entries before version 3 keep no identity of the list, and so no claim name.
+  // Records before version 3 keep no identity of the list, and so no claim name.
   if (!frame || frame->version != journal_format::record_version) return std::nullopt;
   const std::uint64_t body_length =
       frame->length - record_header_size - journal_format::trailer_size;
   const std::string beginning = run_head_bytes(
       journal, frame->version, tail.newest_start + record_header_size, body_length, body_length);
   journal_format::RunHead head;
-  // An entry of another kind reads as no run's.
+  // A record of another kind reads as no run's.
   if (journal_format::decode_run_head(frame->version, beginning, body_length, head) !=
           journal_format::HeadReading::sound ||
       head.entry.list_read_as.index == 0 || head.entry.list_kind != ListKind::file) {
@@ -48,7 +48,7 @@ std::optional<NewestList> newest_run_list(const OpenJournal& journal, const Jour
       std::move(head.entry)};
 }
 
-// Whether the claim file holds exactly the list the journal's run entry keeps; its state as
+// Whether the claim file holds exactly the list the journal's run record keeps; its state as
 // opened when it does. Only a refusal to read the journal ends the run.
 std::optional<platform::FileState> holds_run_list(Platform& system, const OpenJournal& journal,
                                                   const JournalTail& tail,
@@ -114,7 +114,7 @@ void finish_stopped_hand_over(Platform& system) {
       return;
     }
   }
-  const std::string& list = newest->entry.list_entry;
+  const std::string& list = newest->run.list_entry;
   if (claimed.kind == platform::EntryKind::regular &&
       system.rename_exclusively(newest->claim, list) == IoError::none) {
     tell(system, newest->claim,

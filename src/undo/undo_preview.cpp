@@ -55,16 +55,16 @@ std::string file_lines(const FileRestore& restore) {
          std::to_string(restore.held.state.size) + " to " + bytes_text(file.old_length) + '\n';
 }
 
-std::string report_and_list_lines(const RunRecord& entry, const UndoPlan& plan,
+std::string report_and_list_lines(const RunRecord& run, const SavedList& list, const UndoPlan& plan,
                                   const UndoIntent& intent, const std::string& journal_entry) {
   std::string lines;
   if (plan.report_remove) {
-    lines += "removes the report " + shown_name(entry.report_entry) + ", " +
+    lines += "removes the report " + shown_name(run.report_entry) + ", " +
              bytes_text(plan.report.state.size) + ", which the run made\n";
   }
   if (plan.report_put_back) {
-    lines += "puts back the report " + shown_name(entry.report_entry) + " as it was, " +
-             bytes_text(entry.old_report.size()) + '\n';
+    lines += "puts back the report " + shown_name(run.report_entry) + " as it was, " +
+             bytes_text(run.old_report.size()) + '\n';
   }
   if (plan.work_file) {
     lines += "removes " + shown_name(plan.work_file->entry) + ", which a stopped undo left\n";
@@ -74,10 +74,9 @@ std::string report_and_list_lines(const RunRecord& entry, const UndoPlan& plan,
              ", the list an undo of a later run put back\n";
   }
   if (plan.list_put_back) {
-    lines += "puts back the list " + shown_name(entry.list_entry) + ", " +
-             bytes_text(entry.list_bytes.size()) +
-             (entry.list_kind == ListKind::symbolic_link
-                  ? ", a link to " + shown_name(entry.list_link_target)
+    lines += "puts back the list " + shown_name(run.list_entry) + ", " + bytes_text(list.length) +
+             (run.list_kind == ListKind::symbolic_link
+                  ? ", a link to " + shown_name(run.list_link_target)
                   : std::string()) +
              '\n';
   }
@@ -96,14 +95,14 @@ std::string report_and_list_lines(const RunRecord& entry, const UndoPlan& plan,
 
 }  // namespace
 
-std::string undo_plan_text(platform::Platform& system, const RunRecord& entry, const UndoPlan& plan,
-                           const UndoIntent& intent, bool finishing,
+std::string undo_plan_text(platform::Platform& system, const RunRecord& run, const SavedList& list,
+                           const UndoPlan& plan, const UndoIntent& intent, bool finishing,
                            const std::string& journal_entry) {
   std::string text(undo_preview_header);
   for (const FileRestore& restore : plan.files) text += byte_lines(system, restore);
   if (finishing) text += "finishes an undo of the last run that was stopped\n";
   for (const FileRestore& restore : plan.files) text += file_lines(restore);
-  text += report_and_list_lines(entry, plan, intent, journal_entry);
+  text += report_and_list_lines(run, list, plan, intent, journal_entry);
   return text;
 }
 

@@ -27,11 +27,11 @@ struct UndoLook {
   std::string text;
 };
 
-// The lines of the plan the look made for the run `entry`, the undo of which `intent` records
-// (`finishing` when an undo of it was stopped). Reads the bytes now at each place written back
-// through the plan's handles.
-std::string undo_plan_text(platform::Platform& system, const RunRecord& entry, const UndoPlan& plan,
-                           const UndoIntent& intent, bool finishing,
+// The lines of the plan the look made for `run`, whose list the journal keeps as `list`, the
+// undo of which `intent` records (`finishing` when an undo of it was stopped). Reads the bytes
+// now at each place written back through the plan's handles.
+std::string undo_plan_text(platform::Platform& system, const RunRecord& run, const SavedList& list,
+                           const UndoPlan& plan, const UndoIntent& intent, bool finishing,
                            const std::string& journal_entry);
 
 struct UndoPreview {

@@ -86,7 +86,7 @@ void confirm(Platform& system, const std::string& name, const HeldFile& held) {
   }
 }
 
-void put_back_file(Platform& system, const RunRecord& entry, FileRestore& restore,
+void put_back_file(Platform& system, const RunRecord& run, FileRestore& restore,
                    Restored& restored) {
   const JournalFile& file = *restore.file;
   if (!restore.present) return;
@@ -102,8 +102,8 @@ void put_back_file(Platform& system, const RunRecord& entry, FileRestore& restor
   }
   if (restore.cut) resize_or_fail(system, handle, file.entry, file.old_length);
   const bool changed = !restore.put_back.empty() || restore.cut;
-  // Entries before version 3 kept no modes or times.
-  if (entry.version >= 3) {
+  // Records before version 3 kept no modes or times.
+  if (run.version >= 3) {
     set_attributes_or_fail(system, handle, file.entry, file.old_permissions,
                            file.old_modified_time);
   }
@@ -111,8 +111,8 @@ void put_back_file(Platform& system, const RunRecord& entry, FileRestore& restor
   if (changed) restored.put_back.push_back(file.entry);
 }
 
-void put_back_report(Platform& system, const RunRecord& entry, UndoPlan& plan, Restored& restored) {
-  const std::string& name = entry.report_entry;
+void put_back_report(Platform& system, const RunRecord& run, UndoPlan& plan, Restored& restored) {
+  const std::string& name = run.report_entry;
   if (plan.report_remove) {
     plan.report.opened->close();
     remove_checked(system, name, plan.report.state);
@@ -121,16 +121,16 @@ void put_back_report(Platform& system, const RunRecord& entry, UndoPlan& plan, R
   }
   if (!plan.report_put_back) {
     // The old report stands; a stopped undo may not have put its mode and time back yet.
-    if (plan.report_present && entry.version >= 3) {
+    if (plan.report_present && run.version >= 3) {
       const FileHandle handle = plan.report.opened->handle();
-      set_attributes_or_fail(system, handle, name, entry.report_permissions,
-                             entry.report_modified_time);
+      set_attributes_or_fail(system, handle, name, run.report_permissions,
+                             run.report_modified_time);
       flush_handle_or_fail(system, handle, name);
     }
     return;
   }
   if (!plan.report_present) {
-    const std::uint32_t permissions = entry.version >= 3 ? entry.report_permissions : 0644;
+    const std::uint32_t permissions = run.version >= 3 ? run.report_permissions : 0644;
     const platform::OpenResult made = system.create_exact(name, permissions);
     if (made.error != IoError::none) {
       fail_on_file(system, create_failure(made.error, ChannelMode::writing_anew), name,
@@ -142,10 +142,9 @@ void put_back_report(Platform& system, const RunRecord& entry, UndoPlan& plan, R
   // Emptied first: a stop then leaves the beginning of one report or the other, never a mix.
   const FileHandle handle = plan.report.opened->handle();
   resize_or_fail(system, handle, name, 0);
-  write_or_fail(system, handle, name, 0, entry.old_report);
-  if (entry.version >= 3) {
-    set_attributes_or_fail(system, handle, name, entry.report_permissions,
-                           entry.report_modified_time);
+  write_or_fail(system, handle, name, 0, run.old_report);
+  if (run.version >= 3) {
+    set_attributes_or_fail(system, handle, name, run.report_permissions, run.report_modified_time);
   }
   flush_handle_or_fail(system, handle, name);
   restored.put_back.push_back(name);
@@ -153,19 +152,19 @@ void put_back_report(Platform& system, const RunRecord& entry, UndoPlan& plan, R
 
 // The list whole under the work name, on the disk, then given its name only where no entry
 // has it: a stop leaves the work file, never part of a list under the list's name.
-void put_back_list(Platform& system, const RunRecord& entry, const SavedList& saved,
+void put_back_list(Platform& system, const RunRecord& run, const SavedList& saved,
                    Restored& restored) {
-  if (entry.list_kind == ListKind::symbolic_link) {
-    const platform::Refusal made = system.make_link(entry.list_entry, entry.list_link_target);
+  if (run.list_kind == ListKind::symbolic_link) {
+    const platform::Refusal made = system.make_link(run.list_entry, run.list_link_target);
     if (made != IoError::none) {
-      fail_on_file(system, create_failure(made, ChannelMode::writing_anew), entry.list_entry,
+      fail_on_file(system, create_failure(made, ChannelMode::writing_anew), run.list_entry,
                    FileStep::opening, made);
     }
-    restored.put_back.push_back(entry.list_entry);
+    restored.put_back.push_back(run.list_entry);
     return;
   }
   const std::string work(list_work_name);
-  const std::uint32_t permissions = entry.version >= 3 ? entry.list_permissions : 0644;
+  const std::uint32_t permissions = run.version >= 3 ? run.list_permissions : 0644;
   const platform::OpenResult made = system.create_exact(work, permissions);
   if (made.error != IoError::none) {
     fail_on_file(system, create_failure(made.error, ChannelMode::writing_anew), work,
@@ -178,39 +177,38 @@ void put_back_list(Platform& system, const RunRecord& entry, const SavedList& sa
     write_or_fail(system, made.handle, work, from,
                   read_journal_block(*saved.journal, saved.offset + from, size));
   }
-  if (entry.version >= 3) {
-    set_attributes_or_fail(system, made.handle, work, entry.list_permissions,
-                           entry.list_modified_time);
+  if (run.version >= 3) {
+    set_attributes_or_fail(system, made.handle, work, run.list_permissions, run.list_modified_time);
   }
   flush_handle_or_fail(system, made.handle, work);
   // Windows renames only closed files.
   file.close();
-  const platform::Refusal moved = system.rename_exclusively(work, entry.list_entry);
+  const platform::Refusal moved = system.rename_exclusively(work, run.list_entry);
   if (moved != IoError::none) {
-    fail_on_file(system, write_failure(moved), entry.list_entry, FileStep::renaming, moved);
+    fail_on_file(system, write_failure(moved), run.list_entry, FileStep::renaming, moved);
   }
   // The rename moved its change time, which the record of the list keeps: on the disk too.
-  flush_or_fail(system, entry.list_entry);
-  restored.put_back.push_back(entry.list_entry);
+  flush_or_fail(system, run.list_entry);
+  restored.put_back.push_back(run.list_entry);
 }
 
 // The record of the list as it now stands: the file an undo of the run before may take away.
 // A list left standing must still be the file looked at; one saved meanwhile is the person's.
-void record_list(Platform& system, const RunRecord& entry, const UndoPlan& plan, ListRecord& list) {
-  const platform::EntryStatus status = system.inspect_exact(entry.list_entry);
+void record_list(Platform& system, const RunRecord& run, const UndoPlan& plan, ListRecord& list) {
+  const platform::EntryStatus status = system.inspect_exact(run.list_entry);
   if (status.error != IoError::none && status.error != IoError::file_missing) {
-    fail_on_file(system, read_failure(status.error), entry.list_entry, FileStep::reading,
+    fail_on_file(system, read_failure(status.error), run.list_entry, FileStep::reading,
                  status.error);
   }
-  const bool kind_holds = entry.list_kind == ListKind::symbolic_link
+  const bool kind_holds = run.list_kind == ListKind::symbolic_link
                               ? status.kind == platform::EntryKind::symbolic_link
                               : status.kind == platform::EntryKind::regular;
-  if (status.error != IoError::none || !kind_holds) fail_replaced(system, entry.list_entry);
+  if (status.error != IoError::none || !kind_holds) fail_replaced(system, run.list_entry);
   if (!plan.list_put_back && plan.list_standing) {
     const platform::FileState& looked = plan.list_standing->state;
     if (status.volume != looked.volume || status.index != looked.index ||
         status.length != looked.size || status.change_time != looked.change_time) {
-      fail_replaced(system, entry.list_entry);
+      fail_replaced(system, run.list_entry);
     }
   }
   list.stored_as = {status.volume, status.index, status.length, status.change_time};
@@ -264,21 +262,21 @@ void append_intent(OpenJournal& journal, std::uint64_t at, const UndoIntent& int
   restored.stage = Stage::putting_back;
 }
 
-void put_back_and_confirm(Platform& system, const RunRecord& entry, const SavedList& saved,
+void put_back_and_confirm(Platform& system, const RunRecord& run, const SavedList& saved,
                           UndoPlan& plan, ListRecord& list, Restored& restored) {
   if (plan.work_file) remove_checked(system, plan.work_file->entry, plan.work_file->state);
-  for (FileRestore& restore : plan.files) put_back_file(system, entry, restore, restored);
-  put_back_report(system, entry, plan, restored);
+  for (FileRestore& restore : plan.files) put_back_file(system, run, restore, restored);
+  put_back_report(system, run, plan, restored);
   // The rest of a removal a stopped undo made: not a file of the directory's, so not named.
   for (const ListClaim& claim : plan.stopped_claims)
     remove_checked(system, claim.entry, claim.state);
   if (plan.list_claimed) {
     remove_checked(system, plan.list_claimed->entry, plan.list_claimed->state);
-    if (plan.list_claimed->entry != entry.list_entry) {
+    if (plan.list_claimed->entry != run.list_entry) {
       restored.removed.push_back(plan.list_claimed->entry);
     }
   }
-  if (plan.list_put_back) put_back_list(system, entry, saved, restored);
+  if (plan.list_put_back) put_back_list(system, run, saved, restored);
   if (plan.claim_file) {
     remove_checked(system, plan.claim_file->entry, plan.claim_file->state);
     restored.removed.push_back(plan.claim_file->entry);
@@ -290,8 +288,8 @@ void put_back_and_confirm(Platform& system, const RunRecord& entry, const SavedL
     if (restore.present && restore.file->existed)
       confirm(system, restore.file->entry, restore.held);
   }
-  if (plan.report_present && !plan.report_remove) confirm(system, entry.report_entry, plan.report);
-  if (list.entry == entry.list_entry || plan.list_put_back) record_list(system, entry, plan, list);
+  if (plan.report_present && !plan.report_remove) confirm(system, run.report_entry, plan.report);
+  if (list.entry == run.list_entry || plan.list_put_back) record_list(system, run, plan, list);
 }
 
 void append_done(OpenJournal& journal, const UndoDone& done, Restored& restored) {
@@ -311,8 +309,8 @@ void commit_undo(OpenJournal& journal, const UndoIntent& intent, const UndoDone&
   const std::string record =
       done.put_list_back ? journal_format::encode_list_record(done.list) : std::string();
   UnlessCommitted put_back_the_end(journal, intent, done);
-  // The record goes below the intent, over the run's entry, which is always longer: a stop
-  // before the cut leaves the end as the newest entry, and the next undo commits again.
+  // The list's record goes below the intent, over the run's, which is always longer: a stop
+  // before the cut leaves the end as the newest record, and the next undo commits again.
   if (intent.entries_start + record.size() <= done.intent_start) {
     if (!record.empty()) {
       write_or_fail(system, journal.handle(), journal.entry(), intent.entries_start, record);

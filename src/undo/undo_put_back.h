@@ -30,7 +30,7 @@ struct Restored {
   std::vector<std::string> removed;
 };
 
-// Appends the intent at `at` (what lies behind it, the beginning of an entry a stopped undo
+// Appends the intent at `at` (what lies behind it, the beginning of a record a stopped undo
 // left, cut off) and brings it to the disk before the first change.
 void append_intent(OpenJournal& journal, std::uint64_t at, const UndoIntent& intent,
                    Restored& restored);
@@ -41,14 +41,13 @@ void append_intent(OpenJournal& journal, std::uint64_t at, const UndoIntent& int
 // replacing anything. Then every name must still be the file written (`list` gets the list's
 // state as it then stands). Ends through fail_run when the system refuses, or a name has come
 // to hold another file meanwhile, which is kept.
-void put_back_and_confirm(platform::Platform& system, const RunRecord& entry,
-                          const SavedList& saved, UndoPlan& plan, ListRecord& list,
-                          Restored& restored);
+void put_back_and_confirm(platform::Platform& system, const RunRecord& run, const SavedList& saved,
+                          UndoPlan& plan, ListRecord& list, Restored& restored);
 
 // Appends the end behind the intent and brings it to the disk.
 void append_done(OpenJournal& journal, const UndoDone& done, Restored& restored);
 
-// The entries the undo ends go: the journal with them when no run is left below, else the
+// The records the undo ends go: the journal with them when no run is left below, else the
 // record of the list it put back takes their place and the journal is cut right behind it.
 void commit_undo(OpenJournal& journal, const UndoIntent& intent, const UndoDone& done,
                  Restored& restored);

@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "journal/journal_file.h"
@@ -93,10 +94,10 @@ std::string undone_text(std::string text, const Restored& restored) {
   return text;
 }
 
-// Records and an undo's entries are small: one this long is damaged, and never read whole.
+// Every record but a run's is small: one this long is damaged, and never read whole.
 constexpr std::uint64_t largest_record = 64 * 1024;
 
-// A record or an undo's entry, read whole; never a run's, whose list may be far too large.
+// A record read whole; never a run's, whose list may be far too large.
 journal_format::DecodedRecord record_at(const OpenJournal& journal, std::uint64_t start,
                                         std::uint64_t end) {
   if (end - start > largest_record) return {};
@@ -111,7 +112,7 @@ bool is_list_record(const OpenJournal& journal, std::uint64_t start, std::uint64
   return decoded.reading == RecordReading::sound && decoded.kind == RecordKind::list_put_back;
 }
 
-// Where the records of lists put back that stand right before `start` begin: the run entry
+// Where the records of lists put back that stand right before `start` begin: the run record
 // at `start` superseded them.
 std::uint64_t records_before(const OpenJournal& journal, std::uint64_t start) {
   const RecordWalk walk = walk_records_back(journal, start, [&](RecordSpan record) {
@@ -120,7 +121,7 @@ std::uint64_t records_before(const OpenJournal& journal, std::uint64_t start) {
   return walk.at;
 }
 
-// Every entry's frame from `end` back to the file header: one damaged anywhere is named.
+// Every record's frame from `end` back to the file header: one damaged anywhere is named.
 std::optional<std::uint64_t> damaged_boundary(const OpenJournal& journal, std::uint64_t end) {
   const RecordWalk walk =
       walk_records_back(journal, end, [](RecordSpan) { return WalkStep::go_on; });
@@ -128,23 +129,23 @@ std::optional<std::uint64_t> damaged_boundary(const OpenJournal& journal, std::u
   return std::nullopt;
 }
 
-// The newest run's entry, and the newest record of a list put back behind it.
+// The newest run's record, and the newest record of a list put back behind it.
 struct NewestRun {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
-  RunRecord entry;  // its list's bytes left in the journal
+  RunRecord run;  // its list's bytes left in the journal
   SavedList list;
   std::optional<ListRecord> put_back_later;
 };
 
-// Walks back from the entry that ends at `end` over records to the newest run; an outcome
+// Walks back from the record that ends at `end` over other records to the newest run's; an outcome
 // when there is none or it cannot be read.
 std::optional<Outcome> find_newest_run(const OpenJournal& journal, std::uint64_t end,
                                        const std::string& shown_journal, NewestRun& newest) {
   std::optional<Outcome> outcome;  // none when the run is found
   const RecordWalk walk = walk_records_back(journal, end, [&](RecordSpan record) {
     const std::optional<RecordKind> kind = record_kind_at(journal, record.start);
-    // A run, or an entry of a kind this tool does not know, is read without its list's bytes.
+    // A run, or a record of a kind this tool does not know, is read without its list's bytes.
     if (kind == RecordKind::run || !kind) {
       ReadRun run = read_run_record(journal, record.start, record.end);
       if (run.reading == RecordReading::newer_version) {
@@ -155,7 +156,7 @@ std::optional<Outcome> find_newest_run(const OpenJournal& journal, std::uint64_t
       } else {
         newest.start = record.start;
         newest.end = record.end;
-        newest.entry = std::move(run.entry);
+        newest.run = std::move(run.entry);
         newest.list = SavedList{&journal, run.list_offset, run.list_length};
       }
       return WalkStep::stop;
@@ -168,7 +169,7 @@ std::optional<Outcome> find_newest_run(const OpenJournal& journal, std::uint64_t
     if (decoded.kind == RecordKind::list_put_back && !newest.put_back_later) {
       newest.put_back_later = decoded.record;
     }
-    // The first entry of a shortened journal: the bottom of what can be undone.
+    // The first record of a shortened journal: the bottom of what can be undone.
     if (decoded.kind == RecordKind::runs_dropped) {
       outcome = nothing_undone(no_run_left_text(journal.system(), decoded.dropped));
       return WalkStep::stop;
@@ -188,7 +189,7 @@ std::optional<Outcome> find_newest_run(const OpenJournal& journal, std::uint64_t
   return nothing_undone("nothing to undo: the undo journal holds no run");
 }
 
-// The run and the list behind an undo's intent: the very entry it names.
+// The run and the list behind an undo's intent: the very record it names.
 std::optional<Outcome> run_of_intent(const OpenJournal& journal, const UndoIntent& intent,
                                      std::uint64_t intent_start, const std::string& shown_journal,
                                      NewestRun& newest) {
@@ -215,13 +216,13 @@ std::optional<Outcome> run_of_intent(const OpenJournal& journal, const UndoInten
   return std::nullopt;
 }
 
-ListRecord record_of(const RunRecord& entry, const SavedList& list) {
+ListRecord record_of(const RunRecord& run, const SavedList& list) {
   ListRecord record;
-  record.entry = entry.list_entry;
+  record.entry = run.list_entry;
   record.length = list.length;
   record.crc = journal_crc(*list.journal, list.offset, list.length);
-  record.kind = entry.list_kind;
-  record.link_target = entry.list_link_target;
+  record.kind = run.list_kind;
+  record.link_target = run.list_link_target;
   return record;
 }
 
@@ -230,15 +231,14 @@ ListRecord record_of(const RunRecord& entry, const SavedList& list) {
 Outcome undo_run_record(OpenJournal& journal, const NewestRun& newest, std::uint64_t intent_at,
                         const UndoIntent* finishing, Restored& restored, UndoLook* look) {
   Platform& system = journal.system();
-  const RunRecord& entry = newest.entry;
-  UndoPlan plan;
+  const RunRecord& run = newest.run;
   const ListRecord* put_back_later = newest.put_back_later ? &*newest.put_back_later : nullptr;
   const ListRecord* finishing_list =
       finishing != nullptr && finishing->puts_list_back ? &finishing->list : nullptr;
-  if (auto refusal = check_undo(system, entry, newest.list, put_back_later, finishing_list,
-                                finishing != nullptr, plan)) {
-    return refused(*refusal);
-  }
+  UndoCheck checked =
+      check_undo(system, run, newest.list, put_back_later, finishing_list, finishing != nullptr);
+  if (const auto* refusal = std::get_if<UndoRefusal>(&checked)) return refused(refusal->why);
+  UndoPlan& plan = std::get<UndoPlan>(checked);
   UndoIntent intent;
   if (finishing != nullptr) {
     intent = *finishing;
@@ -256,13 +256,13 @@ Outcome undo_run_record(OpenJournal& journal, const NewestRun& newest, std::uint
         plan.list_put_back || plan.list_claimed.has_value() || plan.list_standing.has_value();
     // A list put back is recorded in place of the records the run superseded.
     intent.entries_start = intent.puts_list_back ? records_start : newest.start;
-    if (intent.puts_list_back) intent.list = record_of(entry, newest.list);
+    if (intent.puts_list_back) intent.list = record_of(run, newest.list);
   }
-  check_changes(system, entry, plan, intent.journal_goes, journal.entry());
+  check_changes(system, run, plan, intent.journal_goes, journal.entry());
   if (look != nullptr) {
-    return shown_instead(
-        *look, 0,
-        undo_plan_text(system, entry, plan, intent, finishing != nullptr, journal.entry()));
+    return shown_instead(*look, 0,
+                         undo_plan_text(system, run, newest.list, plan, intent,
+                                        finishing != nullptr, journal.entry()));
   }
 
   if (finishing == nullptr) append_intent(journal, intent_at, intent, restored);
@@ -271,7 +271,7 @@ Outcome undo_run_record(OpenJournal& journal, const NewestRun& newest, std::uint
   done.intent_start = intent_at;
   done.put_list_back = intent.puts_list_back;
   done.list = intent.list;
-  put_back_and_confirm(system, entry, newest.list, plan, done.list, restored);
+  put_back_and_confirm(system, run, newest.list, plan, done.list, restored);
   append_done(journal, done, restored);
   commit_undo(journal, intent, done, restored);
   return told(undone_text(
@@ -279,7 +279,7 @@ Outcome undo_run_record(OpenJournal& journal, const NewestRun& newest, std::uint
       restored));
 }
 
-// What a stopped run left behind the newest whole entry: the beginning of an entry.
+// What a stopped run left behind the newest whole record: the beginning of a record.
 Outcome judge_torn_tail(OpenJournal& journal, const JournalTail& tail,
                         const std::string& shown_journal, Restored& restored, UndoLook* look) {
   const std::string offset = std::to_string(tail.end);
@@ -364,7 +364,7 @@ Outcome undo_newest(Platform& system, Restored& restored, UndoLook* look) {
       torn ? record_kind_at(*journal, tail.end) : std::nullopt;
   std::optional<RecordKind> newest_kind;
   journal_format::DecodedRecord newest_record;
-  // Only an undo's own entries are read here: a run's is read without its list, further on.
+  // Only an undo's own records are read here: a run's is read without its list, further on.
   const std::optional<RecordKind> framed_kind =
       tail.newest_start < tail.end ? record_kind_at(*journal, tail.newest_start) : std::nullopt;
   if (framed_kind == RecordKind::undo_intent || framed_kind == RecordKind::undo_done) {
@@ -389,8 +389,8 @@ Outcome undo_newest(Platform& system, Restored& restored, UndoLook* look) {
     commit_undo(*journal, intent.intent, done, restored);
     return told("finished an undo that was stopped; the run it took back is undone");
   }
-  // Every entry's frame back to the file header: damage anywhere is refused. (An undo stopped
-  // in its commit has written over the run's entry below its end, which it alone reads.)
+  // Every record's frame back to the file header: damage anywhere is refused. (An undo stopped
+  // in its commit has written over the run's record below its end, which it alone reads.)
   if (auto damaged = damaged_boundary(*journal, tail.end)) {
     return refused(damaged_text(shown_journal, "before offset " + std::to_string(*damaged)));
   }

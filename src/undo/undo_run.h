@@ -1,7 +1,7 @@
 // `brenthusk --undo`: the newest run in the undo journal taken back, exactly, as a transaction
 // of its own. Every byte the run wrote is put back, every file cut back to its old length with
 // its mode and time, the files it created removed, the old report put back (or the new one
-// removed) and the list put back under its name; then the entry goes, and the journal with it
+// removed) and the list put back under its name; then its record goes, and the journal with it
 // when it was the last. Repeated, it walks back run by run.
 #pragma once
 
@@ -16,7 +16,7 @@ namespace brenthusk {
 //   exactly (an entry it would write holds what neither the run nor the directory before it
 //   left, or is no plain file), or the journal is damaged or newer than this tool;
 // - 3 with one line on standard error when nothing is undone: no journal, no run left in it,
-//   or only the beginning of an entry or of the header that changed nothing, which is removed;
+//   or only the beginning of a record or of the header that changed nothing, which is removed;
 // - the failure's number, with its help line, when the system refuses an operation. The
 //   journal then records what the undo was doing, and --undo again finishes it.
 // Nothing is written to standard output; the screen is not cleared, and no key awaited.

@@ -41,17 +41,17 @@ TornRecord judge_torn_record(platform::Platform& system, std::string_view beginn
   const journal_format::RunBeginning run =
       journal_format::decode_run_beginning(frame->version, beginning.substr(record_header_size));
   if (!run.summary) return {};
-  const RunRecord& entry = run.entry;
+  const RunRecord& record = run.entry;
   // The run removes its list last of all: a list gone shows that it ran.
-  if (system.inspect_exact(entry.list_entry).kind == EntryKind::missing) {
-    return {TornVerdict::run_changed, entry.list_entry};
+  if (system.inspect_exact(record.list_entry).kind == EntryKind::missing) {
+    return {TornVerdict::run_changed, record.list_entry};
   }
-  if (!entry.report_existed &&
-      system.inspect_exact(entry.report_entry).kind != EntryKind::missing) {
-    return {TornVerdict::run_changed, entry.report_entry};
+  if (!record.report_existed &&
+      system.inspect_exact(record.report_entry).kind != EntryKind::missing) {
+    return {TornVerdict::run_changed, record.report_entry};
   }
-  for (std::size_t index = 0; index < entry.files.size(); ++index) {
-    const JournalFile& file = entry.files[index];
+  for (std::size_t index = 0; index < record.files.size(); ++index) {
+    const JournalFile& file = record.files[index];
     const platform::EntryStatus status = system.inspect_exact(file.entry);
     if (!file.existed) {
       if (status.kind != EntryKind::missing) return {TornVerdict::run_changed, file.entry};

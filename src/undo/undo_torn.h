@@ -1,6 +1,6 @@
-// An entry a run stopped while appending it left at the journal's end. It is discarded only
+// A record a run stopped while appending it left at the journal's end. It is discarded only
 // when what can be read of it shows that the run changed nothing: since a run brings its whole
-// entry to the disk before its first change, a stopped append means no change, and an entry
+// record to the disk before its first change, a stopped append means no change, and a record
 // that says otherwise was cut by something else.
 #pragma once
 
@@ -22,7 +22,7 @@ struct TornRecord {
   std::string changed;
 };
 
-// Judges the beginning of a run's entry (its header on) against the directory, opening only
+// Judges the beginning of a run's record (its header on) against the directory, opening only
 // regular files it names, for reading.
 TornRecord judge_torn_record(platform::Platform& system, std::string_view beginning);
 

@@ -1,7 +1,8 @@
-// --undo end to end on what it may find instead of the journal and the files a run left: a
-// journal cut short, with a byte changed, of a newer version, a link or a FIFO, or of several
-// megabytes; game files and a list changed since the run; a directory of 50,000 files. Each
-// ends in a clear refusal that changes nothing, or in the exact restore; none loses data.
+// --undo end to end on what it may find instead of the journal a run left: a journal cut
+// short, with a byte changed, of a newer version, a link or a FIFO, or of several megabytes; a
+// person's file under the undo's work name; a directory of 50,000 files. Each ends in a clear
+// refusal that changes nothing, or in the exact restore; none loses data. What a person may
+// have changed since the run is in undo_guarantees_e2e_test.cpp.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -248,67 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
                    refuse_with_nothing_changed(scene);
                  },
                  68, "!UNDO.DAT"},
-        // What the run never wrote stands where the undo would write: refused, kept.
-        BadInput{"ReportWithNotesAppended",
-                 [](Scene& scene) {
-                   one_run(scene);
-                   scene.here.write("!SUMMARY.TXT",
-                                    scene.here.read("!SUMMARY.TXT") + "my notes\r\n");
-                   refuse_with_nothing_changed(scene);
-                 },
-                 1, "'!SUMMARY.TXT' is not the report the run wrote"},
-        BadInput{"ListSavedSinceThatIsAPrefix",
-                 [](Scene& scene) {
-                   one_run(scene);
-                   scene.here.write("VOXLIST.LST", first_list.substr(0, 12));
-                   refuse_with_nothing_changed(scene);
-                 },
-                 1, "\"VOXLIST.LST\" holds only the beginning of the list the run applied"},
-        BadInput{"ListSavedSinceEmpty",
-                 [](Scene& scene) {
-                   one_run(scene);
-                   scene.here.write("VOXLIST.LST", "");
-                   refuse_with_nothing_changed(scene);
-                 },
-                 1, "\"VOXLIST.LST\" is an empty list"},
-        BadInput{"TwinSpellingSavedSince",
-                 [](Scene& scene) {
-                   one_run(scene);
-                   scene.here.write("voxlist.lst", second_list);
-                   refuse_with_nothing_changed(scene);
-                 },
-                 1, "\"voxlist.lst\" is a list saved since the run"},
-        BadInput{"DanglingLinkUnderTheListsName",
-                 [](Scene& scene) {
-                   one_run(scene);
-                   ASSERT_EQ(symlink("nowhere", (scene.here.path() + "/VOXLIST.LST").c_str()), 0);
-                   refuse_with_nothing_changed(scene);
-                 },
-                 1, "\"VOXLIST.LST\" is a symbolic link"},
-        BadInput{"GameFileAFifoWithAWriterWaiting",
-                 [](Scene& scene) {
-                   one_run(scene);
-                   const std::string fifo = scene.here.path() + "/SURFACE.DAT";
-                   std::filesystem::remove(fifo);
-                   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-                   scene.blocked_writer = fork();
-                   ASSERT_GE(scene.blocked_writer, 0);
-                   if (scene.blocked_writer == 0) {
-                     execl("/bin/sh", "sh", "-c", "echo written > \"$0\"", fifo.c_str(),
-                           static_cast<char*>(nullptr));
-                     _exit(127);
-                   }
-                   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                   refuse_with_nothing_changed(scene);
-                 },
-                 1, "\"SURFACE.DAT\" is a FIFO, socket or device"},
-        BadInput{"JournalWithBytesAppended",
-                 [](Scene& scene) {
-                   one_run(scene);
-                   change_journal(scene, [](std::string& bytes) { bytes += "notes"; });
-                   refuse_with_nothing_changed(scene);
-                 },
-                 1, "is damaged at offset"},
         BadInput{"JournalEmpty",
                  [](Scene& scene) {
                    one_run(scene);
@@ -338,39 +278,6 @@ INSTANTIATE_TEST_SUITE_P(
                    scene.expected = scene.here.contents();
                    apply(scene.here);
                    ASSERT_GT(scene.here.read(journal).size(), 6u << 20);
-                 },
-                 0, ""},
-        BadInput{"GameFileByteChangedSince",
-                 [](Scene& scene) {
-                   one_run(scene);
-                   std::string surface = scene.here.read("SURFACE.DAT");
-                   surface[450] = 9;
-                   scene.here.write("SURFACE.DAT", surface);
-                   refuse_with_nothing_changed(scene);
-                 },
-                 1,
-                 "\"SURFACE.DAT\" holds 0x09 at offset 450, where the run found 0x01 and left "
-                 "0x03: it has changed since"},
-        BadInput{"GameFileLengthChangedSince",
-                 [](Scene& scene) {
-                   one_run(scene);
-                   scene.here.write("VOXEL.DAT", scene.here.read("VOXEL.DAT") + "x");
-                   refuse_with_nothing_changed(scene);
-                 },
-                 1,
-                 "\"VOXEL.DAT\" is 4001 bytes long, where the run found and left 4000 bytes: it "
-                 "has changed since"},
-        BadInput{"AnotherListSavedSince",
-                 [](Scene& scene) {
-                   one_run(scene);
-                   scene.here.write("VOXLIST.LST", second_list);
-                   refuse_with_nothing_changed(scene);
-                 },
-                 1, "\"VOXLIST.LST\" is a list saved since the run"},
-        BadInput{"TheSameListSavedAgainSince",
-                 [](Scene& scene) {
-                   one_run(scene);
-                   scene.here.write("VOXLIST.LST", first_list);
                  },
                  0, ""},
         BadInput{"AmongFiftyThousandFiles",

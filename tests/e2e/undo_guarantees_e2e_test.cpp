@@ -1,10 +1,11 @@
 // --undo end to end on what a person may have done since the run: a report with notes
-// appended, a list saved again (empty, the run's cut short, another, a second spelling), a
-// dangling link or a FIFO where the undo writes. Each is refused with every entry as it was
-// (bytes, names, modes, times). Where nothing stands in the way the directory comes back as a
-// listing showed it before the run: names as stored, modes, times, a list that was a link as
-// that link; a claim file a killed hand-over left goes. A run that shortens the journal leaves
-// a person's entry under any spelling of its work file.
+// appended, a list saved again (empty, the run's cut short, another, a second spelling), a game
+// file's byte or length changed, a dangling link or a FIFO where the undo writes. Each is
+// refused with every entry as it was (bytes, names, modes, times). Where nothing stands in the
+// way (the very list saved again, too) the directory comes back as a listing showed it before
+// the run: names as stored, modes, times, a list that was a link, by an absolute or a relative
+// name, as that link; a claim file a killed hand-over left goes. A run that shortens the
+// journal leaves a person's entry under any spelling of its work file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -151,6 +152,34 @@ INSTANTIATE_TEST_SUITE_P(
                    one_run_then(scene, [](Scene& s) { fifo_with_writer(s, "SURFACE.DAT"); });
                  },
                  1, "\"SURFACE.DAT\" is a FIFO, socket or device"},
+        UndoCase{"GameFileByteChangedSince",
+                 [](Scene& scene) {
+                   one_run_then(scene, [](Scene& s) {
+                     std::string surface = s.here.read("SURFACE.DAT");
+                     surface[450] = 9;
+                     s.here.write("SURFACE.DAT", surface);
+                   });
+                 },
+                 1,
+                 "\"SURFACE.DAT\" holds 0x09 at offset 450, where the run found 0x01 and left "
+                 "0x03: it has changed since"},
+        UndoCase{"GameFileLengthChangedSince",
+                 [](Scene& scene) {
+                   one_run_then(scene, [](Scene& s) {
+                     s.here.write("VOXEL.DAT", s.here.read("VOXEL.DAT") + "x");
+                   });
+                 },
+                 1,
+                 "\"VOXEL.DAT\" is 4001 bytes long, where the run found and left 4000 bytes: it "
+                 "has changed since"},
+        // The very list saved again is taken for the list, and left as it was saved.
+        UndoCase{"TheSameListSavedAgainSince",
+                 [](Scene& scene) {
+                   one_run(scene);
+                   scene.here.write("VOXLIST.LST", first_list);
+                   (*scene.expected)["VOXLIST.LST"] = snapshot(scene.here).at("VOXLIST.LST");
+                 },
+                 0, ""},
         UndoCase{"LowerCaseListComesBackLowerCase",
                  [](Scene& scene) { one_run(scene, "voxlist.lst"); }, 0, ""},
         // Written well before the run began, so that its change time tells it from one
@@ -196,6 +225,16 @@ INSTANTIATE_TEST_SUITE_P(
                    scene.expected = snapshot(scene.here);
                    apply(scene.here);
                    ASSERT_FALSE(scene.here.exists("VOXLIST.LST"));
+                 },
+                 0, ""},
+        // A link by a relative name to a file beside it comes back with that very name.
+        UndoCase{"RelativeLinkedListComesBackAsTheLink",
+                 [](Scene& scene) {
+                   lay_out_game(scene.here, first_list, "mine.lst");
+                   fs::create_symlink("mine.lst", scene.here.path() + "/VOXLIST.LST");
+                   scene.expected = snapshot(scene.here);
+                   apply(scene.here);
+                   ASSERT_FALSE(fs::is_symlink(scene.here.path() + "/VOXLIST.LST"));
                  },
                  0, ""},
         // A hand-over killed between its claim and its removal leaves the list under the

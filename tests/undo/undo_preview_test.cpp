@@ -122,6 +122,11 @@ std::string held_to_the_undo(MemoryPlatform& system) {
         EXPECT_EQ(std::to_string(after.at(name).size()), length);
       } else if (line.starts_with("puts back the list")) {
         EXPECT_EQ(after.count(name), 1u);
+        std::string length;
+        words >> length;
+        if (line.find(", a link to") == std::string::npos && after.count(name) == 1) {
+          EXPECT_EQ(length, std::to_string(after.at(name).size()));
+        }
       }
       continue;
     }
