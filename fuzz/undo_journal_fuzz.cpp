@@ -3,7 +3,7 @@
 // nothing; --history and --undo --preview change nothing, lock nothing and look at the tool's
 // own names alone, and where the preview refuses or finds nothing to undo, the undo ends
 // alike; a run's append either refuses the journal and leaves it as it was, or leaves the
-// journal with the appended entry as its newest, read back whole.
+// journal with the appended record as its newest, read back whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,15 +53,15 @@ void lay_out(platform::MemoryPlatform& system, const std::string& journal) {
   system.files()["!UNDO.DAT"].bytes = journal;
 }
 
-RunRecord appended_entry() {
-  RunRecord entry;
-  entry.files.push_back({"SURFACE.DAT", true, 600, 600, {{450, "\x01", "\x03"}}, {}});
-  entry.report_entry = "!SUMMARY.TXT";
-  entry.report_existed = true;
-  entry.old_report = "an old report\r\n";
-  entry.list_entry = "VOXLIST.LST";
-  entry.list_bytes = "BARREL.KVX,5,0,450,3\r\n";
-  return entry;
+RunRecord appended_record() {
+  RunRecord run;
+  run.files.push_back({"SURFACE.DAT", true, 600, 600, {{450, "\x01", "\x03"}}, {}});
+  run.report_entry = "!SUMMARY.TXT";
+  run.report_existed = true;
+  run.old_report = "an old report\r\n";
+  run.list_entry = "VOXLIST.LST";
+  run.list_bytes = "BARREL.KVX,5,0,450,3\r\n";
+  return run;
 }
 
 bool changes(platform::FaultInjectingPlatform::Fault::Kind kind) {
@@ -107,9 +107,9 @@ void append_keeps_the_journal_readable(const std::string& journal) {
   platform::MemoryPlatform system;
   lay_out(system, journal);
   const std::string before = journal;
-  const RunRecord entry = appended_entry();
+  const RunRecord run = appended_record();
   try {
-    append_journal_record(system, entry, JournalBounds{4096, 2048});
+    append_journal_record(system, run, JournalBounds{4096, 2048});
   } catch (const RunFailure& failure) {
     check(failure.failure == Failure::path_file_access_error);
     check(system.files().at("!UNDO.DAT").bytes == before);
@@ -123,7 +123,7 @@ void append_keeps_the_journal_readable(const std::string& journal) {
   check(tail.end == tail.length);
   const auto decoded = journal_format::decode_record(read_journal_bytes(
       *opened, tail.newest_start, static_cast<std::size_t>(tail.end - tail.newest_start)));
-  check(decoded.reading == journal_format::RecordReading::sound && decoded.entry == entry);
+  check(decoded.reading == journal_format::RecordReading::sound && decoded.run == run);
 }
 
 }  // namespace

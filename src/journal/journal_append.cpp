@@ -322,8 +322,8 @@ auto as_journal(Append append) {
 }
 
 // The record comes from the run's own plan: one that is not consistent is a fault of the tool.
-void require_consistent(const RunRecord& entry) {
-  if (!journal_format::is_consistent(entry)) fail_run(Failure::internal_error);
+void require_consistent(const RunRecord& run) {
+  if (!journal_format::is_consistent(run)) fail_run(Failure::internal_error);
 }
 
 }  // namespace
@@ -347,19 +347,19 @@ void check_journal(Platform& system, FileChecks& checks) {
   });
 }
 
-RunsDropped append_journal_record(Platform& system, const RunRecord& entry,
+RunsDropped append_journal_record(Platform& system, const RunRecord& run,
                                   const JournalBounds& bounds) {
   return as_journal([&] {
-    require_consistent(entry);
-    return append_record(system, RecordBytes(journal_format::encode_run_record(entry)), bounds);
+    require_consistent(run);
+    return append_record(system, RecordBytes(journal_format::encode_run_record(run)), bounds);
   });
 }
 
-RunsDropped append_journal_record(Platform& system, RunRecord entry, const ListFile& list,
+RunsDropped append_journal_record(Platform& system, RunRecord run, const ListFile& list,
                                   const JournalBounds& bounds) {
   return as_journal([&] {
-    require_consistent(entry);
-    if (!entry.list_bytes.empty()) fail_run(Failure::internal_error);
+    require_consistent(run);
+    if (!run.list_bytes.empty()) fail_run(Failure::internal_error);
     std::uint64_t length = 0;
     std::string held;
     {
@@ -373,12 +373,12 @@ RunsDropped append_journal_record(Platform& system, RunRecord entry, const ListF
     }
     if (length > largest_list_held) {
       return append_record(
-          system, RecordBytes(journal_format::encode_run_record_start(entry, length), list, length),
+          system, RecordBytes(journal_format::encode_run_record_start(run, length), list, length),
           bounds);
     }
     // A list held whole goes into the record, which is then appended in one piece.
-    entry.list_bytes = std::move(held);
-    return append_journal_record(system, entry, bounds);
+    run.list_bytes = std::move(held);
+    return append_journal_record(system, run, bounds);
   });
 }
 

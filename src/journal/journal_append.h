@@ -63,7 +63,7 @@ void as_journal_step(const std::function<void()>& step);
 //
 // Gives the runs this append dropped, and the time of the newest run dropped so far: a count
 // of 0 when it dropped none.
-RunsDropped append_journal_record(platform::Platform& system, const RunRecord& entry,
+RunsDropped append_journal_record(platform::Platform& system, const RunRecord& run,
                                   const JournalBounds& bounds = {});
 
 // The list a record keeps, read from its file by the append rather than given in the record.
@@ -79,7 +79,7 @@ struct ListFile {
 // one piece; a larger one is copied into the journal a block at a time, so that a run holds no
 // list in memory whole. The record is taken by value, so that a caller done with it hands it
 // over and the list goes into it without a copy of the rest.
-RunsDropped append_journal_record(platform::Platform& system, RunRecord entry, const ListFile& list,
+RunsDropped append_journal_record(platform::Platform& system, RunRecord run, const ListFile& list,
                                   const JournalBounds& bounds = {});
 
 }  // namespace brenthusk

@@ -171,62 +171,62 @@ ListIdentity read_identity(BodyReader& reader) {
   return identity;
 }
 
-std::string run_summary(const RunRecord& entry) {
+std::string run_summary(const RunRecord& run) {
   std::string summary;
-  put_i64(summary, entry.run_time);
-  put_u32(summary, entry.record_count);
-  put_text(summary, entry.list_entry);
-  put_u64(summary, entry.files.size());
-  for (const JournalFile& file : entry.files) {
+  put_i64(summary, run.run_time);
+  put_u32(summary, run.record_count);
+  put_text(summary, run.list_entry);
+  put_u64(summary, run.files.size());
+  for (const JournalFile& file : run.files) {
     put_text(summary, file.entry);
     put_flag(summary, file.existed);
   }
-  put_text(summary, entry.report_entry);
-  put_flag(summary, entry.report_existed);
+  put_text(summary, run.report_entry);
+  put_flag(summary, run.report_existed);
   return summary;
 }
 
-void put_run_body(std::string& body, const RunRecord& entry) {
+void put_run_body(std::string& body, const RunRecord& run) {
   body += static_cast<char>(RecordKind::run);
-  const std::string summary = run_summary(entry);
+  const std::string summary = run_summary(run);
   put_u64(body, summary.size());
   body += summary;
-  for (const JournalFile& file : entry.files) {
+  for (const JournalFile& file : run.files) {
     put_u64(body, file.old_length);
     put_u64(body, file.new_length);
     put_u32(body, file.old_permissions);
     put_i64(body, file.old_modified_time);
     put_patches(body, file);
   }
-  put_text(body, entry.old_report);
-  put_u32(body, entry.report_permissions);
-  put_i64(body, entry.report_modified_time);
-  put_text(body, entry.new_report);
-  body += static_cast<char>(entry.list_kind);
-  put_text(body, entry.list_link_target);
-  put_u32(body, entry.list_permissions);
-  put_i64(body, entry.list_modified_time);
-  put_identity(body, entry.list_read_as);
-  put_text(body, entry.list_bytes);
+  put_text(body, run.old_report);
+  put_u32(body, run.report_permissions);
+  put_i64(body, run.report_modified_time);
+  put_text(body, run.new_report);
+  body += static_cast<char>(run.list_kind);
+  put_text(body, run.list_link_target);
+  put_u32(body, run.list_permissions);
+  put_i64(body, run.list_modified_time);
+  put_identity(body, run.list_read_as);
+  put_text(body, run.list_bytes);
 }
 
-bool read_summary(BodyReader& reader, RunRecord& entry) {
+bool read_summary(BodyReader& reader, RunRecord& run) {
   BodyReader summary = reader.part(reader.u64());
-  entry.run_time = summary.i64();
-  entry.record_count = summary.u32();
-  entry.list_entry = summary.text();
+  run.run_time = summary.i64();
+  run.record_count = summary.u32();
+  run.list_entry = summary.text();
   // Each file takes bytes of the summary, so the count cannot outrun it.
   const std::uint64_t file_count = summary.u64();
   for (std::uint64_t index = 0; index < file_count && !summary.broken(); ++index) {
     JournalFile file;
     file.entry = summary.text();
     file.existed = summary.flag();
-    entry.files.push_back(std::move(file));
+    run.files.push_back(std::move(file));
   }
-  entry.report_entry = summary.text();
-  entry.report_existed = summary.flag();
+  run.report_entry = summary.text();
+  run.report_existed = summary.flag();
   if (!summary.whole()) {
-    entry.files.clear();
+    run.files.clear();
     return false;
   }
   return true;
@@ -234,9 +234,9 @@ bool read_summary(BodyReader& reader, RunRecord& entry) {
 
 // A run of version 3 as far as it is there: the summary, then the files whose details are
 // whole. Gives how many files were read whole.
-std::size_t read_run_details(BodyReader& reader, RunRecord& entry) {
+std::size_t read_run_details(BodyReader& reader, RunRecord& run) {
   std::size_t files_read = 0;
-  for (JournalFile& file : entry.files) {
+  for (JournalFile& file : run.files) {
     file.old_length = reader.u64();
     file.new_length = reader.u64();
     file.old_permissions = reader.u32();
@@ -244,42 +244,42 @@ std::size_t read_run_details(BodyReader& reader, RunRecord& entry) {
     if (!read_patches(reader, file)) return files_read;
     ++files_read;
   }
-  entry.old_report = reader.text();
-  entry.report_permissions = reader.u32();
-  entry.report_modified_time = reader.i64();
-  entry.new_report = reader.text();
-  entry.list_kind = reader.list_kind();
-  entry.list_link_target = reader.text();
-  entry.list_permissions = reader.u32();
-  entry.list_modified_time = reader.i64();
-  entry.list_read_as = read_identity(reader);
+  run.old_report = reader.text();
+  run.report_permissions = reader.u32();
+  run.report_modified_time = reader.i64();
+  run.new_report = reader.text();
+  run.list_kind = reader.list_kind();
+  run.list_link_target = reader.text();
+  run.list_permissions = reader.u32();
+  run.list_modified_time = reader.i64();
+  run.list_read_as = read_identity(reader);
   return files_read;
 }
 
 // The list's bytes, which end a run's body: read into the record, or, for a head, only where
 // they lie.
-bool read_list_bytes(BodyReader& reader, RunRecord& entry, RunHead* head) {
+bool read_list_bytes(BodyReader& reader, RunRecord& run, RunHead* head) {
   if (head == nullptr) {
-    entry.list_bytes = reader.text();
+    run.list_bytes = reader.text();
     return reader.whole();
   }
   return reader.last_text_place(head->list_offset, head->list_length);
 }
 
 std::optional<RunRecord> decode_run(BodyReader& reader, RunHead* head) {
-  RunRecord entry;
-  if (!read_summary(reader, entry)) return std::nullopt;
-  read_run_details(reader, entry);
-  if (!read_list_bytes(reader, entry, head)) return std::nullopt;
-  return entry;
+  RunRecord run;
+  if (!read_summary(reader, run)) return std::nullopt;
+  read_run_details(reader, run);
+  if (!read_list_bytes(reader, run, head)) return std::nullopt;
+  return run;
 }
 
 // Versions 1 and 2: each file whole in its turn, then the report and the list. No modes,
 // times or new report.
 std::optional<RunRecord> decode_early_run(BodyReader& reader, std::uint32_t version,
                                           RunHead* head) {
-  RunRecord entry;
-  entry.version = version;
+  RunRecord run;
+  run.version = version;
   const std::uint64_t file_count = reader.u64();
   for (std::uint64_t file_index = 0; file_index < file_count && !reader.broken(); ++file_index) {
     JournalFile file;
@@ -288,14 +288,14 @@ std::optional<RunRecord> decode_early_run(BodyReader& reader, std::uint32_t vers
     file.old_length = reader.u64();
     file.new_length = reader.u64();
     read_patches(reader, file);
-    entry.files.push_back(std::move(file));
+    run.files.push_back(std::move(file));
   }
-  entry.report_entry = reader.text();
-  entry.report_existed = reader.flag();
-  entry.old_report = reader.text();
-  entry.list_entry = reader.text();
-  if (!read_list_bytes(reader, entry, head)) return std::nullopt;
-  return entry;
+  run.report_entry = reader.text();
+  run.report_existed = reader.flag();
+  run.old_report = reader.text();
+  run.list_entry = reader.text();
+  if (!read_list_bytes(reader, run, head)) return std::nullopt;
+  return run;
 }
 
 void put_list_record(std::string& body, const ListRecord& record) {
@@ -327,10 +327,10 @@ bool is_list_name(std::string_view name) {
 bool read_body_of_kind(BodyReader& reader, std::uint32_t version, DecodedBody& decoded) {
   switch (decoded.kind) {
     case RecordKind::run: {
-      std::optional<RunRecord> entry =
+      std::optional<RunRecord> run =
           version < 3 ? decode_early_run(reader, version, nullptr) : decode_run(reader, nullptr);
-      if (!entry || !is_consistent(*entry)) return false;
-      decoded.entry = std::move(*entry);
+      if (!run || !is_consistent(*run)) return false;
+      decoded.run = std::move(*run);
       return true;
     }
     case RecordKind::list_put_back:
@@ -341,11 +341,11 @@ bool read_body_of_kind(BodyReader& reader, std::uint32_t version, DecodedBody& d
       intent.run_start = reader.u64();
       intent.run_length = reader.u64();
       intent.run_crc = reader.u32();
-      intent.entries_start = reader.u64();
+      intent.records_start = reader.u64();
       intent.journal_goes = reader.flag();
       intent.puts_list_back = reader.flag();
       if (intent.puts_list_back) intent.list = read_list_record(reader, version);
-      return reader.whole() && intent.entries_start <= intent.run_start &&
+      return reader.whole() && intent.records_start <= intent.run_start &&
              (!intent.puts_list_back || is_list_name(intent.list.entry));
     }
     case RecordKind::undo_done: {
@@ -424,11 +424,10 @@ bool is_consistent_file(const JournalFile& file) {
 
 }  // namespace
 
-std::string encode_body(const RunRecord& entry) {
+std::string encode_body(const RunRecord& run) {
   // The large parts, so that the body is made in one piece.
-  std::size_t hint =
-      entry.old_report.size() + entry.new_report.size() + entry.list_bytes.size() + 256;
-  for (const JournalFile& file : entry.files) {
+  std::size_t hint = run.old_report.size() + run.new_report.size() + run.list_bytes.size() + 256;
+  for (const JournalFile& file : run.files) {
     hint += 96 + file.entry.size();
     for (const JournalPatch& patch : file.patches) {
       hint += 24 + patch.old_bytes.size() + patch.new_bytes.size();
@@ -437,15 +436,15 @@ std::string encode_body(const RunRecord& entry) {
   }
   std::string body;
   body.reserve(hint);
-  put_run_body(body, entry);
+  put_run_body(body, run);
   return body;
 }
 
-std::string encode_body_start(const RunRecord& entry, std::uint64_t list_length) {
+std::string encode_body_start(const RunRecord& run, std::uint64_t list_length) {
   std::string body;
-  put_run_body(body, entry);
+  put_run_body(body, run);
   // The body ends with the list's text, whose bytes are left out: its length is the list's.
-  body.resize(body.size() - entry.list_bytes.size() - 8);
+  body.resize(body.size() - run.list_bytes.size() - 8);
   put_u64(body, list_length);
   return body;
 }
@@ -461,7 +460,7 @@ std::string encode_body(const UndoIntent& intent) {
   put_u64(body, intent.run_start);
   put_u64(body, intent.run_length);
   put_u32(body, intent.run_crc);
-  put_u64(body, intent.entries_start);
+  put_u64(body, intent.records_start);
   put_flag(body, intent.journal_goes);
   put_flag(body, intent.puts_list_back);
   if (intent.puts_list_back) put_list_record(body, intent.list);
@@ -501,7 +500,7 @@ std::optional<DecodedBody> decode_body(std::uint32_t version, std::string_view b
   decoded.kind = *kind;
   BodyReader reader(version == 1 ? body : body.substr(1));
   if (!read_body_of_kind(reader, version, decoded)) return std::nullopt;
-  decoded.entry.version = version;
+  decoded.run.version = version;
   return decoded;
 }
 
@@ -514,12 +513,12 @@ HeadReading decode_run_head(std::uint32_t version, std::string_view body_beginni
   }
   const std::size_t kind_bytes = version == 1 ? 0 : 1;
   BodyReader reader(body_beginning.substr(kind_bytes), body_length - body_beginning.size());
-  std::optional<RunRecord> entry =
+  std::optional<RunRecord> run =
       version < 3 ? decode_early_run(reader, version, &head) : decode_run(reader, &head);
-  if (!entry) return reader.wants_more() ? HeadReading::wants_more : HeadReading::damaged;
-  if (!is_consistent(*entry)) return HeadReading::damaged;
-  head.entry = std::move(*entry);
-  head.entry.version = version;
+  if (!run) return reader.wants_more() ? HeadReading::wants_more : HeadReading::damaged;
+  if (!is_consistent(*run)) return HeadReading::damaged;
+  head.run = std::move(*run);
+  head.run.version = version;
   head.list_offset += kind_bytes;
   return HeadReading::sound;
 }
@@ -532,23 +531,23 @@ RunBeginning decode_run_beginning(std::uint32_t version, std::string_view body_b
     return beginning;
   }
   BodyReader reader(body_beginning.substr(1));
-  beginning.summary = read_summary(reader, beginning.entry);
-  if (beginning.summary) beginning.files_read = read_run_details(reader, beginning.entry);
+  beginning.summary = read_summary(reader, beginning.run);
+  if (beginning.summary) beginning.files_read = read_run_details(reader, beginning.run);
   return beginning;
 }
 
-bool is_consistent(const RunRecord& entry) {
-  for (std::size_t index = 0; index < entry.files.size(); ++index) {
-    if (!is_consistent_file(entry.files[index])) return false;
+bool is_consistent(const RunRecord& run) {
+  for (std::size_t index = 0; index < run.files.size(); ++index) {
+    if (!is_consistent_file(run.files[index])) return false;
     for (std::size_t earlier = 0; earlier < index; ++earlier) {
-      if (platform::same_name_ignoring_case(entry.files[earlier].entry, entry.files[index].entry)) {
+      if (platform::same_name_ignoring_case(run.files[earlier].entry, run.files[index].entry)) {
         return false;
       }
     }
   }
-  if (!entry.report_existed && !entry.old_report.empty()) return false;
-  return platform::same_name_ignoring_case(entry.report_entry, journal_names::report) &&
-         platform::same_name_ignoring_case(entry.list_entry, journal_names::list);
+  if (!run.report_existed && !run.old_report.empty()) return false;
+  return platform::same_name_ignoring_case(run.report_entry, journal_names::report) &&
+         platform::same_name_ignoring_case(run.list_entry, journal_names::list);
 }
 
 }  // namespace brenthusk::journal_format

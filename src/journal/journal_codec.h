@@ -48,13 +48,13 @@ enum class RecordKind : std::uint8_t {
   runs_dropped = 5,
 };
 
-std::string encode_body(const RunRecord& entry);
+std::string encode_body(const RunRecord& run);
 std::string encode_body(const ListRecord& record);
 std::string encode_body(const UndoIntent& intent);
 std::string encode_body(const UndoDone& done);
 std::string encode_body(const RunsDropped& dropped);
 // A run's body without its list's bytes, which follow it: its last 8 bytes give their count.
-std::string encode_body_start(const RunRecord& entry, std::uint64_t list_length);
+std::string encode_body_start(const RunRecord& run, std::uint64_t list_length);
 
 // The kind a record of this version says it is, from the first byte of its body; none for a
 // kind or version this tool does not know.
@@ -62,7 +62,7 @@ std::optional<RecordKind> body_kind(std::uint32_t version, std::string_view firs
 
 struct DecodedBody {
   RecordKind kind = RecordKind::run;
-  RunRecord entry;  // the one filled is the kind's
+  RunRecord run;  // the one filled is the kind's
   ListRecord record;
   UndoIntent intent;
   UndoDone done;
@@ -75,7 +75,7 @@ std::optional<DecodedBody> decode_body(std::uint32_t version, std::string_view b
 // A run's body but its list's bytes, which can be far larger than all the rest: the record with
 // its list_bytes empty, and where in the body those bytes lie (they end it).
 struct RunHead {
-  RunRecord entry;
+  RunRecord run;
   std::uint64_t list_offset = 0;
   std::uint64_t list_length = 0;
 };
@@ -96,7 +96,7 @@ struct RunBeginning {
   bool summary = false;
   // Every file the summary names; the lengths and patches of those read, and of the next
   // one the patches read whole.
-  RunRecord entry;
+  RunRecord run;
   std::size_t files_read = 0;
 };
 RunBeginning decode_run_beginning(std::uint32_t version, std::string_view body_beginning);
@@ -105,6 +105,6 @@ RunBeginning decode_run_beginning(std::uint32_t version, std::string_view body_b
 // lengths that only grow; patches inside the new length, never sharing a position, with old
 // bytes exactly as far as the old length reaches; overridden writes where patches are. Nothing
 // else is written or read back.
-bool is_consistent(const RunRecord& entry);
+bool is_consistent(const RunRecord& run);
 
 }  // namespace brenthusk::journal_format

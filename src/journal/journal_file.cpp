@@ -275,7 +275,7 @@ ReadRun read_run_record(const OpenJournal& journal, std::uint64_t start, std::ui
     return run;
   }
   run.reading = journal_format::RecordReading::sound;
-  run.entry = std::move(head.entry);
+  run.run = std::move(head.run);
   run.list_offset = body_start + head.list_offset;
   run.list_length = head.list_length;
   return run;

@@ -156,7 +156,7 @@ std::optional<std::uint64_t> first_difference_from_journal(
 struct ReadRun {
   journal_format::RecordReading reading = journal_format::RecordReading::damaged;
   std::uint32_t version = 0;
-  RunRecord entry;                // its list_bytes empty
+  RunRecord run;                  // its list_bytes empty
   std::uint64_t list_offset = 0;  // in the journal
   std::uint64_t list_length = 0;
 };

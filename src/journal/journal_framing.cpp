@@ -76,11 +76,11 @@ bool is_journal_beginning(std::string_view first_bytes) {
   const std::string_view head = first_bytes.substr(0, file_header_size);
   if (head.size() < file_header_size) return file_header_kind(head) == FileHeader::unfinished;
   if (file_header_kind(head) != FileHeader::ours && !zeros(head)) return false;
-  const std::string_view entry = first_bytes.substr(file_header_size, record_header_size);
-  if (entry.size() == record_header_size) return record_frame(entry).has_value() || zeros(entry);
+  const std::string_view header = first_bytes.substr(file_header_size, record_header_size);
+  if (header.size() == record_header_size) return record_frame(header).has_value() || zeros(header);
   const std::string_view magic =
-      record_magic.substr(0, std::min(record_magic.size(), entry.size()));
-  return entry.substr(0, magic.size()) == magic || zeros(entry);
+      record_magic.substr(0, std::min(record_magic.size(), header.size()));
+  return header.substr(0, magic.size()) == magic || zeros(header);
 }
 
 std::string framed_record(std::string_view body) {
@@ -93,12 +93,12 @@ std::string framed_record(std::string_view body) {
   return whole;
 }
 
-std::string encode_run_record(const RunRecord& entry) {
-  return framed_record(encode_body(entry));
+std::string encode_run_record(const RunRecord& run) {
+  return framed_record(encode_body(run));
 }
 
-std::string encode_run_record_start(const RunRecord& entry, std::uint64_t list_length) {
-  const std::string body = encode_body_start(entry, list_length);
+std::string encode_run_record_start(const RunRecord& run, std::uint64_t list_length) {
+  const std::string body = encode_body_start(run, list_length);
   return record_header(record_header_size + body.size() + list_length + trailer_size) + body;
 }
 
@@ -173,7 +173,7 @@ DecodedRecord decode_record(std::string_view whole) {
   if (!body) return decoded;
   decoded.reading = RecordReading::sound;
   decoded.kind = body->kind;
-  decoded.entry = std::move(body->entry);
+  decoded.run = std::move(body->run);
   decoded.record = std::move(body->record);
   decoded.intent = std::move(body->intent);
   decoded.done = std::move(body->done);

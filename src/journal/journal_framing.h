@@ -55,7 +55,7 @@ bool is_journal_beginning(std::string_view first_bytes);
 // A record's body framed by its header and trailer, in one piece to write.
 std::string framed_record(std::string_view body);
 // A run's record: header, body and trailer, in one piece to write.
-std::string encode_run_record(const RunRecord& entry);
+std::string encode_run_record(const RunRecord& run);
 // The records of what an undo does and did, framed.
 std::string encode_list_record(const ListRecord& record);
 std::string encode_intent(const UndoIntent& intent);
@@ -67,7 +67,7 @@ std::string encode_done(const UndoDone& done);
 // whose list has `list_length` bytes; the list's bytes follow; then encode_trailer, from the
 // record's whole length and the CRC-32 of everything before the trailer. Together they are
 // encode_run_record's.
-std::string encode_run_record_start(const RunRecord& entry, std::uint64_t list_length);
+std::string encode_run_record_start(const RunRecord& run, std::uint64_t list_length);
 std::string encode_trailer(std::uint64_t length, std::uint32_t crc);
 
 struct RecordFrame {
@@ -88,7 +88,7 @@ struct DecodedRecord {
   RecordReading reading = RecordReading::damaged;
   std::uint32_t version = 0;
   RecordKind kind = RecordKind::run;  // when sound
-  RunRecord entry;                    // the one filled is the kind's
+  RunRecord run;                      // the one filled is the kind's
   ListRecord record;
   UndoIntent intent;
   UndoDone done;

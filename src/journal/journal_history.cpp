@@ -66,16 +66,16 @@ journal_format::DecodedRecord whole_record(const OpenJournal& journal, std::uint
       read_journal_bytes(journal, start, static_cast<std::size_t>(end - start)));
 }
 
-RunSummary summary_of(const RunRecord& entry, bool timed) {
+RunSummary summary_of(const RunRecord& run, bool timed) {
   RunSummary summary;
   summary.timed = timed;
-  summary.run_time = entry.run_time;
-  summary.record_count = entry.record_count;
-  summary.list_entry = entry.list_entry;
-  for (const JournalFile& file : entry.files) {
+  summary.run_time = run.run_time;
+  summary.record_count = run.record_count;
+  summary.list_entry = run.list_entry;
+  for (const JournalFile& file : run.files) {
     (file.existed ? summary.written : summary.created).push_back(file.entry);
   }
-  (entry.report_existed ? summary.written : summary.created).push_back(entry.report_entry);
+  (run.report_existed ? summary.written : summary.created).push_back(run.report_entry);
   return summary;
 }
 
@@ -94,7 +94,7 @@ std::optional<RunSummary> summary_at(const OpenJournal& journal, const RecordLoo
   const journal_format::RunBeginning beginning =
       journal_format::decode_run_beginning(look.frame.version, body);
   if (!beginning.summary) return std::nullopt;
-  return summary_of(beginning.entry, true);
+  return summary_of(beginning.run, true);
 }
 
 std::optional<RunSummary> run_at(const OpenJournal& journal, const RecordLook& look,
@@ -103,7 +103,7 @@ std::optional<RunSummary> run_at(const OpenJournal& journal, const RecordLook& l
   // Records of 1.1.0 keep their files among their patches: read whole.
   const journal_format::DecodedRecord decoded = whole_record(journal, start, end);
   if (decoded.reading != journal_format::RecordReading::sound) return std::nullopt;
-  return summary_of(decoded.entry, false);
+  return summary_of(decoded.run, false);
 }
 
 // The run's time alone, from the front of its summary; none for a record of 1.1.0.
@@ -193,12 +193,12 @@ std::uint64_t below_stopped_undo(const OpenJournal& journal, std::uint64_t newes
   if (intent_start < file_header_size || intent_start >= newest_start) return end;
   const journal_format::DecodedRecord intent = whole_record(journal, intent_start, newest_start);
   if (intent.reading != journal_format::RecordReading::sound ||
-      intent.kind != RecordKind::undo_intent || intent.intent.entries_start < file_header_size ||
-      intent.intent.entries_start > intent_start) {
+      intent.kind != RecordKind::undo_intent || intent.intent.records_start < file_header_size ||
+      intent.intent.records_start > intent_start) {
     return end;
   }
   history.undo_stopped = true;
-  return intent.intent.entries_start;
+  return intent.intent.records_start;
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ struct UndoIntent {
   std::uint32_t run_crc = 0;
   // Where the records the undo ends begin: the run's, or records of lists put back right
   // before it, which the run superseded.
-  std::uint64_t entries_start = 0;
+  std::uint64_t records_start = 0;
   bool journal_goes = false;  // no run is left below: the journal is removed at the end
   bool puts_list_back = false;
   ListRecord list;  // the list it puts back, stored_as unknown yet

@@ -89,20 +89,20 @@ JournalFile journal_file_of(const WritePlan& plan, std::size_t file, const FileF
 
 // A list that is a symbolic link is put back as that link: its target is kept. One look at the
 // entry itself, since the list was read through the link.
-void record_list_link(platform::Platform& system, RunRecord& entry) {
-  const platform::EntryStatus status = system.inspect_entry(entry.list_entry);
+void record_list_link(platform::Platform& system, RunRecord& record) {
+  const platform::EntryStatus status = system.inspect_entry(record.list_entry);
   if (status.error != platform::IoError::none) {
-    fail_on_file(system, open_failure(status.error, ChannelMode::reading), entry.list_entry,
+    fail_on_file(system, open_failure(status.error, ChannelMode::reading), record.list_entry,
                  FileStep::opening, status.error);
   }
   if (status.kind != platform::EntryKind::symbolic_link) return;
-  const platform::FileSystem::LinkTarget link = system.read_link(entry.list_entry);
+  const platform::FileSystem::LinkTarget link = system.read_link(record.list_entry);
   // Where no link can be read back (Windows), the list is put back as a file.
   if (link.error != platform::IoError::none) return;
-  entry.list_kind = ListKind::symbolic_link;
-  entry.list_link_target = link.target;
-  entry.list_permissions = status.permissions;
-  entry.list_modified_time = status.modified_time;
+  record.list_kind = ListKind::symbolic_link;
+  record.list_link_target = link.target;
+  record.list_permissions = status.permissions;
+  record.list_modified_time = status.modified_time;
 }
 
 // The old report whole, in one read: a run that read it through the channels' small blocks
@@ -124,23 +124,23 @@ std::string old_report_of(platform::Platform& system, const std::string& entry) 
 // its written places with their bytes before and after, the last write to a place standing;
 // the writes a later one replaces are kept beside them, as a run stopped between the two
 // leaves those bytes. The list's bytes are left out: the append reads them from its file.
-RunRecord journal_entry_of(const WritePlan& plan, const PlanFacts& facts,
-                           const std::vector<std::string>& before, std::string old_report,
-                           std::string list_entry) {
-  RunRecord entry;
-  entry.record_count = static_cast<std::uint32_t>(plan.records.size());
+RunRecord journal_record_of(const WritePlan& plan, const PlanFacts& facts,
+                            const std::vector<std::string>& before, std::string old_report,
+                            std::string list_entry) {
+  RunRecord record;
+  record.record_count = static_cast<std::uint32_t>(plan.records.size());
   for (std::size_t file = 0; file < plan.files.size(); ++file) {
-    entry.files.push_back(journal_file_of(plan, file, facts.files[file], before));
-    entry.files.back().old_permissions = facts.files[file].permissions;
-    entry.files.back().old_modified_time = facts.files[file].modified_time;
+    record.files.push_back(journal_file_of(plan, file, facts.files[file], before));
+    record.files.back().old_permissions = facts.files[file].permissions;
+    record.files.back().old_modified_time = facts.files[file].modified_time;
   }
-  entry.report_entry = facts.report.entry;
-  entry.report_existed = facts.report.exists;
-  entry.report_permissions = facts.report.permissions;
-  entry.report_modified_time = facts.report.modified_time;
-  entry.old_report = std::move(old_report);
-  entry.list_entry = std::move(list_entry);
-  return entry;
+  record.report_entry = facts.report.entry;
+  record.report_existed = facts.report.exists;
+  record.report_permissions = facts.report.permissions;
+  record.report_modified_time = facts.report.modified_time;
+  record.old_report = std::move(old_report);
+  record.list_entry = std::move(list_entry);
+  return record;
 }
 
 }  // namespace
@@ -158,17 +158,17 @@ void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts
       held ? held->name : stored_name(channels.system(), std::string(list_name), list_entry);
   ListFile kept{list, {}};
   if (held) kept.read_as = held->state;
-  RunRecord entry = journal_entry_of(plan, facts, before, std::move(old_report), list);
-  entry.run_time = run.run_time;
-  entry.new_report = std::move(run.new_report);
+  RunRecord record = journal_record_of(plan, facts, before, std::move(old_report), list);
+  record.run_time = run.run_time;
+  record.new_report = std::move(run.new_report);
   if (held) {
-    entry.list_read_as = {held->state.volume, held->state.index, held->state.size,
-                          held->state.change_time};
-    entry.list_permissions = held->state.permissions;
-    entry.list_modified_time = held->state.modified_time;
+    record.list_read_as = {held->state.volume, held->state.index, held->state.size,
+                           held->state.change_time};
+    record.list_permissions = held->state.permissions;
+    record.list_modified_time = held->state.modified_time;
   }
-  record_list_link(channels.system(), entry);
-  const RunsDropped dropped = append_journal_record(channels.system(), std::move(entry), kept);
+  record_list_link(channels.system(), record);
+  const RunsDropped dropped = append_journal_record(channels.system(), std::move(record), kept);
   // Told always, not only on a terminal: a script's log keeps it.
   if (dropped.count > 0) {
     channels.system().write_standard_error(dropped_by_run_line(channels.system(), dropped));

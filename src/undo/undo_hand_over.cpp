@@ -40,12 +40,12 @@ std::optional<NewestList> newest_run_list(const OpenJournal& journal, const Jour
   // A record of another kind reads as no run's.
   if (journal_format::decode_run_head(frame->version, beginning, body_length, head) !=
           journal_format::HeadReading::sound ||
-      head.entry.list_read_as.index == 0 || head.entry.list_kind != ListKind::file) {
+      head.run.list_read_as.index == 0 || head.run.list_kind != ListKind::file) {
     return std::nullopt;
   }
   return NewestList{
-      head.entry.list_entry + ".brenthusk-" + std::to_string(head.entry.list_read_as.index),
-      std::move(head.entry)};
+      head.run.list_entry + ".brenthusk-" + std::to_string(head.run.list_read_as.index),
+      std::move(head.run)};
 }
 
 // Whether the claim file holds exactly the list the journal's run record keeps; its state as

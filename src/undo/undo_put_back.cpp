@@ -311,14 +311,14 @@ void commit_undo(OpenJournal& journal, const UndoIntent& intent, const UndoDone&
   UnlessCommitted put_back_the_end(journal, intent, done);
   // The list's record goes below the intent, over the run's, which is always longer: a stop
   // before the cut leaves the end as the newest record, and the next undo commits again.
-  if (intent.entries_start + record.size() <= done.intent_start) {
+  if (intent.records_start + record.size() <= done.intent_start) {
     if (!record.empty()) {
-      write_or_fail(system, journal.handle(), journal.entry(), intent.entries_start, record);
+      write_or_fail(system, journal.handle(), journal.entry(), intent.records_start, record);
     }
-    resize_or_fail(system, journal.handle(), journal.entry(), intent.entries_start + record.size());
+    resize_or_fail(system, journal.handle(), journal.entry(), intent.records_start + record.size());
   } else {
-    resize_or_fail(system, journal.handle(), journal.entry(), intent.entries_start);
-    write_or_fail(system, journal.handle(), journal.entry(), intent.entries_start, record);
+    resize_or_fail(system, journal.handle(), journal.entry(), intent.records_start);
+    write_or_fail(system, journal.handle(), journal.entry(), intent.records_start, record);
   }
   flush_handle_or_fail(system, journal.handle(), journal.entry());
   put_back_the_end.committed();

@@ -149,14 +149,14 @@ std::optional<Outcome> find_newest_run(const OpenJournal& journal, std::uint64_t
     if (kind == RecordKind::run || !kind) {
       ReadRun run = read_run_record(journal, record.start, record.end);
       if (run.reading == RecordReading::newer_version) {
-        outcome = refused("it was recorded by a newer brenthusk (journal entry version " +
+        outcome = refused("it was recorded by a newer brenthusk (journal record version " +
                           std::to_string(run.version) + "); undo it with that one");
       } else if (run.reading == RecordReading::damaged) {
         outcome = refused(damaged_text(shown_journal, "at offset " + std::to_string(record.start)));
       } else {
         newest.start = record.start;
         newest.end = record.end;
-        newest.run = std::move(run.entry);
+        newest.run = std::move(run.run);
         newest.list = SavedList{&journal, run.list_offset, run.list_length};
       }
       return WalkStep::stop;
@@ -255,7 +255,7 @@ Outcome undo_run_record(OpenJournal& journal, const NewestRun& newest, std::uint
     intent.puts_list_back =
         plan.list_put_back || plan.list_claimed.has_value() || plan.list_standing.has_value();
     // A list put back is recorded in place of the records the run superseded.
-    intent.entries_start = intent.puts_list_back ? records_start : newest.start;
+    intent.records_start = intent.puts_list_back ? records_start : newest.start;
     if (intent.puts_list_back) intent.list = record_of(run, newest.list);
   }
   check_changes(system, run, plan, intent.journal_goes, journal.entry());
@@ -311,11 +311,11 @@ Outcome judge_torn_tail(OpenJournal& journal, const JournalTail& tail,
       restored.stage = Stage::discarding;
       discard_from(journal, tail.end, journal_goes);
       return nothing_undone(
-          "nothing undone: the last run was stopped while it began its undo journal entry, "
-          "before it changed anything; that unfinished entry is removed");
+          "nothing undone: the last run was stopped while it began its undo journal record, "
+          "before it changed anything; that unfinished record is removed");
     }
     case TornVerdict::run_changed:
-      return refused("the last entry of the undo journal " + shown_journal + ", at offset " +
+      return refused("the last record of the undo journal " + shown_journal + ", at offset " +
                      offset + ", is unfinished, yet " + shown_item_text(torn.changed) +
                      " shows the run changed it; to go on, move the journal away (the runs it "
                      "holds can then not be undone)");
@@ -323,7 +323,7 @@ Outcome judge_torn_tail(OpenJournal& journal, const JournalTail& tail,
       break;
   }
   return refused("the undo journal " + shown_journal + " ends at offset " + offset +
-                 " in the beginning of an entry too short to tell what its run changed; to go "
+                 " in the beginning of a record too short to tell what its run changed; to go "
                  "on, move the journal away (the runs it holds can then not be undone), or run "
                  "brenthusk, which cuts the beginning off");
 }

@@ -41,7 +41,7 @@ TornRecord judge_torn_record(platform::Platform& system, std::string_view beginn
   const journal_format::RunBeginning run =
       journal_format::decode_run_beginning(frame->version, beginning.substr(record_header_size));
   if (!run.summary) return {};
-  const RunRecord& record = run.entry;
+  const RunRecord& record = run.run;
   // The run removes its list last of all: a list gone shows that it ran.
   if (system.inspect_exact(record.list_entry).kind == EntryKind::missing) {
     return {TornVerdict::run_changed, record.list_entry};

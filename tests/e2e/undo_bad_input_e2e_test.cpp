@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                    });
                    refuse_with_nothing_changed(scene);
                  },
-                 1, "recorded by a newer brenthusk (journal entry version 4)"},
+                 1, "recorded by a newer brenthusk (journal record version 4)"},
         BadInput{"JournalALink",
                  [](Scene& scene) {
                    one_run(scene);

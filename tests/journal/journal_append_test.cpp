@@ -67,7 +67,7 @@ std::vector<RunRecord> entries_in(platform::Platform& system) {
         read_journal_bytes(*opened, *start, static_cast<std::size_t>(end - *start)));
     if (decoded.reading != journal_format::RecordReading::sound) break;
     if (decoded.kind == journal_format::RecordKind::run)
-      entries.insert(entries.begin(), decoded.entry);
+      entries.insert(entries.begin(), decoded.run);
     end = *start;
   }
   return entries;

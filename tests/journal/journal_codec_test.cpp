@@ -172,7 +172,7 @@ TEST(JournalFormat, ReadsEntriesOfEarlierVersions) {
     ASSERT_EQ(decoded.reading, RecordReading::sound) << version;
     EXPECT_EQ(decoded.version, version);
     EXPECT_EQ(decoded.kind, RecordKind::run);
-    EXPECT_EQ(decoded.entry, small_entry_of_version(version));
+    EXPECT_EQ(decoded.run, small_entry_of_version(version));
   }
   const std::string v1 = unhex(small_entry_of_version_1);
   EXPECT_EQ(record_kind(*record_frame(v1.substr(0, record_header_size)), ""), RecordKind::run);
@@ -189,7 +189,7 @@ TEST(JournalFormat, ReadsBackWhatItWrote) {
     ASSERT_EQ(decoded.reading, RecordReading::sound);
     EXPECT_EQ(decoded.version, record_version);
     EXPECT_EQ(decoded.kind, RecordKind::run);
-    EXPECT_EQ(decoded.entry, entry);
+    EXPECT_EQ(decoded.run, entry);
   }
   const DecodedRecord record = decode_record(encode_list_record(list_record));
   ASSERT_EQ(record.reading, RecordReading::sound);
@@ -231,7 +231,7 @@ TEST(JournalFormat, ReadsBackAnEntryOfSeveralMegabytes) {
   EXPECT_EQ(record_frame(bytes.substr(0, record_header_size))->length, bytes.size());
   const DecodedRecord decoded = decode_record(bytes);
   ASSERT_EQ(decoded.reading, RecordReading::sound);
-  EXPECT_EQ(decoded.entry, entry);
+  EXPECT_EQ(decoded.run, entry);
 }
 
 std::vector<std::string> every_kind() {
@@ -296,17 +296,17 @@ TEST(JournalFormat, ReadsTheBeginningOfARunAsFarAsItGoes) {
     const RunBeginning beginning = decode_run_beginning(record_version, body.substr(0, length));
     if (!beginning.summary) {
       EXPECT_LT(length, summary_at) << length;
-      EXPECT_TRUE(beginning.entry.files.empty());
+      EXPECT_TRUE(beginning.run.files.empty());
       continue;
     }
     summary_at = std::min(summary_at, length);
-    ASSERT_EQ(beginning.entry.files.size(), entry.files.size()) << length;
-    EXPECT_EQ(beginning.entry.list_entry, entry.list_entry);
-    EXPECT_EQ(beginning.entry.run_time, entry.run_time);
+    ASSERT_EQ(beginning.run.files.size(), entry.files.size()) << length;
+    EXPECT_EQ(beginning.run.list_entry, entry.list_entry);
+    EXPECT_EQ(beginning.run.run_time, entry.run_time);
     EXPECT_GE(beginning.files_read, files_before) << length;
     files_before = beginning.files_read;
     for (std::size_t file = 0; file < entry.files.size(); ++file) {
-      const auto& read = beginning.entry.files[file];
+      const auto& read = beginning.run.files[file];
       EXPECT_EQ(read.existed, entry.files[file].existed);
       ASSERT_LE(read.patches.size(), entry.files[file].patches.size());
       for (std::size_t patch = 0; patch < read.patches.size(); ++patch) {
@@ -333,10 +333,10 @@ TEST(JournalFormat, ReadsARunAsFarAsItsListAndPlacesTheListsBytes) {
   for (const auto& [version, whole] : bodies) {
     const DecodedRecord decoded = decode_record(whole);
     ASSERT_EQ(decoded.reading, RecordReading::sound);
-    RunRecord expected = decoded.entry;
+    RunRecord expected = decoded.run;
     expected.list_bytes.clear();
     const std::string body = whole.substr(record_header_size, whole.size() - 2 * trailer_size);
-    const std::size_t list_at = body.size() - decoded.entry.list_bytes.size();
+    const std::size_t list_at = body.size() - decoded.run.list_bytes.size();
     for (std::size_t length = 0; length <= body.size(); ++length) {
       RunHead head;
       const HeadReading reading =
@@ -346,9 +346,9 @@ TEST(JournalFormat, ReadsARunAsFarAsItsListAndPlacesTheListsBytes) {
         continue;
       }
       ASSERT_EQ(reading, HeadReading::sound) << version << " " << length;
-      EXPECT_EQ(head.entry, expected);
+      EXPECT_EQ(head.run, expected);
       EXPECT_EQ(head.list_offset, list_at);
-      EXPECT_EQ(head.list_length, decoded.entry.list_bytes.size());
+      EXPECT_EQ(head.list_length, decoded.run.list_bytes.size());
     }
   }
   RunRecord inconsistent = small_entry();

@@ -22,7 +22,7 @@ RunRecord kept_entry(platform::MemoryPlatform& system) {
   const journal_format::DecodedRecord decoded = journal_format::decode_record(
       std::string_view(journal).substr(journal_format::file_header().size()));
   EXPECT_EQ(decoded.reading, journal_format::RecordReading::sound);
-  return decoded.entry;
+  return decoded.run;
 }
 
 // Records 1 and 3 write the same places (3 stands); 1 and 2 write neighbouring ones, which

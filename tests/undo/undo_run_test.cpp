@@ -664,7 +664,7 @@ const UnreadableJournal unreadable_journals[] = {
      [](const std::string& header, const std::string& entry) {
        return header + testing::entry_of_version(entry, 4);
      },
-     "recorded by a newer brenthusk (journal entry version 4)", false},
+     "recorded by a newer brenthusk (journal record version 4)", false},
     {"OtherLayout",
      [](const std::string&, const std::string& entry) {
        return testing::header_of_layout(2) + entry;
