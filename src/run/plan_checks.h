@@ -11,7 +11,6 @@
 #include "run/list_disposal.h"
 #include "services/channels.h"
 #include "services/file_checks.h"
-#include "services/run_failure.h"
 
 namespace brenthusk {
 

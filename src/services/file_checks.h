@@ -35,7 +35,7 @@ class FileChecks {
   explicit FileChecks(platform::Platform& system) : system_(system) {}
 
   // What is called before a refusal that only the file's first write would meet (a read-only
-  // file opened for update) is raised, so that the caller's location can move to that write.
+  // file opened for update) is raised, so that the caller can place the failure at that write.
   using AtFirstWrite = std::function<void()>;
 
   // The file that an open of `name` in `mode` would reach, looked at as that open and the
