@@ -41,7 +41,7 @@ std::string break_line(const JournalHistory& history) {
   const std::string offset = std::to_string(history.break_at);
   if (history.break_kind == HistoryBreak::newer) {
     return "newer " + offset +
-           ": an entry written by a newer brenthusk; the runs from there on are not shown\n";
+           ": a record written by a newer brenthusk; the runs from there on are not shown\n";
   }
   return "damaged " + offset + ": the journal is damaged there; the runs from there on are not " +
          "shown, and brenthusk --undo refuses it\n";
@@ -57,7 +57,7 @@ std::string history_text(platform::Host& system, const JournalHistory& history) 
   std::string text;
   if (history.unfinished_at) {
     text += "unfinished " + std::to_string(*history.unfinished_at) +
-            ": the journal ends in an entry a stopped run or undo left unfinished; brenthusk "
+            ": the journal ends in a record a stopped run or undo left unfinished; brenthusk "
             "--undo looks at it first\n";
   }
   if (history.undo_stopped) text += stopped_line(history);

@@ -212,7 +212,7 @@ TEST(JournalHistory, TellsAnUnfinishedEntryDamageAndAStoppedUndo) {
     system.files()[journal].bytes = whole.substr(0, ends[1] + 100);
     EXPECT_EQ(history_of(system, system).output,
               "unfinished " + std::to_string(ends[1]) +
-                  ": the journal ends in an entry a stopped run or undo left unfinished; "
+                  ": the journal ends in a record a stopped run or undo left unfinished; "
                   "brenthusk --undo looks at it first\n" +
                   std::string(history_header) + run_line(1, 2) + run_line(2, 1));
   }
