@@ -379,7 +379,6 @@ bool is_data_file_name(std::string_view name) {
 }
 
 bool is_consistent_file(const JournalFile& file) {
-  if (!is_data_file_name(file.entry)) return false;
   if (file.new_length < file.old_length || (!file.existed && file.old_length != 0)) return false;
   std::vector<const JournalPatch*> sorted;
   std::uint64_t highest_end = file.old_length;
@@ -536,18 +535,25 @@ RunBeginning decode_run_beginning(std::uint32_t version, std::string_view body_b
   return beginning;
 }
 
-bool is_consistent(const RunRecord& run) {
+bool names_are_ours(const RunRecord& run) {
   for (std::size_t index = 0; index < run.files.size(); ++index) {
-    if (!is_consistent_file(run.files[index])) return false;
+    if (!is_data_file_name(run.files[index].entry)) return false;
     for (std::size_t earlier = 0; earlier < index; ++earlier) {
       if (platform::same_name_ignoring_case(run.files[earlier].entry, run.files[index].entry)) {
         return false;
       }
     }
   }
-  if (!run.report_existed && !run.old_report.empty()) return false;
   return platform::same_name_ignoring_case(run.report_entry, journal_names::report) &&
          platform::same_name_ignoring_case(run.list_entry, journal_names::list);
+}
+
+bool is_consistent(const RunRecord& run) {
+  if (!names_are_ours(run)) return false;
+  for (const JournalFile& file : run.files) {
+    if (!is_consistent_file(file)) return false;
+  }
+  return run.report_existed || run.old_report.empty();
 }
 
 }  // namespace brenthusk::journal_format

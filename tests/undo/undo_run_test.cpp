@@ -547,6 +547,56 @@ TEST(UndoRun, RefusesTheBeginningOfAnEntryWhoseRunChangedAFile) {
       << system.standard_error();
 }
 
+// An unfinished record naming a file no run writes (outside the directory, in another, with a
+// NUL, a file twice in two spellings) was not left by a run: damaged, whatever stands under
+// those names. Each such file here holds what the run's record calls its old bytes, so that a
+// judge looking at it would take the record for a stopped run's and remove it.
+TEST(UndoRun, RefusesTheBeginningOfAnEntryNamingFilesNoRunWrites) {
+  MemoryPlatform prepared;
+  lay_out(prepared, upper_case_game);
+  complete_run(prepared, run_of(some_records));
+  Directory after_first = files_of(prepared);
+  after_first["VOXLIST.LST"] = "the second list\r\n";
+  const std::string nul_name("SURFACE.DAT\0.txt", 16);
+  const struct {
+    const char* name;
+    std::function<void(RunRecord&)> rename;
+  } cases[] = {
+      {"UpOneDirectory", [](RunRecord& run) { run.files[0].entry = "../SURFACE.DAT"; }},
+      {"Absolute", [](RunRecord& run) { run.files[0].entry = "/tmp/SURFACE.DAT"; }},
+      {"InASubdirectory", [](RunRecord& run) { run.files[0].entry = "old/SURFACE.DAT"; }},
+      {"WithANul", [&](RunRecord& run) { run.files[0].entry = nul_name; }},
+      {"TwiceInTwoSpellings", [](RunRecord& run) { run.files[1].entry = "surface.dat"; }},
+      {"ListUpOneDirectory", [](RunRecord& run) { run.list_entry = "../VOXLIST.LST"; }},
+      {"ReportAbsolute", [](RunRecord& run) { run.report_entry = "/tmp/!SUMMARY.TXT"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunRecord record = entry_for(after_first, run_of({{5, 5, 5, false}}));
+    const RunRecord as_run = record;
+    c.rename(record);
+    const std::string whole = journal_format::encode_run_record(record);
+    Directory torn = after_first;
+    torn[journal] += whole.substr(0, whole.size() - 10);
+    for (std::size_t index = 0; index < record.files.size(); ++index) {
+      if (record.files[index].entry != as_run.files[index].entry) {
+        torn[record.files[index].entry] = after_first.at(as_run.files[index].entry);
+      }
+    }
+    if (record.list_entry != as_run.list_entry) {
+      torn[record.list_entry] = after_first.at(as_run.list_entry);
+    }
+    MemoryPlatform system;
+    lay_out(system, torn);
+    EXPECT_EQ(run_undo(system), 1);
+    EXPECT_EQ(testing::difference(files_of(system), torn), "");
+    EXPECT_NE(system.standard_error().find("is damaged at offset " +
+                                           std::to_string(after_first.at(journal).size())),
+              std::string::npos)
+        << system.standard_error();
+  }
+}
+
 // The unfinished entry is gone when the flush after it fails: the undo says so, and not that
 // it changed nothing. Cut off behind a run, the journal's flush fails; removed with the journal,
 // the directory's.
