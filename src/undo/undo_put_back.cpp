@@ -30,8 +30,15 @@ void flush_handle_or_fail(Platform& system, FileHandle handle, const std::string
   }
 }
 
+// Read, write and execute bits alone: a journal's word never makes a file the undo writes, or a
+// list it creates with the journal's bytes, run as its owner or group, nor sticky.
+std::uint32_t given_back(std::uint32_t recorded) {
+  return recorded & 0777;
+}
+
 void set_attributes_or_fail(Platform& system, FileHandle handle, const std::string& name,
-                            std::uint32_t permissions, std::int64_t modified_time) {
+                            std::uint32_t recorded_permissions, std::int64_t modified_time) {
+  const std::uint32_t permissions = given_back(recorded_permissions);
   const platform::FileState now = system.file_state(handle);
   if (now.error != IoError::none) {
     fail_on_file(system, read_failure(now.error), name, FileStep::reading, now.error);
@@ -130,7 +137,7 @@ void put_back_report(Platform& system, const RunRecord& run, UndoPlan& plan, Res
     return;
   }
   if (!plan.report_present) {
-    const std::uint32_t permissions = run.version >= 3 ? run.report_permissions : 0644;
+    const std::uint32_t permissions = run.version >= 3 ? given_back(run.report_permissions) : 0644;
     const platform::OpenResult made = system.create_exact(name, permissions);
     if (made.error != IoError::none) {
       fail_on_file(system, create_failure(made.error, ChannelMode::writing_anew), name,
@@ -164,7 +171,7 @@ void put_back_list(Platform& system, const RunRecord& run, const SavedList& save
     return;
   }
   const std::string work(list_work_name);
-  const std::uint32_t permissions = run.version >= 3 ? run.list_permissions : 0644;
+  const std::uint32_t permissions = run.version >= 3 ? given_back(run.list_permissions) : 0644;
   const platform::OpenResult made = system.create_exact(work, permissions);
   if (made.error != IoError::none) {
     fail_on_file(system, create_failure(made.error, ChannelMode::writing_anew), work,

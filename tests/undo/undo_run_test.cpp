@@ -547,6 +547,32 @@ TEST(UndoRun, RefusesTheBeginningOfAnEntryWhoseRunChangedAFile) {
       << system.standard_error();
 }
 
+// A journal's modes are given back as read, write and execute bits alone: no setuid, setgid or
+// sticky bit, which would make a file the undo writes (or the list it creates, with the
+// journal's bytes) run as its owner, root where root undoes. Each mode here carries them.
+TEST(UndoRun, GivesBackNoSetUserGroupOrStickyBit) {
+  MemoryPlatform system;
+  lay_out(system, upper_case_game);
+  RunRecord record = entry_for(files_of(system), run_of(some_records));
+  for (JournalFile& file : record.files) file.old_permissions = file.existed ? 06755 : 0;
+  record.report_permissions = 01666;
+  record.list_permissions = 04750;
+  append_journal_record(system, record);
+  const RunSketch run = run_of(some_records);
+  lay_out(system, after_run(files_of(system), run, run.writes.size(), 0, true));
+  ASSERT_EQ(run_undo(system), 0) << system.standard_error();
+  const std::pair<const char*, std::uint32_t> modes[] = {{"SURFACE.DAT", 0755},
+                                                         {"VOXEL.DAT", 0755},
+                                                         {"TILES001.ART", 0755},
+                                                         {"!SUMMARY.TXT", 0666},
+                                                         {"VOXLIST.LST", 0750}};
+  for (const auto& [name, mode] : modes) {
+    ASSERT_EQ(system.files().count(name), 1u) << name;
+    EXPECT_EQ(system.files().at(name).permissions, mode) << name;
+  }
+  EXPECT_EQ(testing::difference(files_of(system), upper_case_game), "");
+}
+
 // An unfinished record naming a file no run writes (outside the directory, in another, with a
 // NUL, a file twice in two spellings) was not left by a run: damaged, whatever stands under
 // those names. Each such file here holds what the run's record calls its old bytes, so that a
