@@ -548,8 +548,20 @@ bool names_are_ours(const RunRecord& run) {
          platform::same_name_ignoring_case(run.list_entry, journal_names::list);
 }
 
+// A link's target as a system reads it: never empty, no NUL, and no longer than Linux keeps one
+// (PATH_MAX less its NUL). The undo makes the link again: one it could not make would stop it
+// halfway, every time.
+bool is_link_target(std::string_view target) {
+  constexpr std::size_t longest_target = 4095;
+  return !target.empty() && target.size() <= longest_target &&
+         target.find('\0') == std::string_view::npos;
+}
+
 bool is_consistent(const RunRecord& run) {
   if (!names_are_ours(run)) return false;
+  if (run.list_kind == ListKind::symbolic_link && !is_link_target(run.list_link_target)) {
+    return false;
+  }
   for (const JournalFile& file : run.files) {
     if (!is_consistent_file(file)) return false;
   }

@@ -107,8 +107,8 @@ bool names_are_ours(const RunRecord& run);
 
 // Whether the record describes what a run can have done: the tool's own file names, each once;
 // lengths that only grow; patches inside the new length, never sharing a position, with old
-// bytes exactly as far as the old length reaches; overridden writes where patches are. Nothing
-// else is written or read back.
+// bytes exactly as far as the old length reaches; overridden writes where patches are; a list's
+// link target as a system reads one. Nothing else is written or read back.
 bool is_consistent(const RunRecord& run);
 
 }  // namespace brenthusk::journal_format
