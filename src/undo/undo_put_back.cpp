@@ -78,6 +78,20 @@ void remove_checked(Platform& system, const std::string& name, const platform::F
   fail_run(Failure::permission_denied, std::move(context));
 }
 
+// A file written in place since the look (its change time moved) is a person's save, not to be
+// written over: the undo stops before its first change to it, keeping it.
+void fail_if_written_since_look(Platform& system, const std::string& name, const HeldFile& held) {
+  const platform::FileState now = system.file_state(held.opened->handle());
+  if (now.error != IoError::none) {
+    fail_on_file(system, read_failure(now.error), name, FileStep::reading, now.error);
+  }
+  if (platform::unchanged(held.state, now)) return;
+  FileScene context = file_context(system, name, FileStep::writing, IoError::none);
+  context.system_text = "it was changed while the undo ran";
+  context.help = help_text::replaced_meanwhile;
+  fail_run(Failure::permission_denied, std::move(context));
+}
+
 // The name must still be the file written through `held`.
 void confirm(Platform& system, const std::string& name, const HeldFile& held) {
   const platform::FileState written = system.file_state(held.opened->handle());
@@ -103,6 +117,7 @@ void put_back_file(Platform& system, const RunRecord& run, FileRestore& restore,
     restored.removed.push_back(file.entry);
     return;
   }
+  fail_if_written_since_look(system, file.entry, restore.held);
   const FileHandle handle = restore.held.opened->handle();
   for (const JournalPatch* patch : restore.put_back) {
     write_or_fail(system, handle, file.entry, patch->offset, patch->old_bytes);
@@ -129,6 +144,7 @@ void put_back_report(Platform& system, const RunRecord& run, UndoPlan& plan, Res
   if (!plan.report_put_back) {
     // The old report stands; a stopped undo may not have put its mode and time back yet.
     if (plan.report_present && run.version >= 3) {
+      fail_if_written_since_look(system, name, plan.report);
       const FileHandle handle = plan.report.opened->handle();
       set_attributes_or_fail(system, handle, name, run.report_permissions,
                              run.report_modified_time);
@@ -145,6 +161,8 @@ void put_back_report(Platform& system, const RunRecord& run, UndoPlan& plan, Res
     }
     plan.report.opened = std::make_unique<OpenedFile>(system, name, made.handle);
     plan.report_present = true;
+  } else {
+    fail_if_written_since_look(system, name, plan.report);
   }
   // Emptied first: a stop then leaves the beginning of one report or the other, never a mix.
   const FileHandle handle = plan.report.opened->handle();

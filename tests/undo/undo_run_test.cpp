@@ -547,6 +547,52 @@ TEST(UndoRun, RefusesTheBeginningOfAnEntryWhoseRunChangedAFile) {
       << system.standard_error();
 }
 
+// Saves `bytes` at the end of `name` in place, as a person's editor may, once the undo has
+// flushed its intent: after its look, before its first change.
+class SavedInPlaceMeanwhile : public platform::PlatformWrapper {
+ public:
+  SavedInPlaceMeanwhile(platform::Platform& inner, std::string name, std::string bytes)
+      : PlatformWrapper(inner), name_(std::move(name)), bytes_(std::move(bytes)) {}
+  platform::Refusal flush_handle(platform::FileHandle file) override {
+    const platform::Refusal flushed = PlatformWrapper::flush_handle(file);
+    if (!saved_) {
+      saved_ = true;
+      const platform::OpenResult opened =
+          PlatformWrapper::open_exact(name_, platform::FileAccess::read_write);
+      const platform::LengthResult length = PlatformWrapper::file_length(opened.handle);
+      PlatformWrapper::write_file_at(opened.handle, length.length, bytes_.data(), bytes_.size());
+      PlatformWrapper::close_file(opened.handle);
+    }
+    return flushed;
+  }
+
+ private:
+  std::string name_;
+  std::string bytes_;
+  bool saved_ = false;
+};
+
+// A file written in place after the look is not written over: the undo stops before changing
+// it, says it did not finish, and the next one refuses it, naming it. Before, the report came
+// back without the notes and the game file was cut back to its old length, the undo saying it
+// was done.
+TEST(UndoRun, KeepsAFileSavedInPlaceWhileTheUndoWorks) {
+  for (const char* name : {"!SUMMARY.TXT", "SURFACE.DAT"}) {
+    SCOPED_TRACE(name);
+    MemoryPlatform system;
+    lay_out(system, upper_case_game);
+    complete_run(system, run_of(some_records));
+    SavedInPlaceMeanwhile saving(system, name, "a person's notes\r\n");
+    EXPECT_EQ(run_undo(saving), failure_number(Failure::permission_denied));
+    EXPECT_NE(system.standard_error().find("it was changed while the undo ran"), std::string::npos)
+        << system.standard_error();
+    EXPECT_TRUE(system.files().at(name).bytes.ends_with("a person's notes\r\n"));
+    const Directory stopped = files_of(system);
+    EXPECT_EQ(run_undo(system), 1);
+    EXPECT_EQ(testing::difference(files_of(system), stopped), "");
+  }
+}
+
 // A journal's modes are given back as read, write and execute bits alone: no setuid, setgid or
 // sticky bit, which would make a file the undo writes (or the list it creates, with the
 // journal's bytes) run as its owner, root where root undoes. Each mode here carries them.
