@@ -379,7 +379,6 @@ bool is_data_file_name(std::string_view name) {
 }
 
 bool is_consistent_file(const JournalFile& file) {
-  if (!is_data_file_name(file.entry)) return false;
   if (file.new_length < file.old_length || (!file.existed && file.old_length != 0)) return false;
   std::vector<const JournalPatch*> sorted;
   std::uint64_t highest_end = file.old_length;
@@ -536,18 +535,37 @@ RunBeginning decode_run_beginning(std::uint32_t version, std::string_view body_b
   return beginning;
 }
 
-bool is_consistent(const RunRecord& run) {
+bool names_are_ours(const RunRecord& run) {
   for (std::size_t index = 0; index < run.files.size(); ++index) {
-    if (!is_consistent_file(run.files[index])) return false;
+    if (!is_data_file_name(run.files[index].entry)) return false;
     for (std::size_t earlier = 0; earlier < index; ++earlier) {
       if (platform::same_name_ignoring_case(run.files[earlier].entry, run.files[index].entry)) {
         return false;
       }
     }
   }
-  if (!run.report_existed && !run.old_report.empty()) return false;
   return platform::same_name_ignoring_case(run.report_entry, journal_names::report) &&
          platform::same_name_ignoring_case(run.list_entry, journal_names::list);
+}
+
+// A link's target as a system reads it: never empty, no NUL, and no longer than Linux keeps one
+// (PATH_MAX less its NUL). The undo makes the link again: one it could not make would stop it
+// halfway, every time.
+bool is_link_target(std::string_view target) {
+  constexpr std::size_t longest_target = 4095;
+  return !target.empty() && target.size() <= longest_target &&
+         target.find('\0') == std::string_view::npos;
+}
+
+bool is_consistent(const RunRecord& run) {
+  if (!names_are_ours(run)) return false;
+  if (run.list_kind == ListKind::symbolic_link && !is_link_target(run.list_link_target)) {
+    return false;
+  }
+  for (const JournalFile& file : run.files) {
+    if (!is_consistent_file(file)) return false;
+  }
+  return run.report_existed || run.old_report.empty();
 }
 
 }  // namespace brenthusk::journal_format

@@ -101,10 +101,14 @@ struct RunBeginning {
 };
 RunBeginning decode_run_beginning(std::uint32_t version, std::string_view body_beginning);
 
+// Whether every name the record holds is one a run writes, each file once: the tool's own
+// names in any case, no directory in them. What a record naming others names is never looked at.
+bool names_are_ours(const RunRecord& run);
+
 // Whether the record describes what a run can have done: the tool's own file names, each once;
 // lengths that only grow; patches inside the new length, never sharing a position, with old
-// bytes exactly as far as the old length reaches; overridden writes where patches are. Nothing
-// else is written or read back.
+// bytes exactly as far as the old length reaches; overridden writes where patches are; a list's
+// link target as a system reads one. Nothing else is written or read back.
 bool is_consistent(const RunRecord& run);
 
 }  // namespace brenthusk::journal_format

@@ -93,7 +93,9 @@ std::optional<RunSummary> summary_at(const OpenJournal& journal, const RecordLoo
                                : read_journal_bytes(journal, start + record_header_size, wanted);
   const journal_format::RunBeginning beginning =
       journal_format::decode_run_beginning(look.frame.version, body);
-  if (!beginning.summary) return std::nullopt;
+  // Names no run writes are no run's: damage, and never shown (they may hold a terminal's
+  // escapes).
+  if (!beginning.summary || !journal_format::names_are_ours(beginning.run)) return std::nullopt;
   return summary_of(beginning.run, true);
 }
 

@@ -536,6 +536,34 @@ void find_stopped_claims(Platform& system, const RunRecord& run,
       plan);
 }
 
+// A removal sets the file aside first, under `<entry>.brenthusk-<its file number>` (see
+// remove_file_if_unchanged): an entry already under that name would stop the undo halfway, so
+// the look finds it, before any change.
+std::optional<std::string> check_claim_names(const RunRecord& run,
+                                             const std::vector<std::string>& listing,
+                                             const UndoPlan& plan) {
+  std::vector<ListClaim> removals;
+  for (const FileRestore& restore : plan.files) {
+    if (!restore.file->existed && restore.present) {
+      removals.push_back({restore.file->entry, restore.held.state});
+    }
+  }
+  if (plan.report_remove) removals.push_back({run.report_entry, plan.report.state});
+  removals.insert(removals.end(), plan.stopped_claims.begin(), plan.stopped_claims.end());
+  for (const std::optional<ListClaim>* claim :
+       {&plan.work_file, &plan.list_claimed, &plan.claim_file}) {
+    if (*claim) removals.push_back(**claim);
+  }
+  for (const ListClaim& removal : removals) {
+    const std::string claim = removal.entry + ".brenthusk-" + std::to_string(removal.state.index);
+    if (std::find(listing.begin(), listing.end(), claim) != listing.end()) {
+      return shown_item_text(claim) + " is where the undo sets " + shown_item_text(removal.entry) +
+             " aside to remove it; move it away, then run brenthusk --undo again";
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void check_changes(Platform& system, const RunRecord& run, const UndoPlan& plan, bool journal_goes,
@@ -594,6 +622,9 @@ UndoCheck check_undo(Platform& system, const RunRecord& run, const SavedList& li
     return UndoRefusal{std::move(*refusal)};
   }
   if (stopped) find_stopped_claims(system, run, listing, plan);
+  if (auto refusal = check_claim_names(run, listing, plan)) {
+    return UndoRefusal{std::move(*refusal)};
+  }
   return plan;
 }
 

@@ -30,8 +30,15 @@ void flush_handle_or_fail(Platform& system, FileHandle handle, const std::string
   }
 }
 
+// Read, write and execute bits alone: a journal's word never makes a file the undo writes, or a
+// list it creates with the journal's bytes, run as its owner or group, nor sticky.
+std::uint32_t given_back(std::uint32_t recorded) {
+  return recorded & 0777;
+}
+
 void set_attributes_or_fail(Platform& system, FileHandle handle, const std::string& name,
-                            std::uint32_t permissions, std::int64_t modified_time) {
+                            std::uint32_t recorded_permissions, std::int64_t modified_time) {
+  const std::uint32_t permissions = given_back(recorded_permissions);
   const platform::FileState now = system.file_state(handle);
   if (now.error != IoError::none) {
     fail_on_file(system, read_failure(now.error), name, FileStep::reading, now.error);
@@ -71,6 +78,20 @@ void remove_checked(Platform& system, const std::string& name, const platform::F
   fail_run(Failure::permission_denied, std::move(context));
 }
 
+// A file written in place since the look (its change time moved) is a person's save, not to be
+// written over: the undo stops before its first change to it, keeping it.
+void fail_if_written_since_look(Platform& system, const std::string& name, const HeldFile& held) {
+  const platform::FileState now = system.file_state(held.opened->handle());
+  if (now.error != IoError::none) {
+    fail_on_file(system, read_failure(now.error), name, FileStep::reading, now.error);
+  }
+  if (platform::unchanged(held.state, now)) return;
+  FileScene context = file_context(system, name, FileStep::writing, IoError::none);
+  context.system_text = "it was changed while the undo ran";
+  context.help = help_text::replaced_meanwhile;
+  fail_run(Failure::permission_denied, std::move(context));
+}
+
 // The name must still be the file written through `held`.
 void confirm(Platform& system, const std::string& name, const HeldFile& held) {
   const platform::FileState written = system.file_state(held.opened->handle());
@@ -96,6 +117,7 @@ void put_back_file(Platform& system, const RunRecord& run, FileRestore& restore,
     restored.removed.push_back(file.entry);
     return;
   }
+  fail_if_written_since_look(system, file.entry, restore.held);
   const FileHandle handle = restore.held.opened->handle();
   for (const JournalPatch* patch : restore.put_back) {
     write_or_fail(system, handle, file.entry, patch->offset, patch->old_bytes);
@@ -122,6 +144,7 @@ void put_back_report(Platform& system, const RunRecord& run, UndoPlan& plan, Res
   if (!plan.report_put_back) {
     // The old report stands; a stopped undo may not have put its mode and time back yet.
     if (plan.report_present && run.version >= 3) {
+      fail_if_written_since_look(system, name, plan.report);
       const FileHandle handle = plan.report.opened->handle();
       set_attributes_or_fail(system, handle, name, run.report_permissions,
                              run.report_modified_time);
@@ -130,7 +153,7 @@ void put_back_report(Platform& system, const RunRecord& run, UndoPlan& plan, Res
     return;
   }
   if (!plan.report_present) {
-    const std::uint32_t permissions = run.version >= 3 ? run.report_permissions : 0644;
+    const std::uint32_t permissions = run.version >= 3 ? given_back(run.report_permissions) : 0644;
     const platform::OpenResult made = system.create_exact(name, permissions);
     if (made.error != IoError::none) {
       fail_on_file(system, create_failure(made.error, ChannelMode::writing_anew), name,
@@ -138,6 +161,8 @@ void put_back_report(Platform& system, const RunRecord& run, UndoPlan& plan, Res
     }
     plan.report.opened = std::make_unique<OpenedFile>(system, name, made.handle);
     plan.report_present = true;
+  } else {
+    fail_if_written_since_look(system, name, plan.report);
   }
   // Emptied first: a stop then leaves the beginning of one report or the other, never a mix.
   const FileHandle handle = plan.report.opened->handle();
@@ -164,7 +189,7 @@ void put_back_list(Platform& system, const RunRecord& run, const SavedList& save
     return;
   }
   const std::string work(list_work_name);
-  const std::uint32_t permissions = run.version >= 3 ? run.list_permissions : 0644;
+  const std::uint32_t permissions = run.version >= 3 ? given_back(run.list_permissions) : 0644;
   const platform::OpenResult made = system.create_exact(work, permissions);
   if (made.error != IoError::none) {
     fail_on_file(system, create_failure(made.error, ChannelMode::writing_anew), work,

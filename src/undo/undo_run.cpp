@@ -319,6 +319,8 @@ Outcome judge_torn_tail(OpenJournal& journal, const JournalTail& tail,
                      offset + ", is unfinished, yet " + shown_item_text(torn.changed) +
                      " shows the run changed it; to go on, move the journal away (the runs it "
                      "holds can then not be undone)");
+    case TornVerdict::not_a_run:
+      return refused(damaged_text(shown_journal, "at offset " + offset));
     case TornVerdict::cannot_tell:
       break;
   }

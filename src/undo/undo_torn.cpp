@@ -42,6 +42,8 @@ TornRecord judge_torn_record(platform::Platform& system, std::string_view beginn
       journal_format::decode_run_beginning(frame->version, beginning.substr(record_header_size));
   if (!run.summary) return {};
   const RunRecord& record = run.run;
+  // Names outside the directory, or twins, are not to be opened on a damaged record's word.
+  if (!journal_format::names_are_ours(record)) return {TornVerdict::not_a_run, {}};
   // The run removes its list last of all: a list gone shows that it ran.
   if (system.inspect_exact(record.list_entry).kind == EntryKind::missing) {
     return {TornVerdict::run_changed, record.list_entry};

@@ -15,6 +15,7 @@ enum class TornVerdict : std::uint8_t {
   run_changed_nothing,  // every place it names holds its old bytes, no file it makes exists
   run_changed,          // `changed` shows a change of the run
   cannot_tell,          // too little of it is there to name what the run would change
+  not_a_run,            // it names a file no run writes: damaged, and nothing of it looked at
 };
 
 struct TornRecord {

@@ -4,8 +4,9 @@
 // refused with every entry as it was (bytes, names, modes, times). Where nothing stands in the
 // way (the very list saved again, too) the directory comes back as a listing showed it before
 // the run: names as stored, modes, times, a list that was a link, by an absolute or a relative
-// name, as that link; a claim file a killed hand-over left goes. A run that shortens the
-// journal leaves a person's entry under any spelling of its work file.
+// name, as that link; a claim file a killed hand-over left goes. A person's file under the name
+// the undo's removal of a file would claim is refused. A run that shortens the journal leaves a
+// person's entry under any spelling of its work file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -65,6 +66,17 @@ void fifo_with_writer(Scene& scene, const std::string& name) {
     _exit(127);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+// The run makes `made` (absent before it); then a person saves a file under the name the undo's
+// removal of it would claim, `<made>.brenthusk-<its file number>`.
+void person_under_claim_name(Scene& scene, const std::string& made) {
+  lay_out_game(scene.here);
+  fs::remove(scene.here.path() + "/" + made);
+  apply(scene.here);
+  struct stat status {};
+  ASSERT_EQ(stat((scene.here.path() + "/" + made).c_str(), &status), 0);
+  scene.here.write(made + ".brenthusk-" + std::to_string(status.st_ino), "a person's notes\n");
 }
 
 struct UndoCase {
@@ -251,7 +263,15 @@ INSTANTIATE_TEST_SUITE_P(
                    fs::rename(scene.here.path() + "/kept",
                               list + ".brenthusk-" + std::to_string(status.st_ino));
                  },
-                 0, ""}),
+                 0, ""},
+        // The undo removes a file the run made by setting it aside under a claim name first; a
+        // person's file under that name is found by the look, before anything changes.
+        UndoCase{"ClaimNameOfAMadeFileTaken",
+                 [](Scene& scene) { person_under_claim_name(scene, "VOXEL.DAT"); }, 1,
+                 "is where the undo sets \"VOXEL.DAT\" aside to remove it; move it away"},
+        UndoCase{"ClaimNameOfAMadeReportTaken",
+                 [](Scene& scene) { person_under_claim_name(scene, "!SUMMARY.TXT"); }, 1,
+                 "is where the undo sets '!SUMMARY.TXT' aside to remove it; move it away"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run whose journal would pass 16 MiB writes it anew under its work name, !UNDO.NEW. A

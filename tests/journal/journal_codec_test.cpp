@@ -420,6 +420,10 @@ const ConsistencyCase inconsistencies[] = {
        e.files[1].overridden.push_back({900, ""});
      }},
     {"OldReportOfNoReport", [](RunRecord& e) { e.report_existed = false; }},
+    // A link's target as no system gives it: the undo could never make that link again.
+    {"LinkWithoutATarget", [](RunRecord& e) { e.list_link_target.clear(); }},
+    {"LinkTargetWithANul", [](RunRecord& e) { e.list_link_target = std::string("A\0B", 3); }},
+    {"LinkTargetTooLong", [](RunRecord& e) { e.list_link_target = std::string(4096, 'x'); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, JournalConsistency, ::testing::ValuesIn(inconsistencies),

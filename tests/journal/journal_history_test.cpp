@@ -251,6 +251,41 @@ TEST(JournalHistory, TellsAnUnfinishedEntryDamageAndAStoppedUndo) {
   }
 }
 
+// A whole, well-framed record whose run names files no run writes was never written by one:
+// damaged from there, its names (a terminal's escape, a NUL, a path) never shown.
+TEST(JournalHistory, TellsARecordNamingFilesNoRunWritesAsDamage) {
+  const struct {
+    const char* name;
+    void (*rename)(RunRecord&);
+  } cases[] = {
+      {"AnEscape", [](RunRecord& run) { run.files[0].entry = "\x1b]0;owned\x07SURFACE.DAT"; }},
+      {"ANul", [](RunRecord& run) { run.files[0].entry = std::string("SURFACE.DAT\0x", 13); }},
+      {"APath", [](RunRecord& run) { run.files[0].entry = "../SURFACE.DAT"; }},
+      {"AListElsewhere", [](RunRecord& run) { run.list_entry = "/tmp/VOXLIST.LST"; }},
+      {"AReportTwice", [](RunRecord& run) { run.files[0].entry = "!summary.txt"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string whole = journal_format::file_header();
+    whole += journal_format::encode_run_record(entry_numbered(1, 10));
+    const std::size_t crafted_at = whole.size();
+    RunRecord crafted = entry_numbered(2, 10);
+    c.rename(crafted);
+    whole += journal_format::encode_run_record(crafted);
+    whole += journal_format::encode_run_record(entry_numbered(3, 10));
+    MemoryPlatform system;
+    system.files()[journal].bytes = whole;
+    const Looked looked = history_of(system, system);
+    EXPECT_EQ(looked.status, 0);
+    EXPECT_EQ(looked.output, std::string(history_header) + "1 " + day_text(3) +
+                                 " 1 VOXLIST.LST SURFACE.DAT !SUMMARY.TXT\n"
+                                 "damaged " +
+                                 std::to_string(crafted_at) +
+                                 ": the journal is damaged there; the runs from there on are "
+                                 "not shown, and brenthusk --undo refuses it\n");
+  }
+}
+
 // Counts the bytes every read gives.
 class CountingReads : public platform::PlatformWrapper {
  public:

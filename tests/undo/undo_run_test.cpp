@@ -547,6 +547,128 @@ TEST(UndoRun, RefusesTheBeginningOfAnEntryWhoseRunChangedAFile) {
       << system.standard_error();
 }
 
+// Saves `bytes` at the end of `name` in place, as a person's editor may, once the undo has
+// flushed its intent: after its look, before its first change.
+class SavedInPlaceMeanwhile : public platform::PlatformWrapper {
+ public:
+  SavedInPlaceMeanwhile(platform::Platform& inner, std::string name, std::string bytes)
+      : PlatformWrapper(inner), name_(std::move(name)), bytes_(std::move(bytes)) {}
+  platform::Refusal flush_handle(platform::FileHandle file) override {
+    const platform::Refusal flushed = PlatformWrapper::flush_handle(file);
+    if (!saved_) {
+      saved_ = true;
+      const platform::OpenResult opened =
+          PlatformWrapper::open_exact(name_, platform::FileAccess::read_write);
+      const platform::LengthResult length = PlatformWrapper::file_length(opened.handle);
+      PlatformWrapper::write_file_at(opened.handle, length.length, bytes_.data(), bytes_.size());
+      PlatformWrapper::close_file(opened.handle);
+    }
+    return flushed;
+  }
+
+ private:
+  std::string name_;
+  std::string bytes_;
+  bool saved_ = false;
+};
+
+// A file written in place after the look is not written over: the undo stops before changing
+// it, says it did not finish, and the next one refuses it, naming it. Before, the report came
+// back without the notes and the game file was cut back to its old length, the undo saying it
+// was done.
+TEST(UndoRun, KeepsAFileSavedInPlaceWhileTheUndoWorks) {
+  for (const char* name : {"!SUMMARY.TXT", "SURFACE.DAT"}) {
+    SCOPED_TRACE(name);
+    MemoryPlatform system;
+    lay_out(system, upper_case_game);
+    complete_run(system, run_of(some_records));
+    SavedInPlaceMeanwhile saving(system, name, "a person's notes\r\n");
+    EXPECT_EQ(run_undo(saving), failure_number(Failure::permission_denied));
+    EXPECT_NE(system.standard_error().find("it was changed while the undo ran"), std::string::npos)
+        << system.standard_error();
+    EXPECT_TRUE(system.files().at(name).bytes.ends_with("a person's notes\r\n"));
+    const Directory stopped = files_of(system);
+    EXPECT_EQ(run_undo(system), 1);
+    EXPECT_EQ(testing::difference(files_of(system), stopped), "");
+  }
+}
+
+// A journal's modes are given back as read, write and execute bits alone: no setuid, setgid or
+// sticky bit, which would make a file the undo writes (or the list it creates, with the
+// journal's bytes) run as its owner, root where root undoes. Each mode here carries them.
+TEST(UndoRun, GivesBackNoSetUserGroupOrStickyBit) {
+  MemoryPlatform system;
+  lay_out(system, upper_case_game);
+  RunRecord record = entry_for(files_of(system), run_of(some_records));
+  for (JournalFile& file : record.files) file.old_permissions = file.existed ? 06755 : 0;
+  record.report_permissions = 01666;
+  record.list_permissions = 04750;
+  append_journal_record(system, record);
+  const RunSketch run = run_of(some_records);
+  lay_out(system, after_run(files_of(system), run, run.writes.size(), 0, true));
+  ASSERT_EQ(run_undo(system), 0) << system.standard_error();
+  const std::pair<const char*, std::uint32_t> modes[] = {{"SURFACE.DAT", 0755},
+                                                         {"VOXEL.DAT", 0755},
+                                                         {"TILES001.ART", 0755},
+                                                         {"!SUMMARY.TXT", 0666},
+                                                         {"VOXLIST.LST", 0750}};
+  for (const auto& [name, mode] : modes) {
+    ASSERT_EQ(system.files().count(name), 1u) << name;
+    EXPECT_EQ(system.files().at(name).permissions, mode) << name;
+  }
+  EXPECT_EQ(testing::difference(files_of(system), upper_case_game), "");
+}
+
+// An unfinished record naming a file no run writes (outside the directory, in another, with a
+// NUL, a file twice in two spellings) was not left by a run: damaged, whatever stands under
+// those names. Each such file here holds what the run's record calls its old bytes, so that a
+// judge looking at it would take the record for a stopped run's and remove it.
+TEST(UndoRun, RefusesTheBeginningOfAnEntryNamingFilesNoRunWrites) {
+  MemoryPlatform prepared;
+  lay_out(prepared, upper_case_game);
+  complete_run(prepared, run_of(some_records));
+  Directory after_first = files_of(prepared);
+  after_first["VOXLIST.LST"] = "the second list\r\n";
+  const std::string nul_name("SURFACE.DAT\0.txt", 16);
+  const struct {
+    const char* name;
+    std::function<void(RunRecord&)> rename;
+  } cases[] = {
+      {"UpOneDirectory", [](RunRecord& run) { run.files[0].entry = "../SURFACE.DAT"; }},
+      {"Absolute", [](RunRecord& run) { run.files[0].entry = "/tmp/SURFACE.DAT"; }},
+      {"InASubdirectory", [](RunRecord& run) { run.files[0].entry = "old/SURFACE.DAT"; }},
+      {"WithANul", [&](RunRecord& run) { run.files[0].entry = nul_name; }},
+      {"TwiceInTwoSpellings", [](RunRecord& run) { run.files[1].entry = "surface.dat"; }},
+      {"ListUpOneDirectory", [](RunRecord& run) { run.list_entry = "../VOXLIST.LST"; }},
+      {"ReportAbsolute", [](RunRecord& run) { run.report_entry = "/tmp/!SUMMARY.TXT"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunRecord record = entry_for(after_first, run_of({{5, 5, 5, false}}));
+    const RunRecord as_run = record;
+    c.rename(record);
+    const std::string whole = journal_format::encode_run_record(record);
+    Directory torn = after_first;
+    torn[journal] += whole.substr(0, whole.size() - 10);
+    for (std::size_t index = 0; index < record.files.size(); ++index) {
+      if (record.files[index].entry != as_run.files[index].entry) {
+        torn[record.files[index].entry] = after_first.at(as_run.files[index].entry);
+      }
+    }
+    if (record.list_entry != as_run.list_entry) {
+      torn[record.list_entry] = after_first.at(as_run.list_entry);
+    }
+    MemoryPlatform system;
+    lay_out(system, torn);
+    EXPECT_EQ(run_undo(system), 1);
+    EXPECT_EQ(testing::difference(files_of(system), torn), "");
+    EXPECT_NE(system.standard_error().find("is damaged at offset " +
+                                           std::to_string(after_first.at(journal).size())),
+              std::string::npos)
+        << system.standard_error();
+  }
+}
+
 // The unfinished entry is gone when the flush after it fails: the undo says so, and not that
 // it changed nothing. Cut off behind a run, the journal's flush fails; removed with the journal,
 // the directory's.
