@@ -246,13 +246,14 @@ std::string dropped_runs_text(platform::Host& system, const RunsDropped& dropped
 std::string dropped_by_run_line(platform::Host& system, const RunsDropped& now) {
   return "brenthusk: the undo journal has reached its bound, and " +
          dropped_runs_text(system, now) + (now.count == 1 ? " was" : " were") +
-         " dropped from it: they stay applied and can no longer be undone\n";
+         (now.count == 1 ? " dropped from it: it stays applied and can no longer be undone\n"
+                         : " dropped from it: they stay applied and can no longer be undone\n");
 }
 
 std::string no_run_left_text(platform::Host& system, const RunsDropped& dropped) {
   return "nothing to undo: the undo journal holds no run; " + dropped_runs_text(system, dropped) +
-         (dropped.count == 1 ? " was" : " were") +
-         " dropped from it when it reached its bound, and stay applied";
+         (dropped.count == 1 ? " was dropped from it when it reached its bound, and stays applied"
+                             : " were dropped from it when it reached its bound, and stay applied");
 }
 
 JournalHistory read_journal_history(platform::Platform& system) {

@@ -195,6 +195,30 @@ TEST(JournalHistory, TellsTheRunsDroppedInTheHistoryAndAtTheBottomOfTheStack) {
 
 // What a stopped run or undo, or damage, left is told on a line of its own; the runs that can
 // be read are listed.
+// One run dropped is told in the singular, several in the plural.
+TEST(JournalHistory, TellsOneRunDroppedAndSeveralInTheirOwnNumber) {
+  MemoryPlatform system;
+  struct Case {
+    std::uint64_t count;
+    const char* by_run;
+    const char* no_run_left;
+  };
+  const Case cases[] = {
+      {1, "1 older run was dropped from it: it stays applied and can",
+       "1 older run was dropped from it when it reached its bound, and stays applied"},
+      {2, "2 older runs were dropped from it: they stay applied and can",
+       "2 older runs were dropped from it when it reached its bound, and stay applied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    const RunsDropped dropped{c.count, 0};
+    EXPECT_NE(dropped_by_run_line(system, dropped).find(c.by_run), std::string::npos)
+        << dropped_by_run_line(system, dropped);
+    EXPECT_TRUE(no_run_left_text(system, dropped).ends_with(c.no_run_left))
+        << no_run_left_text(system, dropped);
+  }
+}
+
 TEST(JournalHistory, TellsAnUnfinishedEntryDamageAndAStoppedUndo) {
   // The lines of the runs of entries 3, 2 and 1, numbered newest first.
   const auto run_line = [](int number, int entry) {
