@@ -4,19 +4,15 @@
 // refusal that changes nothing, or in the exact restore; none loses data. What a person may
 // have changed since the run is in undo_guarantees_e2e_test.cpp.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <thread>
 
 #include "e2e/e2e_support.h"
+#include "e2e/undo_e2e_support.h"
 #include "services/checksum.h"
 
 namespace brenthusk::e2e {
@@ -139,14 +135,7 @@ TEST_P(UndoBadInput, RefusedOrRestoredExactly) {
   for (const auto& [name, bytes] : after) {
     EXPECT_TRUE(expected.count(name)) << name << " is there too";
   }
-  if (scene.blocked_writer > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    int status = 0;
-    const pid_t ended = waitpid(scene.blocked_writer, &status, WNOHANG);
-    kill(scene.blocked_writer, SIGKILL);
-    waitpid(scene.blocked_writer, &status, 0);
-    EXPECT_EQ(ended, 0) << "the writer must still wait for a reader";
-  }
+  expect_writer_still_blocked(scene.blocked_writer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,17 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"JournalAFifoWithAWriterWaiting",
                  [](Scene& scene) {
                    one_run(scene);
-                   const std::string fifo = scene.here.path() + "/" + journal;
-                   std::filesystem::remove(fifo);
-                   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-                   scene.blocked_writer = fork();
-                   ASSERT_GE(scene.blocked_writer, 0);
-                   if (scene.blocked_writer == 0) {
-                     execl("/bin/sh", "sh", "-c", "echo written > \"$0\"", fifo.c_str(),
-                           static_cast<char*>(nullptr));
-                     _exit(127);
-                   }
-                   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                   scene.blocked_writer = fifo_with_blocked_writer(scene.here, journal);
                    refuse_with_nothing_changed(scene);
                  },
                  68, "!UNDO.DAT"},

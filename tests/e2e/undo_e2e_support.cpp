@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 namespace brenthusk::e2e {
 
@@ -124,6 +128,38 @@ void lay_out(const ScratchDirectory& directory, const Snapshot& seen) {
     const timespec times[2] = {time, time};
     utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
   }
+}
+
+pid_t fifo_with_blocked_writer(const ScratchDirectory& directory, const std::string& name) {
+  const std::string fifo = directory.path() + "/" + name;
+  std::filesystem::remove(fifo);
+  if (mkfifo(fifo.c_str(), 0644) != 0) {
+    ADD_FAILURE() << "no FIFO could be made at " << fifo;
+    return -1;
+  }
+  const pid_t writer = fork();
+  if (writer < 0) {
+    ADD_FAILURE() << "no writer could be started";
+    return -1;
+  }
+  if (writer == 0) {
+    execl("/bin/sh", "sh", "-c", "echo written > \"$0\"", fifo.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Time for the writer to reach its open, where it blocks.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return writer;
+}
+
+void expect_writer_still_blocked(pid_t writer) {
+  if (writer <= 0) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int status = 0;
+  const pid_t ended = waitpid(writer, &status, WNOHANG);
+  kill(writer, SIGKILL);
+  waitpid(writer, &status, 0);
+  EXPECT_EQ(ended, 0) << "the writer must still wait for a reader";
 }
 
 }  // namespace brenthusk::e2e

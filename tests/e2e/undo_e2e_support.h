@@ -62,4 +62,10 @@ namespace brenthusk::e2e {
 // Lays out the regular files of `seen` in `directory`, with their modes and times.
 void lay_out(const ScratchDirectory& directory, const Snapshot& seen);
 
+// A FIFO under `name` and a writer blocked on it until somebody opens it to read; the writer's
+// process, or -1 (a failure added) when it could not be made.
+pid_t fifo_with_blocked_writer(const ScratchDirectory& directory, const std::string& name);
+// The writer must still be waiting: nothing opened its FIFO to read. It is ended either way.
+void expect_writer_still_blocked(pid_t writer);
+
 }  // namespace brenthusk::e2e

@@ -9,9 +9,7 @@
 // person's entry under any spelling of its work file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -51,21 +49,6 @@ void one_run_then(Scene& scene, const std::function<void(Scene&)>& change) {
   one_run(scene);
   change(scene);
   scene.expected.reset();
-}
-
-// A FIFO under `name` and a writer blocked on it until somebody opens it to read.
-void fifo_with_writer(Scene& scene, const std::string& name) {
-  const std::string fifo = scene.here.path() + "/" + name;
-  fs::remove(fifo);
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  scene.blocked_writer = fork();
-  ASSERT_GE(scene.blocked_writer, 0);
-  if (scene.blocked_writer == 0) {
-    execl("/bin/sh", "sh", "-c", "echo written > \"$0\"", fifo.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
 
 // The run makes `made` (absent before it); then a person saves a file under the name the undo's
@@ -110,13 +93,7 @@ TEST_P(UndoGuarantees, RefuseOrRestore) {
   EXPECT_EQ(undo.output, "");
   EXPECT_EQ(difference(snapshot(scene.here), scene.expected ? *scene.expected : before_undo), "");
   EXPECT_EQ(difference(snapshot(scene.outside), outside_before), "");
-  if (scene.blocked_writer > 0) {
-    int status = 0;
-    const pid_t ended = waitpid(scene.blocked_writer, &status, WNOHANG);
-    kill(scene.blocked_writer, SIGKILL);
-    waitpid(scene.blocked_writer, &status, 0);
-    EXPECT_EQ(ended, 0) << "the writer must still wait for a reader";
-  }
+  expect_writer_still_blocked(scene.blocked_writer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
                  1, "\"VOXLIST.LST\" is a symbolic link"},
         UndoCase{"FifoUnderAGameFile",
                  [](Scene& scene) {
-                   one_run_then(scene, [](Scene& s) { fifo_with_writer(s, "SURFACE.DAT"); });
+                   one_run_then(scene, [](Scene& s) {
+                     s.blocked_writer = fifo_with_blocked_writer(s.here, "SURFACE.DAT");
+                   });
                  },
                  1, "\"SURFACE.DAT\" is a FIFO, socket or device"},
         UndoCase{"GameFileByteChangedSince",
