@@ -23,15 +23,38 @@ struct NewestList {
   RunRecord run;
 };
 
-std::optional<NewestList> newest_run_list(const OpenJournal& journal, const JournalTail& tail) {
+// A run's record behind the intent or the end of an undo that was stopped would hide them
+// from the next --undo, which could then neither finish that undo nor take the run back.
+constexpr std::string_view finish_the_undo_help =
+    "run brenthusk --undo to finish it, then apply the list again";
+
+void refuse_behind_stopped_undo(Platform& system, const OpenJournal& journal,
+                                std::optional<journal_format::RecordKind> kind) {
+  using journal_format::RecordKind;
+  if (kind != RecordKind::undo_intent && kind != RecordKind::undo_done) return;
+  FileScene context = file_context(system, journal.entry(), FileStep::reading, IoError::none);
+  context.finding = "ends in an undo that was stopped before it was done";
+  context.help = finish_the_undo_help;
+  fail_run(Failure::path_file_access_error, std::move(context));
+}
+
+// The newest record's run, read as far as its list: where its list's claim file would be. A
+// stopped undo's newest record refuses the run.
+std::optional<NewestList> newest_run_list(Platform& system, const OpenJournal& journal,
+                                          const JournalTail& tail) {
   using journal_format::record_header_size;
   if (tail.header != journal_format::FileHeader::ours || tail.newest_start == tail.end) {
     return std::nullopt;
   }
-  const auto frame = journal_format::record_frame(
-      read_journal_bytes(journal, tail.newest_start, record_header_size));
+  // The header and the first byte of the body, which tells the record's kind.
+  const std::string first = read_journal_bytes(journal, tail.newest_start, record_header_size + 1);
+  const std::string_view bytes(first);
+  const auto frame = journal_format::record_frame(bytes.substr(0, record_header_size));
+  if (!frame) return std::nullopt;
+  refuse_behind_stopped_undo(system, journal,
+                             journal_format::record_kind(*frame, bytes.substr(record_header_size)));
   // Records before version 3 keep no identity of the list, and so no claim name.
-  if (!frame || frame->version != journal_format::record_version) return std::nullopt;
+  if (frame->version != journal_format::record_version) return std::nullopt;
   const std::uint64_t body_length =
       frame->length - record_header_size - journal_format::trailer_size;
   const std::string beginning = run_head_bytes(
@@ -96,7 +119,7 @@ void finish_stopped_hand_over(Platform& system) {
     journal = open_journal(system, name);
     if (!journal) return;
     tail = read_journal_tail(*journal);
-    newest = newest_run_list(*journal, tail);
+    newest = newest_run_list(system, *journal, tail);
   });
   if (!newest) return;
   const platform::EntryStatus claimed = system.inspect_exact(newest->claim);

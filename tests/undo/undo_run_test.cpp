@@ -981,6 +981,36 @@ TEST(UndoRun, FinishesAClaimFileThatAKilledHandOverLeft) {
   }
 }
 
+// A run behind a stopped undo would hide its intent from the next --undo, which could then
+// neither finish it nor take the run back: the run is refused, writing nothing, until the undo
+// is finished.
+TEST(UndoRun, ARunIsRefusedBehindAStoppedUndoUntilItIsFinished) {
+  MemoryPlatform system;
+  lay_out(system, upper_case_game);
+  system.add_program(testing::stand_in_path);
+  complete_run(system, run_of(some_records));
+  {
+    platform::FaultInjectingPlatform faults(system);
+    faults.add_fault(Fault(Kind::write, "SURFACE.DAT", 1, IoError::disk_full));
+    ASSERT_NE(run_undo(faults), 0);
+  }
+  system.files()["VOXLIST.LST"].bytes = "CRATE.KVX,7,0,451,2\r\n";
+  system.settle();
+  const Directory stopped = files_of(system);
+  EXPECT_EQ(run_assignment(system), 75);
+  EXPECT_EQ(testing::difference(files_of(system), stopped), "");
+  EXPECT_NE(system.standard_error().find("ends in an undo that was stopped before it was done"),
+            std::string::npos)
+      << system.standard_error();
+
+  // The new list stands where the undo puts the run's back: it is moved away meanwhile.
+  const std::string new_list = system.files().at("VOXLIST.LST").bytes;
+  system.files().erase("VOXLIST.LST");
+  ASSERT_EQ(run_undo(system), 0) << system.standard_error();
+  system.files()["VOXLIST.LST"].bytes = new_list;
+  EXPECT_EQ(run_assignment(system), 0) << system.standard_error();
+}
+
 // An undo stopped as it removed a file the run made, where the removal had given the file its
 // claim name (`<entry>.brenthusk-<its index>`, as on POSIX) but not yet unlinked it: the undo
 // that finishes it removes that file too, without naming it, while it holds what the run left.
