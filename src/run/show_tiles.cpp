@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -13,6 +12,7 @@
 #include "assign/tile_layout.h"
 #include "run/tile_words.h"
 #include "services/channel_errors.h"
+#include "services/failure_place.h"
 #include "services/file_steps.h"
 #include "services/help_line.h"
 
@@ -196,23 +196,18 @@ std::string tile_lines(platform::Platform& system, const std::vector<TileRange>&
 
 TileListing list_tiles(platform::Platform& system, const std::vector<TileRange>& ranges) {
   try {
-    try {
+    // Memory running short and a fault of the tool itself are told as every failure is.
+    return with_place({}, [&] {
       TileListing listing{0, tile_lines(system, ranges)};
       // Nothing at all on standard output could leave a person wondering what went wrong.
       if (listing.text.empty() && system.standard_error_is_terminal()) {
         system.write_standard_error("brenthusk: no tile has a voxel id other than 0\n");
       }
       return listing;
-    } catch (const std::bad_alloc&) {
-      fail_run(Failure::out_of_string_space);
-    }
+    });
   } catch (const RunFailure& failure) {
     system.write_standard_error(help_line(failure));
     return TileListing{failure_number(failure.failure), ""};
-  } catch (...) {
-    // A fault of the tool itself, told as every failure is.
-    system.write_standard_error(help_line(RunFailure{Failure::internal_error, {}}));
-    return TileListing{failure_number(Failure::internal_error), ""};
   }
 }
 
