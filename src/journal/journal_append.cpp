@@ -37,9 +37,6 @@ using journal_format::FileHeader;
 using platform::IoError;
 using platform::Platform;
 
-// How much of the journal shortening copies at a time.
-constexpr std::size_t copy_block = 256 * 1024;
-
 // Runs its action when it goes without having been told that the work is done: an append
 // that stops half-way puts back what it changed. A failure there is passed over; the one that
 // stopped the append is the one reported.
@@ -106,7 +103,7 @@ class RecordBytes {
     require_as_read(system, list.handle(), list_);
     for (std::uint64_t from = 0; from < list_length_;) {
       const auto size =
-          static_cast<std::size_t>(std::min<std::uint64_t>(copy_block, list_length_ - from));
+          static_cast<std::size_t>(std::min<std::uint64_t>(journal_block, list_length_ - from));
       const std::string block = read_or_fail(system, list.handle(), list_.entry, from, size);
       if (block.size() != size) {
         // Shortened by someone else while it was copied.
@@ -228,7 +225,7 @@ RunsDropped append_shortening(Platform& system, OpenJournal& journal, const Jour
   std::uint64_t written = lead.size();
   for (std::uint64_t from = first_kept; from < tail.end;) {
     const auto size =
-        static_cast<std::size_t>(std::min<std::uint64_t>(copy_block, tail.end - from));
+        static_cast<std::size_t>(std::min<std::uint64_t>(journal_block, tail.end - from));
     const std::string block = read_journal_bytes(journal, from, size);
     if (block.size() != size) {
       fail_on_file(system, Failure::device_io_error, journal.entry(), FileStep::reading,

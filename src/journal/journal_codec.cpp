@@ -5,19 +5,12 @@
 #include <vector>
 
 #include "journal/journal_names.h"
+#include "journal/journal_numbers.h"
 #include "platform/name_match.h"
 
 namespace brenthusk::journal_format {
 
 namespace {
-
-void put_u32(std::string& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFFu);
-}
-
-void put_u64(std::string& out, std::uint64_t value) {
-  for (int shift = 0; shift < 64; shift += 8) out += static_cast<char>((value >> shift) & 0xFFu);
-}
 
 void put_i64(std::string& out, std::int64_t value) {
   put_u64(out, static_cast<std::uint64_t>(value));
@@ -30,14 +23,6 @@ void put_flag(std::string& out, bool value) {
 void put_text(std::string& out, const std::string& text) {
   put_u64(out, text.size());
   out += text;
-}
-
-std::uint64_t little_endian(std::string_view bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t index = bytes.size(); index-- > 0;) {
-    value = (value << 8) | static_cast<unsigned char>(bytes[index]);
-  }
-  return value;
 }
 
 // Reads the body front to back; any read past its end marks it broken and gives nothing, so
@@ -90,7 +75,6 @@ class BodyReader {
     }
     return BodyReader(take(static_cast<std::size_t>(count)));
   }
-  bool at_end() const { return rest_.empty(); }
   bool broken() const { return broken_; }
   bool whole() const { return !broken_ && rest_.empty(); }
   // Whether it broke only for want of bytes that follow those given.

@@ -2,27 +2,12 @@
 
 #include <algorithm>
 
+#include "journal/journal_numbers.h"
 #include "services/checksum.h"
 
 namespace brenthusk::journal_format {
 
 namespace {
-
-void put_u32(std::string& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFFu);
-}
-
-void put_u64(std::string& out, std::uint64_t value) {
-  for (int shift = 0; shift < 64; shift += 8) out += static_cast<char>((value >> shift) & 0xFFu);
-}
-
-std::uint64_t little_endian(std::string_view bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t index = bytes.size(); index-- > 0;) {
-    value = (value << 8) | static_cast<unsigned char>(bytes[index]);
-  }
-  return value;
-}
 
 std::uint32_t u32_at(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint32_t>(little_endian(bytes.substr(at, 4)));

@@ -4,6 +4,7 @@
 
 #include "journal/journal_codec.h"
 #include "journal/journal_framing.h"
+#include "journal/journal_numbers.h"
 #include "services/channel_errors.h"
 #include "services/file_steps.h"
 #include "services/text.h"
@@ -13,6 +14,7 @@ namespace brenthusk {
 namespace {
 
 using journal_format::file_header_size;
+using journal_format::little_endian;
 using journal_format::record_header_size;
 using journal_format::RecordKind;
 using platform::IoError;
@@ -21,14 +23,6 @@ using platform::IoError;
 constexpr std::size_t head_read = 1024;
 // The kind byte and the summary's length, in front of a summary.
 constexpr std::size_t summary_lead = 1 + 8;
-
-std::uint64_t little_endian(std::string_view bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t index = bytes.size(); index-- > 0;) {
-    value = (value << 8) | static_cast<unsigned char>(bytes[index]);
-  }
-  return value;
-}
 
 // One record, as far as its frame and its first bytes tell.
 struct RecordLook {

@@ -9,6 +9,7 @@
 #include "assign/write_places.h"
 #include "journal/journal_append.h"
 #include "journal/journal_history.h"
+#include "journal/journal_names.h"
 #include "journal/journal_records.h"
 #include "services/channel_errors.h"
 #include "services/file_steps.h"
@@ -16,8 +17,6 @@
 namespace brenthusk {
 
 namespace {
-
-constexpr std::string_view list_name = "VOXLIST.LST";
 
 // One pass over the file's writes in offset order (the plan's by_place). Each place is met
 // first by the lowest write that reaches it: a place past the patch's end is added with its
@@ -155,7 +154,8 @@ void keep_journal(ChannelTable& channels, const WritePlan& plan, const PlanFacts
   // The undo puts the list back under the spelling the directory stores, which the hold has
   // found already.
   const std::string list =
-      held ? held->name : stored_name(channels.system(), std::string(list_name), list_entry);
+      held ? held->name
+           : stored_name(channels.system(), std::string(journal_names::list), list_entry);
   ListFile kept{list, {}};
   if (held) kept.read_as = held->state;
   RunRecord record = journal_record_of(plan, facts, before, std::move(old_report), list);
