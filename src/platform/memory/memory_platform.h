@@ -169,6 +169,8 @@ class MemoryPlatform : public Platform {
   void unname(std::map<std::string, File>::iterator entry);
   // A new entry the platform makes, never flushed.
   File& add_entry(const std::string& name, File file);
+  // Gives the file of `source` the name `to`, the file of that name, if any, unnamed.
+  void move_entry(std::map<std::string, File>::iterator source, const std::string& to);
 
   std::map<std::string, File> files_;
   std::int64_t tick_ = 1;  // after the change times of files that tests set up
