@@ -281,7 +281,8 @@ class FileSystem {
   // Opens exactly this entry (no other spelling), after looking at it without opening it: a
   // FIFO, socket or device (not_regular_file), a directory (access_refused) or a link
   // (symbolic_link, for reading too) is refused unopened. The file opened must be the one
-  // looked at, else file_changed and it is closed again.
+  // looked at, else file_changed and it is closed again. Windows opens the entry itself, never
+  // what a link leads to, and refuses it on the handle.
   virtual OpenResult open_exact(const std::string& name, FileAccess access) = 0;
   // Creates exactly this name, exclusively (an existing entry in any spelling the directory
   // matches: other), with exactly these permission bits whatever the umask, and keeps it open

@@ -166,12 +166,7 @@ PositionedTransfer FaultInjectingPlatform::write_file_at(FileHandle file, std::u
 }
 
 Refusal FaultInjectingPlatform::truncate_file(FileHandle file) {
-  const auto handle = handles_.find(file);
-  if (handle == handles_.end()) return inner().truncate_file(file);
-  if (const auto fault = take_fault(Fault::Kind::truncate, handle->second.name)) {
-    return fault->error;
-  }
-  return inner().truncate_file(file);
+  return on_handle(Fault::Kind::truncate, file, [&] { return inner().truncate_file(file); });
 }
 
 LengthResult FaultInjectingPlatform::file_length(FileHandle file) {

@@ -77,7 +77,8 @@ class FaultInjectingPlatform : public PlatformWrapper {
   explicit FaultInjectingPlatform(Platform& inner) : PlatformWrapper(inner) {}
 
   void add_fault(Fault fault);
-  // Every name passed to open_file, open_exact, create_file or create_exact, in order.
+  // Every name passed to open_file, open_inspected, open_exact, create_file or create_exact,
+  // in order.
   const std::vector<std::string>& names_opened() const { return names_opened_; }
   const std::vector<Operation>& operations() const { return operations_; }
 

@@ -275,6 +275,12 @@ Refusal MemoryPlatform::rename_file(const std::string& from, const std::string& 
   }
   // As Windows refuses it: the tool renames only files it has closed.
   if (is_open(from) || is_open(to)) return IoError::sharing_conflict;
+  move_entry(source, to);
+  return IoError::none;
+}
+
+void MemoryPlatform::move_entry(std::map<std::string, File>::iterator source,
+                                const std::string& to) {
   keep_flushed_names();
   File moved = std::move(source->second);
   files_.erase(source);
@@ -282,7 +288,6 @@ Refusal MemoryPlatform::rename_file(const std::string& from, const std::string& 
   named_by_platform_.insert(moved.index);
   files_[to] = std::move(moved);
   resolved_.remember(to, to);
-  return IoError::none;
 }
 
 bool MemoryPlatform::is_open(const std::string& stored_name) const {
@@ -475,12 +480,7 @@ Refusal MemoryPlatform::rename_exclusively(const std::string& from, const std::s
   if (source == files_.end()) return IoError::file_missing;
   if (files_.count(to) != 0) return IoError::other;
   if (is_open(from)) return IoError::sharing_conflict;
-  keep_flushed_names();
-  File moved = std::move(source->second);
-  files_.erase(source);
-  named_by_platform_.insert(moved.index);
-  files_[to] = std::move(moved);
-  resolved_.remember(to, to);
+  move_entry(source, to);
   return IoError::none;
 }
 

@@ -85,8 +85,7 @@ class MemoryPlatform : public Platform {
   }
   bool directory_lock_held() const { return directory_lock_held_; }
   int open_handles() const;
-  bool settings_installed() const { return settings_installed_ != Settings::none; }
-  bool read_only_settings_installed() const { return settings_installed_ == Settings::read_only; }
+  bool settings_installed() const { return settings_installed_; }
   // Every later write to standard output is refused with this, nothing of it stored.
   void refuse_standard_output(Refusal refusal) { standard_output_refusal_ = refusal; }
 
@@ -142,9 +141,9 @@ class MemoryPlatform : public Platform {
   Refusal rename_exclusively(const std::string& from, const std::string& to) override;
   LinkTarget read_link(const std::string& name) override;
   Refusal make_link(const std::string& name, const std::string& target) override;
-  void install_run_settings() override { settings_installed_ = Settings::run; }
-  void install_read_only_settings() override { settings_installed_ = Settings::read_only; }
-  void restore_settings() override { settings_installed_ = Settings::none; }
+  void install_run_settings() override { settings_installed_ = true; }
+  void install_read_only_settings() override { settings_installed_ = true; }
+  void restore_settings() override { settings_installed_ = false; }
 
  private:
   struct Handle {
@@ -170,6 +169,8 @@ class MemoryPlatform : public Platform {
   void unname(std::map<std::string, File>::iterator entry);
   // A new entry the platform makes, never flushed.
   File& add_entry(const std::string& name, File file);
+  // Gives the file of `source` the name `to`, the file of that name, if any, unnamed.
+  void move_entry(std::map<std::string, File>::iterator source, const std::string& to);
 
   std::map<std::string, File> files_;
   std::int64_t tick_ = 1;  // after the change times of files that tests set up
@@ -193,8 +194,7 @@ class MemoryPlatform : public Platform {
   bool error_terminal_ = false;
   bool listable_ = true;
   bool creatable_ = true;
-  enum class Settings : std::uint8_t { none, run, read_only };
-  Settings settings_installed_ = Settings::none;
+  bool settings_installed_ = false;
   Refusal standard_output_refusal_;
   std::string standard_output_;
   std::string standard_error_;
