@@ -618,7 +618,7 @@ UndoCheck check_undo(Platform& system, const RunRecord& run, const SavedList& li
   if (auto refusal = check_leftovers(system, run, list, finishing, plan)) {
     return UndoRefusal{std::move(*refusal)};
   }
-  if (auto refusal = check_report(system, run, finishing != nullptr, plan)) {
+  if (auto refusal = check_report(system, run, stopped, plan)) {
     return UndoRefusal{std::move(*refusal)};
   }
   if (stopped) find_stopped_claims(system, run, listing, plan);

@@ -453,6 +453,26 @@ TEST(UndoRun, TakesTheVeryListTheRunAppliedSavedAgainForNoObstacle) {
   EXPECT_EQ(testing::difference(files_of(system), expected), "");
 }
 
+// A stopped undo may have put back only the beginning of the old report, also where it put no
+// list back: the saved list stood under another spelling.
+TEST(UndoRun, FinishesAReportHalfPutBackWhereTheListStoodUnderAnotherSpelling) {
+  MemoryPlatform system;
+  lay_out(system, upper_case_game);
+  complete_run(system, run_of(some_records));
+  system.files()["voxlist.lst"].bytes = upper_case_game.at("VOXLIST.LST");
+  {
+    platform::FaultInjectingPlatform faults(system);
+    faults.add_fault(Fault(Kind::write, "!SUMMARY.TXT", 1, IoError::disk_full, 5));
+    EXPECT_NE(run_undo(faults), 0);
+  }
+  ASSERT_EQ(system.files()["!SUMMARY.TXT"].bytes, "the r");
+  EXPECT_EQ(run_undo(system), 0) << system.standard_error();
+  Directory expected = upper_case_game;
+  expected.erase("VOXLIST.LST");
+  expected["voxlist.lst"] = upper_case_game.at("VOXLIST.LST");
+  EXPECT_EQ(testing::difference(files_of(system), expected), "");
+}
+
 // Also where no journal could be created: an undo never creates one.
 TEST(UndoRun, FindsNothingToUndoWithoutAJournalOrInAnEmptyOne) {
   const struct {
