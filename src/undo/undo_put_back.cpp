@@ -339,6 +339,9 @@ void commit_undo(OpenJournal& journal, const UndoIntent& intent, const UndoDone&
   if (intent.records_start + record.size() <= done.intent_start) {
     if (!record.empty()) {
       write_or_fail(system, journal.handle(), journal.entry(), intent.records_start, record);
+      // On the disk before the cut: a cut that reached it alone would leave the beginning of
+      // the run's record as the newest, taken for a run stopped before it changed anything.
+      flush_handle_or_fail(system, journal.handle(), journal.entry());
     }
     resize_or_fail(system, journal.handle(), journal.entry(), intent.records_start + record.size());
   } else {
